@@ -1,0 +1,19 @@
+# quenlor_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS threaded e2e ...])
+# One GoogleTest executable registered with CTest test by test. Label "threaded" puts it
+# into the ThreadSanitizer run; "e2e" marks tests that start the real adb and simulated boxes.
+function(quenlor_add_test)
+  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  add_executable(${T_NAME} ${T_SOURCES})
+  quenlor_warnings(${T_NAME})
+  target_link_libraries(${T_NAME} PRIVATE quenlor_core GTest::gtest GTest::gtest_main ${T_LIBS})
+  target_compile_definitions(${T_NAME} PRIVATE
+    QUENLOR_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+    QUENLOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  if(WIN32)
+    # Under wine the executables are run whole; CTest discovery would need wine at build time.
+    add_test(NAME ${T_NAME} COMMAND ${T_NAME})
+    set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
+  else()
+    gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${T_LABELS}" DISCOVERY_TIMEOUT 30)
+  endif()
+endfunction()

@@ -1,0 +1,16 @@
+#pragma once
+// What a valid serial is and the texts derived from it. Pure text functions: they take the
+// serial exactly as given (no trimming, no case change) and never fail on short input.
+#include <string>
+#include <string_view>
+
+namespace quenlor {
+
+inline constexpr std::size_t kSerialLength = 32;
+
+bool IsHexSerial(std::string_view serial);                // every character a hex digit
+std::string SerialToMac(std::string_view serial);         // 45:67:89:ab:cd:ef
+std::string SerialToTaggedString(std::string_view serial);  // 62 characters
+std::string SerialToMacEscapes(std::string_view serial);  // \\x45\\x67... (30 characters)
+
+}  // namespace quenlor

@@ -1,0 +1,47 @@
+#pragma once
+// The write button's logic, shared by the window and the command-line tool: record the box
+// and model, validate the serial, burn with the model's recipe, restart on request.
+#include <functional>
+#include <string>
+
+#include "link/command_runner.h"
+#include "link/probes.h"
+
+namespace quenlor {
+
+inline constexpr const char* kMsgInvalidSerial = "串号不合法";
+inline constexpr const char* kMsgBurnFailed = "烧写失败!";
+inline constexpr const char* kMsgBurnSucceeded = "烧写成功!";
+inline constexpr const char* kMsgAdbNotFound = "未找到 adb 程序";
+
+struct WriteRequest {
+    std::string SerialText;  // as read from the serial field, not trimmed
+    std::string Address;     // "%d.%d.%d.%d" of the box address field
+    int ModelIndex = -1;     // -1 when no model is selected
+    bool RebootAfterWrite = false;
+};
+
+enum class WriteOutcome { InvalidSerial, Failed, Succeeded };
+
+struct WriteResult {
+    WriteOutcome Outcome = WriteOutcome::Failed;
+    std::string Message;  // one of the three kMsg texts above
+    std::string Detail;   // a second line for the operator, e.g. when adb could not be started
+};
+
+struct WriteDependencies {
+    CommandRunner& Runner;
+    Prober& Probes;
+    // Writes one settings key (CurrentIP, CurrentModel).
+    std::function<void(const std::string& key, const std::string& value)> WriteSetting;
+    // Starts RestartBox on a thread of its own and returns at once. Called after a
+    // successful burn when RebootAfterWrite is set, before the result is returned.
+    std::function<void()> StartRestart;
+};
+
+WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies& deps);
+
+// The two restart command lines, in order, run through the runner.
+void RestartBox(CommandRunner& runner);
+
+}  // namespace quenlor
