@@ -1,0 +1,72 @@
+#pragma once
+// Starts one quenlor-boxsim process playing the given boxes, each with a folder of its own
+// under a fresh temporary folder; stops the process and removes the folders on destruction.
+//
+// ctest runs every test case as its own process, possibly in parallel with the other cases of
+// the same executable: give every test case addresses of its own (127.x.y.z, each helper its
+// own range), not just every executable.
+#include <sys/types.h>
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace quenlor::test {
+
+struct BoxSpec {
+    std::string Address;              // e.g. "127.0.50.1"; every box its own address
+    std::vector<int> Ports = {5555};  // the ADB ports it listens on
+    std::string Equipment;            // ro.build.equipment; empty: not set
+    std::string BuildId;              // ro.build.id; empty: not set
+    std::string Model;                // ro.product.model; empty: not set
+    bool DenyDataLocal = false;       // "ls /data/local" prints "Permission denied"
+    bool StbPort = false;             // also accepts TCP on port 30306
+    bool Mute = false;                // accepts TCP on its ports, never speaks ADB
+    int DelayMs = 0;                  // waits this long before every message it sends
+    std::string DropOn;               // drops the connection when a command contains this
+};
+
+class SimulatedBoxes {
+  public:
+    explicit SimulatedBoxes(std::vector<BoxSpec> boxes);
+    ~SimulatedBoxes();
+    SimulatedBoxes(const SimulatedBoxes&) = delete;
+    SimulatedBoxes& operator=(const SimulatedBoxes&) = delete;
+
+    // True once the simulator printed its ready line: every box listens.
+    bool Ready() const { return ready_; }
+    // What went wrong when not ready (the simulator's own message when it printed one).
+    const std::string& Error() const { return error_; }
+
+    // Box i is the i-th spec given to the constructor.
+    const std::filesystem::path& Folder(std::size_t box) const { return folders_.at(box); }
+    const std::string& Address(std::size_t box) const { return specs_.at(box).Address; }
+
+    // length bytes of a partition ("mmcblk0p4", "mmcblk0p11", "mmcblk0p14") from offset.
+    std::string PartitionBytes(std::size_t box, const std::string& partition, std::size_t offset,
+                               std::size_t length) const;
+    // The bytes stored as key name in store "unifykeys" or "aml_keys", exactly as the command
+    // wrote them (an echo's trailing "\n" included); empty when never stored.
+    std::string StoredKey(std::size_t box, const std::string& store, const std::string& name) const;
+    bool HasStoredKey(std::size_t box, const std::string& store, const std::string& name) const;
+    // What "<tool> <field> <value>" stored, for swdevinfo, writedeviceinfo and skset.
+    std::string ToolValue(std::size_t box, const std::string& tool, const std::string& field) const;
+    // One entry per call of pm, am or input: its arguments joined by blanks.
+    std::vector<std::string> ToolCalls(std::size_t box, const std::string& tool) const;
+    // Every shell command line the box received, in order, exactly as received.
+    std::vector<std::string> CommandLog(std::size_t box) const;
+
+    // Stops the simulator now (the destructor does it otherwise); the folders stay until
+    // destruction so they can still be inspected.
+    void Stop();
+
+  private:
+    std::vector<BoxSpec> specs_;
+    std::vector<std::filesystem::path> folders_;
+    std::filesystem::path root_;
+    pid_t pid_ = -1;
+    bool ready_ = false;
+    std::string error_;
+};
+
+}  // namespace quenlor::test

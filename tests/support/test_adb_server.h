@@ -1,0 +1,33 @@
+#pragma once
+// An adb server of the test's own: a free port of its own, published through
+// ANDROID_ADB_SERVER_PORT in this process's environment (so every adb started afterwards,
+// by RunProcess or by the production RunCommand, talks to it), started on construction and
+// killed on destruction. Several test processes can each hold one at the same time.
+#include <string>
+#include <vector>
+
+#include "run_process.h"
+
+namespace quenlor::test {
+
+class TestAdbServer {
+  public:
+    TestAdbServer();
+    ~TestAdbServer();
+    TestAdbServer(const TestAdbServer&) = delete;
+    TestAdbServer& operator=(const TestAdbServer&) = delete;
+
+    // True when `adb start-server` succeeded.
+    bool Started() const { return started_; }
+    int Port() const { return port_; }
+
+    // Runs "adb" with these arguments against this server, e.g. Adb({"connect",
+    // "127.0.50.1:5555"}).
+    ProcessResult Adb(const std::vector<std::string>& args) const;
+
+  private:
+    int port_ = 0;
+    bool started_ = false;
+};
+
+}  // namespace quenlor::test
