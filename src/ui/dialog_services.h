@@ -1,0 +1,70 @@
+#pragma once
+// What the dialog's logic uses besides its view: the settings store, the scanner, the burn
+// and the serial list file. Seams, so the controller is tested without files, processes or
+// a network; MakeSystemServices wires the real ones.
+//
+// The burn and restart run on threads of their own and may be abandoned when the window
+// closes, so the services are shared: a thread keeps alive everything it uses.
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "burn/write_command.h"
+#include "discovery/device_probe.h"
+#include "discovery/scanner.h"
+#include "settings/settings.h"
+#include "ui/serial_list_reader.h"
+
+namespace quenlor::ui {
+
+class SettingsStore {
+  public:
+    virtual ~SettingsStore() = default;
+    virtual Settings Load() = 0;
+    // May be called from the burn thread while the window takes no input; implementations
+    // serialise their writes.
+    virtual void Write(const std::string& key, const std::string& value) = 0;
+};
+
+class ScanService {
+  public:
+    virtual ~ScanService() = default;
+    // Events arrive on a worker thread, as Scanner delivers them. False when refused.
+    virtual bool Start(std::vector<std::string> addresses, const ProbeOptions& options,
+                       ScanEvents events) = 0;
+    // Returns promptly; no event is delivered after it returns.
+    virtual void Stop() = 0;
+};
+
+class BurnService {
+  public:
+    virtual ~BurnService() = default;
+    // The write command: settings writes, validation, the recipe, and startRestart after a
+    // successful burn when the request asks for it. Runs on the burn thread.
+    virtual WriteResult Write(
+        const WriteRequest& request,
+        std::function<void(const std::string&, const std::string&)> writeSetting,
+        std::function<void()> startRestart) = 0;
+    // The two restart command lines; runs on the restart thread.
+    virtual void Restart() = 0;
+};
+
+class SerialListSource {
+  public:
+    virtual ~SerialListSource() = default;
+    virtual SerialListRead Read(const std::string& path) = 0;
+};
+
+struct DialogServices {
+    std::shared_ptr<SettingsStore> Settings;
+    std::shared_ptr<ScanService> Scans;
+    std::shared_ptr<BurnService> Burns;
+    std::shared_ptr<SerialListSource> SerialFiles;
+    int ProbeTimeoutMs = kDefaultProbeTimeoutMs;
+};
+
+// The real services: config.ini at configPath, the system's adb client and probes.
+DialogServices MakeSystemServices(const std::string& configPath);
+
+}  // namespace quenlor::ui

@@ -1,0 +1,110 @@
+#pragma once
+// The passive side of the main window: what the dialog's logic (CQuenlorDlg) asks of a
+// toolkit. The Qt window and the native Win32 window both implement it; neither holds any
+// logic of its own beyond drawing, hit-testing and forwarding events to the controller.
+//
+// Every call except RunOnUiThread is made on the window's thread. Texts are UTF-8 and are
+// always shown as plain text, never interpreted as markup.
+#include <array>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace quenlor::ui {
+
+// Control ids of dialog template 102.
+enum ControlId : int {
+    kIdSingleIp = 1000,  // radio "单 IP", starts the mode group
+    kIdMultiIp = 1001,   // radio "多 IP"
+    kIdStartAddress = 1002,
+    kIdEndAddress = 1003,
+    kIdPort5555 = 1004,  // the three port check boxes are read by nothing
+    kIdPort5888 = 1005,
+    kIdPort30016 = 1006,
+    kIdTimeOut = 1008,
+    kIdScanProgress = 1009,
+    kIdResultList = 1011,
+    kIdModelCombo = 1013,
+    kIdSerialList = 1014,
+    kIdSerialField = 1016,
+    kIdWriteButton = 1017,
+    kIdResetButton = 1018,
+    kIdBoxAddress = 1021,
+    kIdImportPath = 1023,
+    kIdScanButton = 1026,
+    kIdRebootCheck = 1027,
+    kIdStbOnlyCheck = 1028,
+    kIdSwitchMode = 1030,  // radio "交换机"
+};
+
+enum class MessageKind {
+    Info,  // the dialog's own boxes: an information box with one OK button
+    Stop,  // a file error: a stop icon
+};
+
+// The four numbers of an IP address control, first number first, each 0..255.
+using AddressNumbers = std::array<int, 4>;
+
+struct ListColumn {
+    std::string Title;
+    int WidthPx = 0;  // centred text in every column
+};
+
+class DialogView {
+  public:
+    virtual ~DialogView() = default;
+
+    // Edit fields (1008, 1016, 1023) and static-like texts.
+    virtual std::string GetText(int id) = 0;
+    // Programmatic text is never cut by a typing limit. Setting 1023's text raises the
+    // import just as typing does, so the view forwards a change from here too.
+    virtual void SetText(int id, const std::string& text) = 0;
+    // Limits what the operator can type (not what SetText puts there).
+    virtual void SetTypingLimit(int id, int maxCharacters) = 0;
+
+    // Check boxes and radio buttons.
+    virtual bool IsChecked(int id) = 0;
+    virtual void SetChecked(int id, bool checked) = 0;
+
+    // IP address controls: a blank part reads as 0.
+    virtual AddressNumbers GetAddress(int id) = 0;
+    virtual void SetAddress(int id, const AddressNumbers& numbers) = 0;
+
+    virtual void SetVisible(int id, bool visible) = 0;
+    virtual void SetFocus(int id) = 0;
+
+    // Combo box: insertion at a position keeps the given order; selection -1 is none.
+    virtual void InsertComboItem(int id, int index, const std::string& text) = 0;
+    virtual int GetComboSelection(int id) = 0;
+    virtual void SetComboSelection(int id, int index) = 0;  // raises no change event
+
+    // List views in report form: full-row selection, grid lines, several rows selectable,
+    // no sorting.
+    virtual void SetListColumns(int id, const std::vector<ListColumn>& columns) = 0;
+    virtual void DeleteAllRows(int id) = 0;
+    virtual void InsertRow(int id, int index, const std::string& firstColumnText) = 0;
+    virtual void SetCellText(int id, int row, int column, const std::string& text) = 0;
+    // An empty text for a cell that does not exist.
+    virtual std::string GetCellText(int id, int row, int column) = 0;
+    virtual int RowCount(int id) = 0;
+
+    // Progress bar 1009, as the common control's messages work.
+    virtual void SetProgressRange(int id, int minimum, int maximum) = 0;
+    virtual void SetProgressStep(int id, int step) = 0;
+    virtual void StepProgress(int id) = 0;
+    virtual void SetProgressPos(int id, int position) = 0;
+
+    // A modal box with the application's title and an OK button; returns once it is closed.
+    // Events posted with RunOnUiThread may run while it is open.
+    virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
+
+    // While busy the window takes no input (the close box and Esc still end the program) but
+    // keeps repainting and shows that a write is under way.
+    virtual void SetBusy(bool busy) = 0;
+
+    // Thread-safe: queues the task to run later on the window's thread. Tasks still queued
+    // when the window is destroyed are dropped.
+    virtual void RunOnUiThread(std::function<void()> task) = 0;
+};
+
+}  // namespace quenlor::ui
