@@ -1,0 +1,82 @@
+#include "burn/serial_rules.h"
+
+#include <array>
+
+namespace quenlor {
+
+namespace {
+
+// A piece that starts at or past the end is empty and one that runs past the end is cut, so
+// short text from a half-typed field never fails.
+std::string_view Piece(std::string_view text, std::size_t first, std::size_t count) {
+    if (first >= text.size()) {
+        return {};
+    }
+    return text.substr(first, count);
+}
+
+bool IsHexDigit(char c) {
+    return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The MAC address lives in the last twelve characters, one byte per two digits.
+constexpr std::array<std::size_t, 6> kMacBytePositions{20, 22, 24, 26, 28, 30};
+
+struct TaggedField {
+    std::string_view Code;
+    std::size_t First;
+    std::size_t Count;
+};
+
+// The codes are the box firmware's own field tags: field number, piece length, then 2.
+constexpr std::array<TaggedField, 7> kTaggedFields{{
+    {"", 0, 2},
+    {"07042", 2, 4},
+    {"01062", 6, 6},
+    {"08032", 12, 3},
+    {"12012", 15, 1},
+    {"04042", 16, 4},
+    {"03122", 20, 12},
+}};
+
+}  // namespace
+
+bool IsHexSerial(std::string_view serial) {
+    for (char c : serial) {
+        if (!IsHexDigit(c)) {
+            return false;
+        }
+    }
+    return true;
+}
+
+std::string SerialToMac(std::string_view serial) {
+    std::string mac;
+    for (std::size_t i = 0; i < kMacBytePositions.size(); ++i) {
+        if (i > 0) {
+            mac += ':';
+        }
+        mac += Piece(serial, kMacBytePositions[i], 2);
+    }
+    return mac;
+}
+
+std::string SerialToTaggedString(std::string_view serial) {
+    std::string tagged;
+    for (const TaggedField& field : kTaggedFields) {
+        tagged += field.Code;
+        tagged += Piece(serial, field.First, field.Count);
+    }
+    return tagged;
+}
+
+std::string SerialToMacEscapes(std::string_view serial) {
+    std::string escapes;
+    for (std::size_t position : kMacBytePositions) {
+        escapes += "\\\\x";
+        escapes += Piece(serial, position, 2);
+    }
+    return escapes;
+}
+
+}  // namespace quenlor

@@ -1,0 +1,53 @@
+#include "settings/settings.h"
+
+#include "settings/private_profile.h"
+#include "settings/profile_file.h"
+
+namespace quenlor {
+
+namespace {
+
+// Room for the longest dotted quad, 255.255.255.255.
+constexpr std::size_t kAddressCapacity = 15;
+constexpr std::size_t kTimeOutCapacity = 19;
+
+}  // namespace
+
+Settings LoadSettingsFrom(const std::string& path) {
+    // A missing or unreadable file reads as one without the section: every value defaults.
+    const std::string text = ReadWholeFile(path).Bytes;
+    const Settings defaults;
+    Settings s;
+    s.MultiIP = GetProfileInt(text, kSettingsSection, "MultiIP", defaults.MultiIP);
+    s.StartIP =
+        GetProfileString(text, kSettingsSection, "StartIP", defaults.StartIP, kAddressCapacity);
+    s.EndIP = GetProfileString(text, kSettingsSection, "EndIP", defaults.EndIP, kAddressCapacity);
+    s.TimeOut =
+        GetProfileString(text, kSettingsSection, "TimeOut", defaults.TimeOut, kTimeOutCapacity);
+    s.reboot = GetProfileInt(text, kSettingsSection, "reboot", defaults.reboot);
+    s.filter = GetProfileInt(text, kSettingsSection, "filter", defaults.filter);
+    s.CurrentIP =
+        GetProfileString(text, kSettingsSection, "CurrentIP", defaults.CurrentIP, kAddressCapacity);
+    s.CurrentModel = GetProfileInt(text, kSettingsSection, "CurrentModel", defaults.CurrentModel);
+    return s;
+}
+
+bool WriteSettingTo(const std::string& path, const std::string& key, const std::string& value) {
+    const FileBytes old = ReadWholeFile(path);
+    if (old.Status == FileBytes::State::Unreadable) {
+        return false;  // rewriting from nothing would lose whatever the file holds
+    }
+    const auto updated = SetProfileString(old.Bytes, kSettingsSection, key, value, NativeLineEnd());
+    return updated && ReplaceFileAtomically(path, *updated);
+}
+
+Settings LoadSettings() {
+    return LoadSettingsFrom(kConfigFileName);
+}
+
+void WriteSetting(const std::string& key, const std::string& value) {
+    // Silent by design: the run goes on with the values in the controls.
+    (void)WriteSettingTo(kConfigFileName, key, value);
+}
+
+}  // namespace quenlor
