@@ -31,4 +31,17 @@ struct ProbeOptions {
 DeviceRecord ProbeDevice(const std::string& address, const ProbeOptions& options,
                          CommandRunner& runner, Prober& prober);
 
+// The stages of ProbeDevice, for a scan that does the reachability part of many addresses
+// at once and the adb part one box at a time.
+
+// First stage: TCP to kStbPort when StbOnly, otherwise ICMP echo. Exactly one probe.
+bool AnswersFirstStage(const std::string& address, const ProbeOptions& options, Prober& prober);
+
+// The first of kAdbPorts that accepts a connection, probing no port after it; 0 when none.
+int FindAdbPort(const std::string& address, const ProbeOptions& options, Prober& prober);
+
+// The adb stage for an address whose ADB port is known: sets Port, drops every connection
+// of the client, connects, and when that worked reads the three properties.
+void IdentifyBox(DeviceRecord& record, int port, CommandRunner& runner);
+
 }  // namespace quenlor

@@ -1,0 +1,112 @@
+#pragma once
+// A scripted network and adb client for discovery tests: hosts that answer pings or port
+// 30306, open ports, and boxes whose adb connect and getprop replies are given. Every probe
+// and command is recorded in order; safe to use from a scan's worker thread.
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "link/command_runner.h"
+#include "link/probes.h"
+
+namespace quenlor::test {
+
+struct FakeHost {
+    bool AnswersPing = false;
+    std::set<int> OpenPorts;                        // 30306 included when it accepts the stb port
+    std::string ConnectReply;                       // what "adb connect" prints for it
+    std::map<std::string, std::string> Properties;  // getprop name -> printed output
+};
+
+class FakeNetwork : public Prober, public CommandRunner {
+  public:
+    std::map<std::string, FakeHost> Hosts;
+
+    bool ProbeTcpPort(const std::string& address, int port, int /*timeoutMs*/) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        probes_.push_back("tcp " + address + ":" + std::to_string(port));
+        const auto host = Hosts.find(address);
+        return host != Hosts.end() && host->second.OpenPorts.count(port) != 0;
+    }
+    bool PingHost(const std::string& address, int /*timeoutMs*/) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        probes_.push_back("ping " + address);
+        const auto host = Hosts.find(address);
+        return host != Hosts.end() && host->second.AnswersPing;
+    }
+    std::vector<bool> ProbeTcpPorts(const std::vector<Endpoint>& endpoints,
+                                    int timeoutMs) override {
+        NoteBatch(endpoints.size());
+        return Prober::ProbeTcpPorts(endpoints, timeoutMs);
+    }
+    std::vector<bool> PingHosts(const std::vector<std::string>& addresses, int timeoutMs) override {
+        NoteBatch(addresses.size());
+        return Prober::PingHosts(addresses, timeoutMs);
+    }
+
+    CommandResult Run(const std::string& commandLine) override {
+        std::lock_guard<std::mutex> lock(mutex_);
+        commands_.push_back(commandLine);
+        CommandResult result{"", AdbInstalled};
+        if (!AdbInstalled) {
+            return result;
+        }
+        for (const auto& [address, host] : Hosts) {
+            for (int port : host.OpenPorts) {
+                const std::string endpoint = address + ":" + std::to_string(port);
+                if (commandLine == "adb connect " + endpoint) {
+                    result.Output = host.ConnectReply;
+                }
+                const std::string getprop = "adb -s " + endpoint + " shell getprop ";
+                if (commandLine.starts_with(getprop)) {
+                    const auto value = host.Properties.find(commandLine.substr(getprop.size()));
+                    result.Output = value != host.Properties.end() ? value->second : "\n";
+                }
+            }
+        }
+        return result;
+    }
+
+    bool AdbInstalled = true;
+
+    std::vector<std::string> Probes() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return probes_;
+    }
+    std::vector<std::string> Commands() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return commands_;
+    }
+    std::size_t LargestBatch() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return largestBatch_;
+    }
+
+  private:
+    void NoteBatch(std::size_t size) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        largestBatch_ = std::max(largestBatch_, size);
+    }
+
+    mutable std::mutex mutex_;
+    std::vector<std::string> probes_;
+    std::vector<std::string> commands_;
+    std::size_t largestBatch_ = 0;
+};
+
+// A box as the probe sees it: answers pings, one ADB port, connects, three properties.
+inline FakeHost FakeBox(int port, const std::string& model) {
+    FakeHost host;
+    host.AnswersPing = true;
+    host.OpenPorts = {port};
+    host.ConnectReply = "connected to somewhere\n";
+    host.Properties = {{"ro.build.equipment", "EQ-" + model + "\r\r\n"},
+                       {"ro.build.id", "ID-" + model + "\r\r\n"},
+                       {"ro.product.model", model + "\r\r\n"}};
+    return host;
+}
+
+}  // namespace quenlor::test
