@@ -1,0 +1,28 @@
+#pragma once
+// The eleven write recipes: for each RecipeId the ADB port to connect on and the command
+// lines to send, in order, once the serial's derived texts are filled in.
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenlor {
+
+inline constexpr int kRecipeCount = 11;  // RecipeIds 0 to 10
+
+struct RecipePlan {
+    int Port = 0;
+    std::vector<std::string> Lines;  // the adb command lines after the connection, in order
+    // Recipe 9 only: the burn counts as failed when the last line's output holds this text.
+    std::string_view RefusalMark;
+};
+
+// The port and command lines of recipe `recipeId` for this box and serial; nullopt for an id
+// that names no recipe (99, negative, above 10). The serial is used exactly as given.
+std::optional<RecipePlan> PlanRecipe(int recipeId, std::string_view address,
+                                     std::string_view serial);
+
+// The ADB port of a recipe, or 0 for an id that names no recipe.
+int RecipePort(int recipeId);
+
+}  // namespace quenlor

@@ -1,0 +1,56 @@
+#include "burn/write_command.h"
+
+#include "burn/burn_serial.h"
+#include "burn/model_table.h"
+#include "burn/serial_rules.h"
+
+namespace quenlor {
+namespace {
+
+// Where the platform looked for a program named without a path, for the operator's second
+// line when adb could not be started.
+#ifdef _WIN32
+constexpr const char* kAdbLookup =
+    "'adb.exe' not found in the application folder, the current folder, the system folders "
+    "or PATH";
+#else
+constexpr const char* kAdbLookup = "'adb' not found on PATH";
+#endif
+
+WriteResult Result(WriteOutcome outcome, const char* message) {
+    WriteResult result;
+    result.Outcome = outcome;
+    result.Message = message;
+    return result;
+}
+
+}  // namespace
+
+WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies& deps) {
+    // The box and model are remembered on every press, also when the serial is refused next,
+    // so the operator finds them selected again after a restart of the tool.
+    if (deps.WriteSetting) {
+        deps.WriteSetting("CurrentIP", request.Address);
+        deps.WriteSetting("CurrentModel", std::to_string(request.ModelIndex));
+    }
+    if (request.SerialText.size() != kSerialLength || !IsHexSerial(request.SerialText)) {
+        return Result(WriteOutcome::InvalidSerial, kMsgInvalidSerial);
+    }
+    const BurnOutcome burn = BurnSerialEx(RecipeForModel(request.ModelIndex), request.Address,
+                                          request.SerialText, deps.Runner, deps.Probes);
+    if (burn != BurnOutcome::Burned) {
+        WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
+        if (burn == BurnOutcome::AdbNotStarted) {
+            result.Detail = std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")";
+        }
+        return result;
+    }
+    // The restart is started before the message is shown, so it runs while the operator
+    // reads it.
+    if (request.RebootAfterWrite && deps.StartRestart) {
+        deps.StartRestart();
+    }
+    return Result(WriteOutcome::Succeeded, kMsgBurnSucceeded);
+}
+
+}  // namespace quenlor

@@ -1,0 +1,69 @@
+#pragma once
+// Scripted stand-ins for the command runner and the probes: they record every line and
+// probe, and answer from a small script.
+#include <mutex>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/command_runner.h"
+#include "link/probes.h"
+
+namespace quenlor::test {
+
+class FakeRunner final : public CommandRunner {
+  public:
+    // The first rule whose text occurs in the line gives its output; otherwise the output is
+    // empty. Connecting prints what adb prints on success unless a rule says otherwise.
+    void Answer(std::string whenLineHas, std::string output) {
+        rules_.emplace_back(std::move(whenLineHas), std::move(output));
+    }
+    void SetAdbMissing() { adbMissing_ = true; }
+
+    CommandResult Run(const std::string& commandLine) override {
+        std::lock_guard lock(mutex_);
+        lines_.push_back(commandLine);
+        if (adbMissing_) {
+            return {};
+        }
+        for (const auto& [text, output] : rules_) {
+            if (commandLine.find(text) != std::string::npos) {
+                return {output, true};
+            }
+        }
+        if (commandLine.rfind("adb connect ", 0) == 0) {
+            return {"connected to " + commandLine.substr(12) + "\n", true};
+        }
+        return {"", true};
+    }
+    std::vector<std::string> Lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::pair<std::string, std::string>> rules_;
+    std::vector<std::string> lines_;
+    bool adbMissing_ = false;
+};
+
+class FakeProber final : public Prober {
+  public:
+    void Open(const std::string& address, int port) { open_.insert({address, port}); }
+
+    bool ProbeTcpPort(const std::string& address, int port, int) override {
+        probes_.push_back({address, port});
+        return open_.count({address, port}) != 0;
+    }
+    bool PingHost(const std::string&, int) override { return false; }
+
+    const std::vector<Endpoint>& Probes() const { return probes_; }
+
+  private:
+    std::set<Endpoint> open_;
+    std::vector<Endpoint> probes_;
+};
+
+}  // namespace quenlor::test

@@ -1,0 +1,232 @@
+#include "burn/write_command.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "fake_link.h"
+
+namespace quenlor {
+namespace {
+
+using test::FakeProber;
+using test::FakeRunner;
+using Lines = std::vector<std::string>;
+using Setting = std::pair<std::string, std::string>;
+
+constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
+constexpr const char* kAddress = "192.168.1.101";
+constexpr const char* kRestartLogout =
+    "adb shell am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity";
+constexpr const char* kRestartKeys =
+    "adb shell input keyevent 19 && input keyevent 23 && input keyevent 23";
+
+struct Harness {
+    FakeRunner Runner;
+    FakeProber Probes;
+    std::vector<Setting> Settings;
+    int Restarts = 0;
+
+    WriteResult Write(const WriteRequest& request) {
+        const WriteDependencies deps{Runner, Probes,
+                                     [this](const std::string& key, const std::string& value) {
+                                         Settings.emplace_back(key, value);
+                                     },
+                                     [this] { ++Restarts; }};
+        return RunWriteCommand(request, deps);
+    }
+};
+
+struct WriteCase {
+    const char* Name;
+    std::string Serial;
+    int ModelIndex;
+    bool Reboot;
+    WriteOutcome Outcome;
+    const char* Message;
+    Lines LinesStart;  // the lines sent, as far as listed; an empty list means none at all
+    bool OnlyTheseLines;
+    int Restarts;
+};
+
+const std::vector<WriteCase> kCases = {
+    {"31 hex digits",
+     std::string(kSerial).substr(1),
+     12,
+     true,
+     WriteOutcome::InvalidSerial,
+     "串号不合法",
+     {},
+     true,
+     0},
+    {"33 hex digits",
+     std::string(kSerial) + "0",
+     12,
+     true,
+     WriteOutcome::InvalidSerial,
+     "串号不合法",
+     {},
+     true,
+     0},
+    {"a G",
+     "0123456789ABCDEF0123456789abcdeG",
+     12,
+     false,
+     WriteOutcome::InvalidSerial,
+     "串号不合法",
+     {},
+     true,
+     0},
+    {"a blank",
+     "0123456789ABCDEF 123456789abcdef",
+     12,
+     false,
+     WriteOutcome::InvalidSerial,
+     "串号不合法",
+     {},
+     true,
+     0},
+    {"empty", "", 12, false, WriteOutcome::InvalidSerial, "串号不合法", {}, true, 0},
+    {"EC6108V9 is recipe 4 on 5555",
+     kSerial,
+     12,
+     false,
+     WriteOutcome::Succeeded,
+     "烧写成功!",
+     {"adb disconnect", "adb connect 192.168.1.101:5555",
+      R"(adb shell "echo -ne "\\x45\\x67\\x89\\xab\\xcd\\xef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")"},
+     false,
+     0},
+    {"HG680V is recipe 7 on 5888",
+     kSerial,
+     13,
+     true,
+     WriteOutcome::Succeeded,
+     "烧写成功!",
+     {"adb disconnect", "adb connect 192.168.1.101:5888",
+      R"(adb shell "echo -ne "45:67:89:ab:cd:ef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x0)) conv=notrunc")"},
+     false,
+     1},
+    {"M301H_U_HN is recipe 8 on 30016",
+     kSerial,
+     5,
+     true,
+     WriteOutcome::Succeeded,
+     "烧写成功!",
+     {"adb disconnect", "adb connect 192.168.1.101:30016",
+      R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")"},
+     true,
+     1},
+    {"no model selected",
+     kSerial,
+     -1,
+     true,
+     WriteOutcome::Failed,
+     "烧写失败!",
+     {"adb disconnect"},
+     true,
+     0},
+    {"index past the table",
+     kSerial,
+     18,
+     true,
+     WriteOutcome::Failed,
+     "烧写失败!",
+     {"adb disconnect"},
+     true,
+     0},
+};
+
+TEST(WriteCommand, RecordsBoxAndModelThenValidatesAndBurns) {
+    for (const WriteCase& c : kCases) {
+        SCOPED_TRACE(c.Name);
+        Harness h;
+        for (int port : {5555, 5888, 30016}) {
+            h.Probes.Open(kAddress, port);
+        }
+        const WriteResult result = h.Write({c.Serial, kAddress, c.ModelIndex, c.Reboot});
+        EXPECT_EQ(result.Outcome, c.Outcome);
+        EXPECT_EQ(result.Message, c.Message);
+        EXPECT_EQ(result.Detail, "");
+        EXPECT_EQ(h.Settings,
+                  (std::vector<Setting>{{"CurrentIP", kAddress},
+                                        {"CurrentModel", std::to_string(c.ModelIndex)}}));
+        const Lines sent = h.Runner.Lines();
+        if (c.OnlyTheseLines) {
+            EXPECT_EQ(sent, c.LinesStart);
+        } else {
+            ASSERT_GE(sent.size(), c.LinesStart.size());
+            EXPECT_EQ(Lines(sent.begin(), sent.begin() + static_cast<long>(c.LinesStart.size())),
+                      c.LinesStart);
+        }
+        EXPECT_EQ(h.Restarts, c.Restarts);
+    }
+}
+
+TEST(WriteCommand, UnreachableBoxFailsWithoutRestart) {
+    Harness h;  // no port open
+    const WriteResult result = h.Write({kSerial, kAddress, 0, true});
+    EXPECT_EQ(result.Outcome, WriteOutcome::Failed);
+    EXPECT_EQ(result.Message, "烧写失败!");
+    EXPECT_EQ(h.Runner.Lines(), Lines{"adb disconnect"});
+    EXPECT_EQ(h.Restarts, 0);
+}
+
+TEST(WriteCommand, RefusedRightsTestOfRecipeNineFailsWithoutRestart) {
+    Harness h;
+    h.Probes.Open(kAddress, 5555);
+    h.Runner.Answer("ls /data/local", "ls: /data/local: Permission denied\r\n");
+    const WriteResult result = h.Write({kSerial, kAddress, 14, true});
+    EXPECT_EQ(result.Message, "烧写失败!");
+    EXPECT_EQ(h.Restarts, 0);
+}
+
+TEST(WriteCommand, MissingAdbFailsAndSaysWhereItWasLookedFor) {
+    Harness h;
+    h.Probes.Open(kAddress, 5555);
+    h.Runner.SetAdbMissing();
+    const WriteResult result = h.Write({kSerial, kAddress, 0, true});
+    EXPECT_EQ(result.Outcome, WriteOutcome::Failed);
+    EXPECT_EQ(result.Message, "烧写失败!");
+    EXPECT_EQ(result.Detail.rfind("未找到 adb 程序 (", 0), 0u) << result.Detail;
+    EXPECT_EQ(result.Detail.back(), ')');
+    EXPECT_EQ(h.Restarts, 0);
+}
+
+TEST(WriteCommand, MissingCallbacksAreSkipped) {
+    FakeRunner runner;
+    FakeProber probes;
+    probes.Open(kAddress, 5555);
+    const WriteDependencies deps{runner, probes, nullptr, nullptr};
+    EXPECT_EQ(RunWriteCommand({kSerial, kAddress, 0, true}, deps).Outcome, WriteOutcome::Succeeded);
+}
+
+TEST(RestartBox, SendsLogoutScreenThenKeysToTheConnectedBox) {
+    FakeRunner runner;
+    RestartBox(runner);
+    EXPECT_EQ(runner.Lines(), (Lines{kRestartLogout, kRestartKeys}));
+}
+
+// The restart runs on a thread of its own, sharing the runner with the burn that started it.
+TEST(RestartBox, OnItsOwnThreadFollowsTheBurn) {
+    FakeRunner runner;
+    FakeProber probes;
+    probes.Open(kAddress, 5555);
+    std::thread restart;
+    const WriteDependencies deps{runner, probes, nullptr,
+                                 [&] { restart = std::thread([&] { RestartBox(runner); }); }};
+    const WriteResult result = RunWriteCommand({kSerial, kAddress, 16, true}, deps);
+    ASSERT_TRUE(restart.joinable());
+    restart.join();
+    EXPECT_EQ(result.Outcome, WriteOutcome::Succeeded);
+    EXPECT_EQ(runner.Lines(),
+              (Lines{"adb disconnect", "adb connect 192.168.1.101:5555",
+                     "adb shell skset sn 0123456789ABCDEF0123456789abcdef",
+                     "adb shell skset mac 45:67:89:ab:cd:ef", kRestartLogout, kRestartKeys}));
+}
+
+}  // namespace
+}  // namespace quenlor
