@@ -8,9 +8,9 @@ namespace quenlor {
 
 enum class AdbConnectOutcome {
     Connected,
-    PortClosed,       // the 30 ms port probe failed; adb was not run
-    Refused,          // adb printed "unable to connect"
-    AdbNotStarted,    // the adb client could not be started at all
+    PortClosed,     // the 30 ms port probe failed; adb was not run
+    Refused,        // adb printed "unable to connect"
+    AdbNotStarted,  // the adb client could not be started at all
 };
 
 // Probes the port for 30 ms, then runs "adb connect %s:%d". An adb that started and

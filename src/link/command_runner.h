@@ -8,14 +8,14 @@
 namespace quenlor {
 
 class CommandRunner {
-public:
+  public:
     virtual ~CommandRunner() = default;
     virtual CommandResult Run(const std::string& commandLine) = 0;
 };
 
 // Runs each line as a real child process. Stateless and safe to share between threads.
 class SystemCommandRunner final : public CommandRunner {
-public:
+  public:
     CommandResult Run(const std::string& commandLine) override { return RunCommandEx(commandLine); }
 };
 

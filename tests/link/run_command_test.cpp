@@ -1,0 +1,118 @@
+#include "link/run_command.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "child_program.h"
+
+namespace quenlor {
+namespace {
+
+using test::ChildProgram;
+
+TEST(RunCommand, JoinsStreamsAndKeepsBytesAsWritten) {
+    struct Case {
+        const char* mode;
+        std::string expected;
+    };
+    const Case cases[] = {
+        {"stderr", "only on standard error\r\r\n  "},
+        {"interleave", "out0\nerr0\nout1\nerr1\nout2\nerr2\n"},
+        {"zero", "abcghi"},  // bytes after the zero byte within its read are dropped
+        {"stdin", "/dev/null"},
+    };
+    for (const auto& c : cases) {
+        const CommandResult result = RunCommandEx(ChildProgram() + " " + c.mode);
+        EXPECT_TRUE(result.Started) << c.mode;
+        EXPECT_EQ(result.Output, c.expected) << c.mode;
+    }
+}
+
+TEST(RunCommand, LongOutputArrivesWholeAndInOrder) {
+    std::string expected;
+    for (int i = 0; expected.size() < 10000; ++i) {
+        expected += std::to_string(i) + ",";
+    }
+    expected.resize(10000);
+    EXPECT_EQ(RunCommand(ChildProgram() + " big"), expected);
+}
+
+TEST(RunCommand, QuotedArgumentsArriveAsTheirOwnWords) {
+    const std::string line =
+        ChildProgram() +
+        R"x( args "ls /data/local" a\\\"b "" " echo -ne "45:67" | dd seek=$((0x00))" "say ""hi""")x"
+        R"x( "echo -n x | hexdump -e '/1 \"%02X\"' > f")x";
+    EXPECT_EQ(RunCommand(line),
+              "[ls /data/local]\n"
+              "[a\\\"b]\n"
+              "[]\n"
+              "[ echo -ne 45:67 | dd seek=$((0x00))]\n"
+              "[say \"hi\"]\n"
+              "[echo -n x | hexdump -e '/1 \"%02X\"' > f]\n");
+}
+
+TEST(RunCommand, OnlyStandardDescriptorsReachTheChild) {
+    // A descriptor opened without close-on-exec, as a library might leave one.
+    const int stray = ::open("/dev/null", O_RDONLY);
+    ASSERT_GE(stray, 0);
+    EXPECT_EQ(RunCommand(ChildProgram() + " fds"), "0 1 2 \n");
+    ::close(stray);
+}
+
+class ScratchFolder : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        char pattern[] = "/tmp/quenlor-link-XXXXXX";
+        ASSERT_NE(::mkdtemp(pattern), nullptr);
+        folder_ = pattern;
+        const char* path = std::getenv("PATH");
+        oldPath_ = path != nullptr ? path : "";
+        oldFolder_ = std::filesystem::current_path();
+    }
+    void TearDown() override {
+        ::setenv("PATH", oldPath_.c_str(), 1);
+        std::filesystem::current_path(oldFolder_);
+        std::filesystem::remove_all(folder_);
+    }
+    void WriteProgram(const std::string& name, bool executable) {
+        std::ofstream(folder_ / name) << "#!/bin/sh\necho ran\n";
+        ::chmod((folder_ / name).c_str(), executable ? 0755 : 0644);
+    }
+    std::filesystem::path folder_;
+    std::string oldPath_;
+    std::filesystem::path oldFolder_;
+};
+
+TEST_F(ScratchFolder, ProgramThatCannotStartGivesNothing) {
+    WriteProgram("quenlor-here", true);
+    WriteProgram("quenlor-plain", false);
+    std::filesystem::current_path(folder_);
+    // Empty, "." and relative PATH elements would name the current folder: never honoured.
+    ::setenv("PATH", (":.:./:" + oldPath_).c_str(), 1);
+    const std::string lines[] = {"quenlor-no-such-program",
+                                 "quenlor-here",
+                                 "quenlor-plain",
+                                 "/nonexistent/adb connect x",
+                                 folder_ / "quenlor-plain",
+                                 "",
+                                 "  "};
+    for (const std::string& line : lines) {
+        const CommandResult result = RunCommandEx(line);
+        EXPECT_FALSE(result.Started) << line;
+        EXPECT_EQ(result.Output, "") << line;
+    }
+    // The same programs do start when PATH names their folder, or the line names their path.
+    ::setenv("PATH", folder_.c_str(), 1);
+    EXPECT_EQ(RunCommand("quenlor-here"), "ran\n");
+    EXPECT_EQ(RunCommand("./quenlor-here"), "ran\n");
+}
+
+}  // namespace
+}  // namespace quenlor
