@@ -1,0 +1,75 @@
+// The write button and the end of the dialog: the burn runs off the window's thread while the
+// window takes no input, and its outcome comes back to the window's thread.
+#include <chrono>
+#include <utility>
+
+#include "ui/address_text.h"
+#include "ui/dialog_workers.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui {
+namespace {
+
+// How long closing the window waits for a burn or restart before leaving it to run out.
+constexpr auto kShutdownGrace = std::chrono::seconds(2);
+
+}  // namespace
+
+void CQuenlorDlg::OnWriteSerial() {
+    if (scanRunning_) {
+        view_.ShowMessage(kMsgScanRunning, MessageKind::Info);
+        return;
+    }
+    if (writeRunning_) {
+        view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
+        return;
+    }
+    ReadControls();
+    WriteRequest request;
+    request.SerialText = SerialText;
+    request.Address = FormatAddress(view_.GetAddress(kIdBoxAddress));
+    request.ModelIndex = view_.GetComboSelection(kIdModelCombo);
+    request.RebootAfterWrite = RebootAfterWrite;
+
+    writeRunning_ = true;
+    view_.SetBusy(true);
+    // Everything the burn thread touches is shared with it, so it stays valid if the window
+    // closes and the thread is left to finish on its own.
+    const auto workers = workers_;
+    const auto settings = services_.Settings;
+    const auto burns = services_.Burns;
+    workers->StartThread([workers, settings, burns, request] {
+        auto writeSetting = [settings](const std::string& key, const std::string& value) {
+            settings->Write(key, value);
+        };
+        auto startRestart = [workers, burns] {
+            workers->StartThread([burns] { burns->Restart(); });
+        };
+        const WriteResult result = burns->Write(request, writeSetting, startRestart);
+        workers->Post([result](CQuenlorDlg& dlg) { dlg.FinishWrite(result); });
+    });
+}
+
+void CQuenlorDlg::FinishWrite(const WriteResult& result) {
+    writeRunning_ = false;
+    view_.SetBusy(false);
+    workers_->ReapFinished();
+    std::string text = result.Message;
+    if (!result.Detail.empty()) {
+        text += "\n" + result.Detail;
+    }
+    view_.ShowMessage(text, MessageKind::Info);
+}
+
+void CQuenlorDlg::Shutdown() {
+    if (shutDown_) {
+        return;
+    }
+    shutDown_ = true;
+    services_.Scans->Stop();
+    workers_->Detach(std::chrono::steady_clock::now() + kShutdownGrace);
+    scanRunning_ = false;
+    writeRunning_ = false;
+}
+
+}  // namespace quenlor::ui

@@ -1,0 +1,80 @@
+// The real services behind the dialog: config.ini, the scanner over the system's adb client
+// and probes, the write command, the serial list file.
+#include <mutex>
+#include <utility>
+
+#include "burn/write_command.h"
+#include "discovery/scanner.h"
+#include "link/command_runner.h"
+#include "link/probes.h"
+#include "ui/dialog_services.h"
+#include "ui/serial_list_reader.h"
+
+namespace quenlor::ui {
+namespace {
+
+class FileSettingsStore final : public SettingsStore {
+  public:
+    explicit FileSettingsStore(std::string path) : path_(std::move(path)) {}
+    Settings Load() override {
+        const std::lock_guard lock(mutex_);
+        return LoadSettingsFrom(path_);
+    }
+    void Write(const std::string& key, const std::string& value) override {
+        // A failed write is silent: the run goes on with the values in the controls.
+        const std::lock_guard lock(mutex_);
+        WriteSettingTo(path_, key, value);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::string path_;
+};
+
+class SystemScanService final : public ScanService {
+  public:
+    SystemScanService() : scanner_(SystemRunner(), SystemProbes()) {}
+    bool Start(std::vector<std::string> addresses, const ProbeOptions& options,
+               ScanEvents events) override {
+        if (scanner_.Running()) {
+            // The dialog starts a scan only after the last one reported its end; the worker
+            // may still be returning.
+            scanner_.Wait();
+        }
+        return scanner_.Start(std::move(addresses), options, std::move(events));
+    }
+    void Stop() override { scanner_.Stop(); }
+
+  private:
+    Scanner scanner_;
+};
+
+class SystemBurnService final : public BurnService {
+  public:
+    WriteResult Write(const WriteRequest& request,
+                      std::function<void(const std::string&, const std::string&)> writeSetting,
+                      std::function<void()> startRestart) override {
+        const WriteDependencies deps{SystemRunner(), SystemProbes(), std::move(writeSetting),
+                                     std::move(startRestart)};
+        return RunWriteCommand(request, deps);
+    }
+    void Restart() override { RestartBox(SystemRunner()); }
+};
+
+class SerialListFiles final : public SerialListSource {
+  public:
+    SerialListRead Read(const std::string& path) override { return ReadSerialList(path); }
+};
+
+}  // namespace
+
+DialogServices MakeSystemServices(const std::string& configPath) {
+    DialogServices services;
+    services.Settings = std::make_shared<FileSettingsStore>(configPath);
+    services.Scans = std::make_shared<SystemScanService>();
+    services.Burns = std::make_shared<SystemBurnService>();
+    services.SerialFiles = std::make_shared<SerialListFiles>();
+    return services;
+}
+
+}  // namespace quenlor::ui

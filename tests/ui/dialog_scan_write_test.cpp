@@ -1,0 +1,252 @@
+// The scan and write buttons with their worker threads, refusals of overlapping work, and
+// closing the window while work runs.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "fake_dialog_view.h"
+#include "fake_services.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui {
+namespace {
+
+using testing::FakeDialogView;
+using testing::FakeServices;
+using Strings = std::vector<std::string>;
+
+DeviceRecord Box(const std::string& address, const std::string& equipment) {
+    return {true, address, "5555", equipment, "B1", "M1"};
+}
+
+struct Started {
+    FakeDialogView view;
+    FakeServices services;
+    std::unique_ptr<CQuenlorDlg> dialog;
+
+    Started() {
+        dialog = std::make_unique<CQuenlorDlg>(view, services.Wire());
+        dialog->OnInitDialog();
+    }
+    std::vector<std::string> WritesAfterStart() {
+        auto writes = services.Settings->Writes();
+        writes.erase(writes.begin());  // MultiIP of the start
+        return writes;
+    }
+    void Scan() {
+        dialog->OnScan();
+        ASSERT_TRUE(view.PumpUntil([&] { return !dialog->ScanRunning(); }));
+    }
+    void Write() {
+        dialog->OnWriteSerial();
+        ASSERT_TRUE(view.PumpUntil([&] { return !dialog->WriteRunning(); }));
+    }
+};
+
+TEST(DialogScan, StoresTheRangeAndFillsRowsInOrder) {
+    Started s;
+    s.view.Addresses[kIdStartAddress] = {127, 0, 90, 10};
+    s.view.Addresses[kIdEndAddress] = {10, 0, 0, 14};
+    s.view.Texts[kIdTimeOut] = "";
+    s.view.Checked[kIdStbOnlyCheck] = true;
+    s.view.Rows[kIdResultList] = {{"1", "old"}};
+    s.services.Scans->Found = {{"127.0.90.11", Box("127.0.90.11", "EC6108V9")},
+                               {"127.0.90.13", Box("127.0.90.13", "HG680V")}};
+    s.Scan();
+    EXPECT_EQ(s.WritesAfterStart(),
+              (Strings{"TimeOut=", "StartIP=127.0.90.10", "EndIP=127.0.90.14"}));
+    EXPECT_EQ(s.services.Scans->LastAddresses,
+              (Strings{"127.0.90.10", "127.0.90.11", "127.0.90.12", "127.0.90.13", "127.0.90.14"}));
+    EXPECT_TRUE(s.services.Scans->LastOptions.StbOnly);
+    const auto& rows = s.view.Rows[kIdResultList];
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (Strings{"1", "127.0.90.11", "5555", "EC6108V9", "B1", "M1"}));
+    EXPECT_EQ(rows[1][0], "2");
+    EXPECT_EQ(rows[1][3], "HG680V");
+    EXPECT_EQ(s.view.Bar.Maximum, 5);
+    EXPECT_EQ(s.view.Bar.Step, 1);
+    EXPECT_EQ(s.view.Bar.Position, 0);
+}
+
+TEST(DialogScan, ModesDecideTheAddresses) {
+    struct Case {
+        int mode;
+        AddressNumbers start, end;
+        std::size_t probes;
+        const char* first;
+        const char* endIp;
+    };
+    const Case cases[] = {
+        {kIdSingleIp, {127, 0, 90, 100}, {127, 0, 90, 110}, 1, "127.0.90.100", "127.0.90.110"},
+        {kIdMultiIp, {127, 0, 90, 110}, {127, 0, 90, 100}, 0, "", "127.0.90.100"},
+        {kIdMultiIp, {127, 0, 90, 0}, {127, 0, 90, 255}, 256, "127.0.90.0", "127.0.90.255"},
+        {kIdSwitchMode, {127, 0, 90, 1}, {127, 0, 90, 2}, 64, "192.168.1.101", "127.0.90.2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.probes);
+        Started s;
+        for (int id : {kIdSingleIp, kIdMultiIp, kIdSwitchMode}) {
+            s.view.Checked[id] = id == c.mode;
+        }
+        s.view.Addresses[kIdStartAddress] = c.start;
+        s.view.Addresses[kIdEndAddress] = c.end;
+        s.Scan();
+        const auto& addresses = s.services.Scans->LastAddresses;
+        ASSERT_EQ(addresses.size(), c.probes);
+        if (c.probes > 0) {
+            EXPECT_EQ(addresses.front(), c.first);
+        }
+        EXPECT_EQ(s.WritesAfterStart().back(), std::string("EndIP=") + c.endIp);
+        EXPECT_EQ(s.view.Bar.Position, 0);
+    }
+}
+
+TEST(DialogScan, ARunningScanRefusesAnotherScanAndAWrite) {
+    Started s;
+    s.services.Scans->Hold = true;
+    s.dialog->OnScan();
+    ASSERT_TRUE(s.dialog->ScanRunning());
+    const auto writes = s.services.Settings->Writes().size();
+    s.dialog->OnScan();
+    s.dialog->OnWriteSerial();
+    EXPECT_EQ(s.view.Messages.size(), 2u);
+    EXPECT_EQ(s.view.Messages[0].first, kMsgScanRunning);
+    EXPECT_EQ(s.view.Messages[1].first, kMsgScanRunning);
+    EXPECT_TRUE(s.services.Burns->Requests().empty());
+    EXPECT_EQ(s.services.Settings->Writes().size(), writes);
+    s.dialog->Shutdown();
+}
+
+TEST(DialogScan, ClosingDuringAScanLeavesTheViewAlone) {
+    Started s;
+    s.services.Scans->Hold = true;
+    s.services.Scans->Found = {{"192.168.0.100", Box("192.168.0.100", "X")}};
+    s.dialog->OnScan();
+    s.dialog->Shutdown();
+    s.dialog.reset();
+    s.view.Pump();  // events posted before the close run after it and must do nothing
+    EXPECT_TRUE(s.view.Rows[kIdResultList].empty());
+}
+
+TEST(DialogWrite, SendsTheFieldsAndShowsTheOutcome) {
+    struct Case {
+        const char* name;
+        WriteResult answer;
+        bool reboot;
+        int model;
+        const char* shown;
+        int restarts;
+    };
+    const Case cases[] = {
+        {"success", {WriteOutcome::Succeeded, "烧写成功!", ""}, false, 12, "烧写成功!", 0},
+        {"success with restart",
+         {WriteOutcome::Succeeded, "烧写成功!", ""},
+         true,
+         13,
+         "烧写成功!",
+         1},
+        {"failure with restart asked",
+         {WriteOutcome::Failed, "烧写失败!", ""},
+         true,
+         5,
+         "烧写失败!",
+         0},
+        {"no model", {WriteOutcome::Failed, "烧写失败!", ""}, false, -1, "烧写失败!", 0},
+        {"refused serial",
+         {WriteOutcome::InvalidSerial, "串号不合法", ""},
+         false,
+         0,
+         "串号不合法",
+         0},
+        {"adb missing",
+         {WriteOutcome::Failed, "烧写失败!", "未找到 adb 程序: adb"},
+         false,
+         0,
+         "烧写失败!\n未找到 adb 程序: adb",
+         0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Started s;
+        s.services.Burns->Answer = c.answer;
+        s.view.Texts[kIdSerialField] = "0123456789abcdef0123456789ABCDEF ";
+        s.view.Addresses[kIdBoxAddress] = {127, 0, 90, 7};
+        s.view.ComboSelection = c.model;
+        s.view.Checked[kIdRebootCheck] = c.reboot;
+        s.Write();
+        const auto requests = s.services.Burns->Requests();
+        ASSERT_EQ(requests.size(), 1u);
+        EXPECT_EQ(requests[0].SerialText, "0123456789abcdef0123456789ABCDEF ");
+        EXPECT_EQ(requests[0].Address, "127.0.90.7");
+        EXPECT_EQ(requests[0].ModelIndex, c.model);
+        EXPECT_EQ(requests[0].RebootAfterWrite, c.reboot);
+        EXPECT_EQ(s.WritesAfterStart(),
+                  (Strings{"CurrentIP=127.0.90.7", "CurrentModel=" + std::to_string(c.model)}));
+        ASSERT_EQ(s.view.Messages.size(), 1u);
+        EXPECT_EQ(s.view.Messages[0].first, c.shown);
+        EXPECT_EQ(s.view.BusyChanges, (std::vector<bool>{true, false}));
+        s.dialog->Shutdown();  // waits for the restart thread
+        EXPECT_EQ(s.services.Burns->Restarts.load(), c.restarts);
+        // The serial, the lists, the model and the address stay as they were.
+        EXPECT_EQ(s.view.Texts[kIdSerialField], "0123456789abcdef0123456789ABCDEF ");
+        EXPECT_EQ(s.view.ComboSelection, c.model);
+    }
+}
+
+TEST(DialogWrite, ARunningWriteRefusesAScanAndAnotherWrite) {
+    Started s;
+    s.services.Burns->HoldNext();
+    s.dialog->OnWriteSerial();
+    ASSERT_TRUE(s.dialog->WriteRunning());
+    s.dialog->OnScan();
+    s.dialog->OnWriteSerial();
+    ASSERT_EQ(s.view.Messages.size(), 2u);
+    EXPECT_EQ(s.view.Messages[0].first, kMsgWriteRunning);
+    EXPECT_EQ(s.view.Messages[1].first, kMsgWriteRunning);
+    EXPECT_TRUE(s.services.Scans->LastAddresses.empty());
+    s.services.Burns->Release();
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->WriteRunning(); }));
+    EXPECT_EQ(s.view.Messages.back().first, "烧写成功!");
+    EXPECT_EQ(s.services.Burns->Requests().size(), 1u);
+}
+
+TEST(DialogWrite, ClosingDuringAWriteWaitsBrieflyThenLetsItRunOut) {
+    Started s;
+    s.services.Burns->HoldNext();
+    s.dialog->OnWriteSerial();
+    std::thread releaser([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        s.services.Burns->Release();
+    });
+    s.dialog->Shutdown();  // the burn ends within the grace period and is joined
+    releaser.join();
+    EXPECT_TRUE(s.services.Burns->Finished());
+    s.dialog.reset();
+    s.view.Pump();
+    EXPECT_TRUE(s.view.Messages.empty());
+}
+
+TEST(DialogWrite, ABurnOutlastingTheCloseNeverReachesTheView) {
+    auto services = std::make_unique<FakeServices>();
+    auto burns = services->Burns;
+    {
+        FakeDialogView view;
+        CQuenlorDlg dialog(view, services->Wire());
+        dialog.OnInitDialog();
+        burns->HoldNext();
+        dialog.OnWriteSerial();
+        dialog.Shutdown();  // gives up waiting and leaves the burn thread running
+        EXPECT_FALSE(burns->Finished());
+    }
+    services.reset();  // the burn thread still holds what it uses
+    burns->Release();
+    for (int i = 0; i < 500 && !burns->Finished(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(burns->Finished());
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lets the detached thread end
+}
+
+}  // namespace
+}  // namespace quenlor::ui

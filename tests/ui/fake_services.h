@@ -1,0 +1,162 @@
+#pragma once
+// Scripted stand-ins for the dialog's services: settings in memory, a scan on a thread of its
+// own that reports scripted records, a burn that answers a given result.
+#include <atomic>
+#include <condition_variable>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "ui/dialog_services.h"
+
+namespace quenlor::ui::testing {
+
+class FakeSettings final : public SettingsStore {
+  public:
+    Settings Stored;
+    Settings Load() override { return Stored; }
+    void Write(const std::string& key, const std::string& value) override {
+        const std::lock_guard lock(mutex_);
+        writes_.push_back(key + "=" + value);
+    }
+    std::vector<std::string> Writes() {
+        const std::lock_guard lock(mutex_);
+        return writes_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::vector<std::string> writes_;
+};
+
+// Reports a record for every address listed in Found; with Hold set, waits after the first
+// address until Stop.
+class FakeScans final : public ScanService {
+  public:
+    std::map<std::string, DeviceRecord> Found;
+    bool Hold = false;
+    std::vector<std::string> LastAddresses;
+    ProbeOptions LastOptions;
+
+    ~FakeScans() override { Stop(); }
+
+    bool Start(std::vector<std::string> addresses, const ProbeOptions& options,
+               ScanEvents events) override {
+        Stop();
+        LastAddresses = addresses;
+        LastOptions = options;
+        stop_ = false;
+        worker_ = std::thread([this, addresses = std::move(addresses), events = std::move(events)] {
+            events.OnRange(static_cast<int>(addresses.size()));
+            int rows = 0;
+            for (const auto& address : addresses) {
+                if (const auto it = Found.find(address); it != Found.end()) {
+                    events.OnRow(++rows, it->second);
+                }
+                events.OnStep();
+                if (Hold) {
+                    std::unique_lock lock(mutex_);
+                    stopped_.wait(lock, [this] { return stop_; });
+                    return;
+                }
+            }
+            events.OnPositionZero();
+            events.OnEnd(false);
+        });
+        return true;
+    }
+    void Stop() override {
+        {
+            const std::lock_guard lock(mutex_);
+            stop_ = true;
+        }
+        stopped_.notify_all();
+        if (worker_.joinable()) {
+            worker_.join();
+        }
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable stopped_;
+    bool stop_ = false;
+    std::thread worker_;
+};
+
+class FakeBurns final : public BurnService {
+  public:
+    WriteResult Answer{WriteOutcome::Succeeded, "烧写成功!", ""};
+    std::atomic<int> Restarts{0};
+
+    // Writes the two keys the write command writes, then waits while held.
+    WriteResult Write(const WriteRequest& request,
+                      std::function<void(const std::string&, const std::string&)> writeSetting,
+                      std::function<void()> startRestart) override {
+        {
+            const std::lock_guard lock(mutex_);
+            requests_.push_back(request);
+        }
+        writeSetting("CurrentIP", request.Address);
+        writeSetting("CurrentModel", std::to_string(request.ModelIndex));
+        {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return !held_; });
+        }
+        if (Answer.Outcome == WriteOutcome::Succeeded && request.RebootAfterWrite) {
+            startRestart();
+        }
+        finished_ = true;
+        return Answer;
+    }
+    void Restart() override { ++Restarts; }
+
+    void HoldNext() {
+        const std::lock_guard lock(mutex_);
+        held_ = true;
+    }
+    void Release() {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ = false;
+        }
+        released_.notify_all();
+    }
+    bool Finished() const { return finished_; }
+    std::vector<WriteRequest> Requests() {
+        const std::lock_guard lock(mutex_);
+        return requests_;
+    }
+
+  private:
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+    std::atomic<bool> finished_{false};
+    std::vector<WriteRequest> requests_;
+};
+
+class FakeSerialFiles final : public SerialListSource {
+  public:
+    std::map<std::string, SerialListRead> Files;
+    SerialListRead Read(const std::string& path) override {
+        if (const auto it = Files.find(path); it != Files.end()) {
+            return it->second;
+        }
+        return {{}, "无法打开文件 " + path + ": 没有那个文件或目录"};
+    }
+};
+
+struct FakeServices {
+    std::shared_ptr<FakeSettings> Settings = std::make_shared<FakeSettings>();
+    std::shared_ptr<FakeScans> Scans = std::make_shared<FakeScans>();
+    std::shared_ptr<FakeBurns> Burns = std::make_shared<FakeBurns>();
+    std::shared_ptr<FakeSerialFiles> SerialFiles = std::make_shared<FakeSerialFiles>();
+
+    DialogServices Wire() const { return {Settings, Scans, Burns, SerialFiles, 20}; }
+};
+
+}  // namespace quenlor::ui::testing
