@@ -1,0 +1,21 @@
+#pragma once
+// Reads an operator's serial list file: one serial per line. Shared by every window, so the
+// Qt and Win32 views list the same rows and show the same error text.
+#include <string>
+#include <vector>
+
+namespace quenlor::ui {
+
+struct SerialListRead {
+    // Non-empty lines in file order, byte for byte without the line end ("\n", or "\r\n"):
+    // blanks, letter case and a byte-order mark stay. On a read error, the lines before it.
+    std::vector<std::string> Lines;
+    // Empty on success; else one line for a file-error box naming the file and the cause.
+    std::string Error;
+};
+
+// Opens the file in binary mode, so every platform sees the same bytes. A directory, a missing
+// file or an empty path is an error; an empty file is not.
+SerialListRead ReadSerialList(const std::string& path);
+
+}  // namespace quenlor::ui
