@@ -1,0 +1,90 @@
+#include "discovery/scan_report.h"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "discovery/ipv4_text.h"
+
+namespace quenlor {
+namespace {
+
+TEST(ParseIpv4, AcceptsOnlyFourDottedNumbers) {
+    const struct {
+        const char* text;
+        std::optional<Ipv4Numbers> expected;
+    } cases[] = {
+        {"192.168.0.100", Ipv4Numbers{192, 168, 0, 100}},
+        {"0.0.0.0", Ipv4Numbers{0, 0, 0, 0}},
+        {"255.255.255.255", Ipv4Numbers{255, 255, 255, 255}},
+        {"010.001.0.9", Ipv4Numbers{10, 1, 0, 9}},
+        {"256.1.1.1", std::nullopt},
+        {"1.2.3", std::nullopt},
+        {"1.2.3.4.5", std::nullopt},
+        {"1.2.3.4:5555", std::nullopt},
+        {" 1.2.3.4", std::nullopt},
+        {"1.2.3.4 ", std::nullopt},
+        {"1..3.4", std::nullopt},
+        {"1.2.3.0004", std::nullopt},
+        {"-1.2.3.4", std::nullopt},
+        {"", std::nullopt},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        EXPECT_EQ(ParseIpv4(c.text), c.expected);
+    }
+}
+
+DeviceRecord Box(const std::string& address, const std::string& port, const std::string& model) {
+    return {true, address, port, "EQ", "ID", model};
+}
+
+const std::vector<ScanRow> kRows = {
+    {1, Box("127.0.70.2", "5555", "MAG322")},
+    {2, {true, "127.0.70.5", "", "", "", ""}},
+    {3, Box("127.0.70.9", "30016", "机顶盒, \"Pro\"\r\nX\x01")},
+};
+
+TEST(ScanReport, CsvQuotesFieldsThatNeedIt) {
+    EXPECT_EQ(FormatRowsCsv(kRows),
+              "序号,IP地址,端口号,Equipment,BuildID,Model\n"
+              "1,127.0.70.2,5555,EQ,ID,MAG322\n"
+              "2,127.0.70.5,,,,\n"
+              "3,127.0.70.9,30016,EQ,ID,\"机顶盒, \"\"Pro\"\"\r\nX\x01\"\n");
+    EXPECT_EQ(FormatRowsCsv({}), "序号,IP地址,端口号,Equipment,BuildID,Model\n");
+}
+
+TEST(ScanReport, JsonEscapesControlsAndPassesUtf8Through) {
+    EXPECT_EQ(FormatRowsJson(kRows),
+              "[\n"
+              "  {\"row\": 1, \"address\": \"127.0.70.2\", \"port\": \"5555\", \"equipment\": "
+              "\"EQ\", \"buildId\": \"ID\", \"model\": \"MAG322\"},\n"
+              "  {\"row\": 2, \"address\": \"127.0.70.5\", \"port\": \"\", \"equipment\": \"\", "
+              "\"buildId\": \"\", \"model\": \"\"},\n"
+              "  {\"row\": 3, \"address\": \"127.0.70.9\", \"port\": \"30016\", \"equipment\": "
+              "\"EQ\", \"buildId\": \"ID\", \"model\": \"机顶盒, \\\"Pro\\\"\\r\\nX\\u0001\"}\n"
+              "]\n");
+    EXPECT_EQ(FormatRowsJson({}), "[]\n");
+    EXPECT_NE(FormatRowsJson({{1, Box("a", "b", "back\\slash\t\x1f\x7f")}})
+                  .find("\"model\": \"back\\\\slash\\t\\u001f\x7f\"}"),
+              std::string::npos);
+}
+
+TEST(ScanReport, TableLinesUpWideTitlesAndEscapesLineBreaks) {
+    EXPECT_EQ(FormatRowsTable(kRows),
+              "序号  IP地址      端口号  Equipment  BuildID  Model\n"
+              "1     127.0.70.2  5555    EQ         ID       MAG322\n"
+              "2     127.0.70.5\n"
+              "3     127.0.70.9  30016   EQ         ID       机顶盒, \"Pro\"\\r\\nX\\x01\n");
+}
+
+TEST(ScanReport, RecordAsSixNamedLines) {
+    EXPECT_EQ(FormatRecordLines(Box("10.0.0.1", "5888", "M\r\n")),
+              "Found: yes\nAddress: 10.0.0.1\nPort: 5888\nEquipment: EQ\nBuildId: ID\n"
+              "Model: M\\r\\n\n");
+    EXPECT_EQ(FormatRecordLines({false, "10.0.0.2", "", "", "", ""}),
+              "Found: no\nAddress: 10.0.0.2\nPort: \nEquipment: \nBuildId: \nModel: \n");
+}
+
+}  // namespace
+}  // namespace quenlor
