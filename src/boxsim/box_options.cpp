@@ -1,0 +1,134 @@
+#include "box_options.h"
+
+#include <arpa/inet.h>
+
+#include <charconv>
+#include <set>
+
+namespace quenlor::boxsim {
+
+const char* const kUsage =
+    "usage: quenlor-boxsim --box ADDRESS:PORT[,PORT...] --dir FOLDER [--equipment TEXT]\n"
+    "         [--build-id TEXT] [--model TEXT] [--deny-data-local] [--stb-port] [--mute]\n"
+    "         [--delay-ms N] [--drop-on TEXT] [--box ...]...\n"
+    "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
+    "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n";
+
+namespace {
+
+bool ParseNumber(const std::string& text, int low, int high, int& out) {
+    int value = 0;
+    const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (ec != std::errc() || end != text.data() + text.size() || value < low || value > high) {
+        return false;
+    }
+    out = value;
+    return true;
+}
+
+bool ParseWhere(const std::string& text, BoxConfig& box) {
+    const auto colon = text.find(':');
+    if (colon == std::string::npos) {
+        return false;
+    }
+    box.Address = text.substr(0, colon);
+    in_addr ignored{};
+    if (inet_pton(AF_INET, box.Address.c_str(), &ignored) != 1) {
+        return false;
+    }
+    std::string rest = text.substr(colon + 1);
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = rest.find(',', start);
+        int port = 0;
+        if (!ParseNumber(rest.substr(start, comma - start), 1, 65535, port)) {
+            return false;
+        }
+        box.Ports.push_back(port);
+        if (comma == std::string::npos) {
+            return true;
+        }
+        start = comma + 1;
+    }
+}
+
+const std::map<std::string, std::string> kPropertyOptions = {
+    {"--equipment", "ro.build.equipment"},
+    {"--build-id", "ro.build.id"},
+    {"--model", "ro.product.model"},
+};
+
+}  // namespace
+
+ParsedOptions ParseOptions(const std::vector<std::string>& args) {
+    ParsedOptions parsed;
+    const auto fail = [&parsed](const std::string& message) {
+        parsed.Error = message;
+        parsed.Boxes.clear();
+        return parsed;
+    };
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
+        if (option == "--help" || option == "-h") {
+            parsed.Help = true;
+            return parsed;
+        }
+        if (option != "--box" && parsed.Boxes.empty()) {
+            return fail(option + " comes before the first --box");
+        }
+        const bool takesValue = option == "--box" || option == "--dir" || option == "--delay-ms" ||
+                                option == "--drop-on" || kPropertyOptions.count(option) != 0;
+        if (takesValue && i + 1 >= args.size()) {
+            return fail(option + " needs a value");
+        }
+        if (option == "--box") {
+            parsed.Boxes.emplace_back();
+            if (!ParseWhere(args[++i], parsed.Boxes.back())) {
+                return fail("not ADDRESS:PORT[,PORT...]: " + args[i]);
+            }
+            continue;
+        }
+        BoxConfig& box = parsed.Boxes.back();
+        if (option == "--dir") {
+            box.Dir = std::filesystem::absolute(args[++i]).lexically_normal();
+            if (!box.Dir.has_filename()) {
+                box.Dir = box.Dir.parent_path();
+            }
+        } else if (kPropertyOptions.count(option) != 0) {
+            box.Properties[kPropertyOptions.at(option)] = args[++i];
+        } else if (option == "--delay-ms") {
+            if (!ParseNumber(args[++i], 0, 600000, box.DelayMs)) {
+                return fail("--delay-ms needs milliseconds: " + args[i]);
+            }
+        } else if (option == "--drop-on") {
+            box.DropOn = args[++i];
+            if (box.DropOn.empty()) {
+                return fail("--drop-on needs a text");
+            }
+        } else if (option == "--deny-data-local") {
+            box.DenyDataLocal = true;
+        } else if (option == "--stb-port") {
+            box.StbPort = true;
+        } else if (option == "--mute") {
+            box.Mute = true;
+        } else {
+            return fail("unknown option " + option);
+        }
+    }
+    if (parsed.Boxes.empty()) {
+        return fail("no --box given");
+    }
+    std::set<std::string> addresses;
+    std::set<std::filesystem::path> dirs;
+    for (const BoxConfig& box : parsed.Boxes) {
+        if (box.Dir.empty()) {
+            return fail("--box " + box.Address + " has no --dir");
+        }
+        if (!addresses.insert(box.Address).second || !dirs.insert(box.Dir).second) {
+            return fail("two boxes share " + box.Address + " or " + box.Dir.string());
+        }
+    }
+    return parsed;
+}
+
+}  // namespace quenlor::boxsim

@@ -1,0 +1,80 @@
+#include "box_options.h"
+
+#include <gtest/gtest.h>
+
+namespace quenlor::boxsim {
+namespace {
+
+TEST(ParseOptions, ReadsOneGroupPerBox) {
+    const auto parsed = ParseOptions({"--box",
+                                      "127.0.50.1:5555",
+                                      "--dir",
+                                      "/tmp/a/",
+                                      "--model",
+                                      "M301H",
+                                      "--equipment",
+                                      "E",
+                                      "--build-id",
+                                      "B",
+                                      "--deny-data-local",
+                                      "--box",
+                                      "127.0.50.2:5888,30016",
+                                      "--dir",
+                                      "/tmp/b",
+                                      "--stb-port",
+                                      "--mute",
+                                      "--delay-ms",
+                                      "250",
+                                      "--drop-on",
+                                      "dd of"});
+    ASSERT_EQ(parsed.Error, "");
+    ASSERT_EQ(parsed.Boxes.size(), 2u);
+    const BoxConfig& first = parsed.Boxes[0];
+    EXPECT_EQ(first.Address, "127.0.50.1");
+    EXPECT_EQ(first.Ports, std::vector<int>{5555});
+    EXPECT_EQ(first.Dir, "/tmp/a");
+    const std::map<std::string, std::string> properties{
+        {"ro.build.equipment", "E"}, {"ro.build.id", "B"}, {"ro.product.model", "M301H"}};
+    EXPECT_EQ(first.Properties, properties);
+    EXPECT_TRUE(first.DenyDataLocal);
+    EXPECT_FALSE(first.StbPort || first.Mute);
+    EXPECT_EQ(first.DelayMs, 0);
+
+    const BoxConfig& second = parsed.Boxes[1];
+    EXPECT_EQ(second.Ports, (std::vector<int>{5888, 30016}));
+    EXPECT_TRUE(second.Properties.empty());
+    EXPECT_FALSE(second.DenyDataLocal);
+    EXPECT_TRUE(second.StbPort && second.Mute);
+    EXPECT_EQ(second.DelayMs, 250);
+    EXPECT_EQ(second.DropOn, "dd of");
+}
+
+TEST(ParseOptions, RefusesWhatItCannotPlay) {
+    const std::vector<std::vector<std::string>> cases = {
+        {},
+        {"--dir", "/tmp/a", "--box", "127.0.50.1:5555"},
+        {"--box", "127.0.50.1:5555"},
+        {"--box", "127.0.50.1", "--dir", "/tmp/a"},
+        {"--box", "127.0.50.1:0", "--dir", "/tmp/a"},
+        {"--box", "127.0.50.1:65536", "--dir", "/tmp/a"},
+        {"--box", "127.0.50.1:5555,", "--dir", "/tmp/a"},
+        {"--box", "127.0.50:5555", "--dir", "/tmp/a"},
+        {"--box", "127.0.50.1:55x5", "--dir", "/tmp/a"},
+        {"--box", "127.0.50.1:5555", "--dir"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--delay-ms", "-1"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--drop-on", ""},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--colour"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--box", "127.0.50.1:5888", "--dir",
+         "/tmp/b"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--box", "127.0.50.2:5555", "--dir",
+         "/tmp/a/"},
+    };
+    for (const auto& args : cases) {
+        const auto parsed = ParseOptions(args);
+        EXPECT_NE(parsed.Error, "") << testing::PrintToString(args);
+        EXPECT_TRUE(parsed.Boxes.empty());
+    }
+}
+
+}  // namespace
+}  // namespace quenlor::boxsim
