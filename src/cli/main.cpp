@@ -25,6 +25,11 @@ int main(int argc, char** argv) {
     } catch (const CLI::ParseError& e) {
         // One line, so scripts and operators see the cause without the whole usage text.
         std::string what = e.what();
+        for (char& c : what) {
+            if (c == '\n' || c == '\r') {
+                c = ' ';
+            }
+        }
         if (what.empty()) {
             what = "invalid arguments";
         }

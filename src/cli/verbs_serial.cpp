@@ -1,7 +1,72 @@
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "burn/serial_rules.h"
 #include "cli/cli_verbs.h"
+#include "settings/settings.h"
 
 namespace quenlor::cli {
 
-void AddSerialVerbs(CLI::App& /*app*/, VerbTable& /*verbs*/) {}
+namespace {
+
+void PrintLine(const char* label, const std::string& value) {
+    std::printf("%s: %s\n", label, value.c_str());
+}
+
+int RunSerial(const std::string& serial) {
+    const bool valid = serial.size() == kSerialLength && IsHexSerial(serial);
+    PrintLine("valid", valid ? "yes" : "no");
+    PrintLine("mac", SerialToMac(serial));
+    PrintLine("tagged", SerialToTaggedString(serial));
+    PrintLine("escapes", SerialToMacEscapes(serial));
+    return valid ? kExitOk : kExitUsage;
+}
+
+int RunSettingsShow() {
+    const Settings s = LoadSettings();
+    std::printf("MultiIP: %d\n", s.MultiIP);
+    PrintLine("StartIP", s.StartIP);
+    PrintLine("EndIP", s.EndIP);
+    PrintLine("TimeOut", s.TimeOut);
+    std::printf("reboot: %d\n", s.reboot);
+    std::printf("filter: %d\n", s.filter);
+    PrintLine("CurrentIP", s.CurrentIP);
+    std::printf("CurrentModel: %d\n", s.CurrentModel);
+    return kExitOk;
+}
+
+// The window writes silently; a tool run by hand or by a script should say when nothing was
+// stored.
+int RunSettingsSet(const std::string& key, const std::string& value) {
+    if (!WriteSettingTo(kConfigFileName, key, value)) {
+        std::fprintf(stderr, "quenlor-cli: cannot write %s to %s\n", key.c_str(), kConfigFileName);
+        return kExitFailed;
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddSerialVerbs(CLI::App& app, VerbTable& verbs) {
+    auto serial = std::make_shared<std::string>();
+    CLI::App* serialCmd =
+        app.add_subcommand("serial", "Check a serial and show the MAC and texts derived from it");
+    serialCmd->add_option("SERIAL", *serial, "32 hexadecimal digits")->required();
+    verbs.Add(serialCmd, [serial] { return RunSerial(*serial); });
+
+    auto key = std::make_shared<std::string>();
+    auto value = std::make_shared<std::string>();
+    CLI::App* settingsCmd = app.add_subcommand(
+        "settings", "Show the settings read from config.ini in the working directory");
+    settingsCmd->require_subcommand(0, 1);
+    CLI::App* setCmd =
+        settingsCmd->add_subcommand("set", "Write one key of config.ini, as the window does");
+    setCmd->add_option("KEY", *key, "key name, for example MultiIP")->required();
+    setCmd->add_option("VALUE", *value, "value text, possibly empty")->required();
+    verbs.Add(settingsCmd, [setCmd, key, value] {
+        return setCmd->parsed() ? RunSettingsSet(*key, *value) : RunSettingsShow();
+    });
+}
 
 }  // namespace quenlor::cli

@@ -1,0 +1,113 @@
+#include "cli_process.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+extern char** environ;
+
+namespace quenlor::test {
+
+namespace {
+
+struct Pipe {
+    int Read = -1;
+    int Write = -1;
+    bool Open() {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return false;
+        }
+        Read = fds[0];
+        Write = fds[1];
+        return true;
+    }
+    void Close() {
+        for (int* fd : {&Read, &Write}) {
+            if (*fd >= 0) {
+                ::close(*fd);
+                *fd = -1;
+            }
+        }
+    }
+};
+
+// Reads both pipes together, so a child filling one of them never blocks.
+void Drain(Pipe& out, Pipe& err, CliResult& result) {
+    pollfd fds[2] = {{out.Read, POLLIN, 0}, {err.Read, POLLIN, 0}};
+    std::string* sinks[2] = {&result.Out, &result.Err};
+    int open = 2;
+    while (open > 0) {
+        if (::poll(fds, 2, -1) < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            return;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].fd < 0 || fds[i].revents == 0) {
+                continue;
+            }
+            char buffer[4096];
+            const ssize_t n = ::read(fds[i].fd, buffer, sizeof buffer);
+            if (n > 0) {
+                sinks[i]->append(buffer, static_cast<std::size_t>(n));
+            } else if (n == 0 || errno != EINTR) {
+                fds[i].fd = -1;
+                --open;
+            }
+        }
+    }
+}
+
+}  // namespace
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDir) {
+    CliResult result;
+    std::vector<std::string> argv{QUENLOR_BIN_DIR "/quenlor-cli"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw;
+    for (std::string& a : argv) {
+        raw.push_back(a.data());
+    }
+    raw.push_back(nullptr);
+
+    Pipe out;
+    Pipe err;
+    if (!out.Open() || !err.Open()) {
+        out.Close();
+        err.Close();
+        return result;
+    }
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, out.Write, STDOUT_FILENO);
+    posix_spawn_file_actions_adddup2(&actions, err.Write, STDERR_FILENO);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+    pid_t pid = -1;
+    const int spawned = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(out.Write);
+    out.Write = -1;
+    ::close(err.Write);
+    err.Write = -1;
+    if (spawned == 0) {
+        Drain(out, err, result);
+        int status = 0;
+        while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+        }
+        if (WIFEXITED(status)) {
+            result.ExitCode = WEXITSTATUS(status);
+        }
+    }
+    out.Close();
+    err.Close();
+    return result;
+}
+
+}  // namespace quenlor::test
