@@ -1,7 +1,77 @@
+// ping and port: one reachability probe from the command line. The probe's diagnostic
+// lines go to standard error, the answer alone to standard output, for scripts.
+#include <cstdio>
+#include <memory>
+#include <string>
+
 #include "cli/cli_verbs.h"
+#include "link/probe_text.h"
+#include "link/probes.h"
 
 namespace quenlor::cli {
+namespace {
 
-void AddLinkVerbs(CLI::App& /*app*/, VerbTable& /*verbs*/) {}
+constexpr int kDefaultTimeoutMs = 1000;
+
+struct ProbeArgs {
+    std::string Address;
+    int Port = 0;
+    int TimeoutMs = kDefaultTimeoutMs;
+};
+
+const CLI::Validator& DottedAddress() {
+    static const CLI::Validator validator(
+        [](std::string& text) {
+            return ParseDottedIPv4(text) ? std::string{}
+                                         : "not a dotted IPv4 address: \"" + text + "\"";
+        },
+        "IPV4");
+    return validator;
+}
+
+void DiagnosticsToStandardError() {
+    SetDiagnosticSink(
+        [](const std::string& line) { std::fwrite(line.data(), 1, line.size(), stderr); });
+}
+
+int Answer(bool reachable) {
+    std::puts(reachable ? "reachable" : "unreachable");
+    return reachable ? kExitOk : kExitFailed;
+}
+
+void AddTimeout(CLI::App* verb, ProbeArgs& args, const std::string& meaning) {
+    verb->add_option("--timeout-ms", args.TimeoutMs, meaning)
+        ->default_val(kDefaultTimeoutMs)
+        ->check(CLI::Range(0, 600000));
+}
+
+}  // namespace
+
+void AddLinkVerbs(CLI::App& app, VerbTable& verbs) {
+    auto pingArgs = std::make_shared<ProbeArgs>();
+    CLI::App* ping = app.add_subcommand(
+        "ping", "Send one ICMP echo; prints reachable or unreachable, exit 0 or 1");
+    ping->add_option("ADDRESS", pingArgs->Address, "Dotted IPv4 address")
+        ->required()
+        ->check(DottedAddress());
+    AddTimeout(ping, *pingArgs, "Wait for each of up to 4 received packets, in milliseconds");
+    verbs.Add(ping, [pingArgs] {
+        DiagnosticsToStandardError();
+        return Answer(PingHost(pingArgs->Address, pingArgs->TimeoutMs));
+    });
+
+    auto portArgs = std::make_shared<ProbeArgs>();
+    CLI::App* port = app.add_subcommand(
+        "port", "Try one TCP connection; prints reachable or unreachable, exit 0 or 1");
+    port->add_option("ADDRESS", portArgs->Address, "Dotted IPv4 address")
+        ->required()
+        ->check(DottedAddress());
+    port->add_option("PORT", portArgs->Port, "TCP port")->required()->check(CLI::Range(0, 65535));
+    AddTimeout(port, *portArgs, "Wait for the connection, in milliseconds");
+    verbs.Add(port, [portArgs] {
+        DiagnosticsToStandardError();
+        return Answer(ProbeTcpPort(portArgs->Address, portArgs->Port, portArgs->TimeoutMs));
+    });
+}
 
 }  // namespace quenlor::cli
