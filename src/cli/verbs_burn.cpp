@@ -1,7 +1,182 @@
+// burn: the write button from the command line; models: the model table.
+#include <charconv>
+#include <cstdio>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "burn/model_table.h"
+#include "burn/recipes.h"
+#include "burn/write_command.h"
 #include "cli/cli_verbs.h"
+#include "link/command_runner.h"
+#include "link/probes.h"
 
 namespace quenlor::cli {
+namespace {
 
-void AddBurnVerbs(CLI::App& /*app*/, VerbTable& /*verbs*/) {}
+struct BurnArgs {
+    std::string Ip;
+    std::string ModelName;
+    int ModelIndex = -1;
+    std::string Serial;
+    bool Reboot = false;
+    bool DryRun = false;
+};
+
+// Four decimal numbers 0-255 and nothing else, written back as "%d.%d.%d.%d" as the window's
+// address control gives them. The text goes into adb's argument text, so anything looser
+// (blanks, quotes, a port) is refused rather than passed on.
+std::optional<std::string> CanonicalAddress(const std::string& text) {
+    std::string canonical;
+    const char* at = text.data();
+    const char* end = text.data() + text.size();
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (at == end || *at != '.') {
+                return std::nullopt;
+            }
+            ++at;
+            canonical += '.';
+        }
+        if (at == end || *at < '0' || *at > '9') {
+            return std::nullopt;
+        }
+        int value = 0;
+        const auto [next, error] = std::from_chars(at, end, value);
+        if (error != std::errc() || next - at > 3 || value > 255) {
+            return std::nullopt;
+        }
+        at = next;
+        canonical += std::to_string(value);
+    }
+    if (at != end) {
+        return std::nullopt;
+    }
+    return canonical;
+}
+
+// Records the lines instead of running them; every probe answers, so a dry run walks the very
+// path of a burn that reaches its box.
+class DryRunner final : public CommandRunner {
+  public:
+    CommandResult Run(const std::string& commandLine) override {
+        std::puts(commandLine.c_str());
+        return {"", true};
+    }
+};
+
+class DryProber final : public Prober {
+  public:
+    bool ProbeTcpPort(const std::string&, int, int) override { return true; }
+    bool PingHost(const std::string&, int) override { return true; }
+};
+
+WriteResult RunDry(const WriteRequest& request) {
+    DryRunner runner;
+    DryProber prober;
+    const WriteDependencies deps{runner, prober, [](const std::string&, const std::string&) {},
+                                 [&runner] { RestartBox(runner); }};
+    return RunWriteCommand(request, deps);
+}
+
+int ExitCode(WriteOutcome outcome) {
+    switch (outcome) {
+        case WriteOutcome::Succeeded:
+            return kExitOk;
+        case WriteOutcome::InvalidSerial:
+            return kExitUsage;
+        case WriteOutcome::Failed:
+            break;
+    }
+    return kExitFailed;
+}
+
+int RunBurn(const BurnArgs& args, bool modelByName) {
+    const std::optional<std::string> address = CanonicalAddress(args.Ip);
+    if (!address) {
+        std::fprintf(stderr, "quenlor-cli: --ip: not a dotted IPv4 address: %s\n", args.Ip.c_str());
+        return kExitUsage;
+    }
+    WriteRequest request;
+    request.SerialText = args.Serial;
+    request.Address = *address;
+    request.ModelIndex = args.ModelIndex;
+    request.RebootAfterWrite = args.Reboot;
+    if (modelByName) {
+        request.ModelIndex = FindModel(args.ModelName);
+        if (request.ModelIndex < 0) {
+            std::fprintf(stderr,
+                         "quenlor-cli: --model: unknown model %s (see: quenlor-cli models)\n",
+                         args.ModelName.c_str());
+            return kExitUsage;
+        }
+    }
+    if (args.DryRun) {
+        const WriteResult dry = RunDry(request);
+        if (dry.Outcome == WriteOutcome::InvalidSerial) {
+            std::puts(dry.Message.c_str());
+        }
+        return ExitCode(dry.Outcome);
+    }
+
+    // The window never shows the port probe's diagnostic lines; here they would only stand
+    // between the operator and the one message that matters.
+    SetDiagnosticSink({});
+    // The window does not wait for its restart thread; a command-line tool that exited at once
+    // would kill it, so this one waits.
+    std::thread restart;
+    const WriteDependencies deps{
+        SystemRunner(), SystemProbes(),
+        [](const std::string&, const std::string&) {},  // the tool keeps no settings
+        [&restart] { restart = std::thread([] { RestartBox(SystemRunner()); }); }};
+    const WriteResult result = RunWriteCommand(request, deps);
+    std::puts(result.Message.c_str());
+    std::fflush(stdout);
+    if (!result.Detail.empty()) {
+        std::fprintf(stderr, "%s\n", result.Detail.c_str());
+    }
+    if (restart.joinable()) {
+        restart.join();
+    }
+    return ExitCode(result.Outcome);
+}
+
+int PrintModels() {
+    for (int index = 0; index < kModelCount; ++index) {
+        const ModelEntry& model = ModelTable[static_cast<std::size_t>(index)];
+        std::printf("%d\t%.*s\t%d\t%d\n", index, static_cast<int>(model.Name.size()),
+                    model.Name.data(), model.RecipeId, RecipePort(model.RecipeId));
+    }
+    return kExitOk;
+}
+
+}  // namespace
+
+void AddBurnVerbs(CLI::App& app, VerbTable& verbs) {
+    // Owned here for the life of the process: the parser writes into it, the verb reads it.
+    static BurnArgs args;
+    CLI::App* burn = app.add_subcommand(
+        "burn", "Burn a serial and the MAC taken from it into one box with its model's recipe");
+    burn->add_option("--ip", args.Ip, "The box's dotted IPv4 address")->required();
+    CLI::Option* byName = burn->add_option("--model", args.ModelName, "Model name (see: models)");
+    CLI::Option* byIndex = burn->add_option(
+        "--model-index", args.ModelIndex, "Model index; outside the table (e.g. -1) selects none");
+    byName->excludes(byIndex);
+    burn->add_option("--serial", args.Serial, "32 hexadecimal digits")->required();
+    burn->add_flag("--reboot", args.Reboot, "Restart the box after a successful burn");
+    burn->add_flag("--dry-run", args.DryRun, "Print the command lines instead of running them");
+    verbs.Add(burn, [byName, byIndex] {
+        if (byName->count() == 0 && byIndex->count() == 0) {
+            std::fputs("quenlor-cli: burn: --model or --model-index is required\n", stderr);
+            return kExitUsage;
+        }
+        return RunBurn(args, byName->count() != 0);
+    });
+
+    CLI::App* models =
+        app.add_subcommand("models", "List the models: index, name, recipe, port (tab-separated)");
+    verbs.Add(models, [] { return PrintModels(); });
+}
 
 }  // namespace quenlor::cli

@@ -1,0 +1,163 @@
+// quenlor-cli burn and models, run as the operator runs them.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "e2e_support.h"
+#include "run_process.h"
+#include "simulated_boxes.h"
+
+namespace quenlor::test {
+namespace {
+
+constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
+
+ProcessResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(QUENLOR_BIN_DIR) + "/quenlor-cli");
+    return RunProcess(args);
+}
+
+TEST(CliModels, ListsIndexNameRecipeAndPortOfEveryModel) {
+    const ProcessResult result = Cli({"models"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output,
+              "0\tCM101s\t0\t5555\n"
+              "1\tCM101s-2_HN\t7\t5888\n"
+              "2\tCM201-2_ZN\t0\t5555\n"
+              "3\tCM201-2_CH\t5\t5555\n"
+              "4\tM301H_ZN0_HA47\t0\t5555\n"
+              "5\tM301H_U_HN\t8\t30016\n"
+              "6\tMG100-U_HN\t3\t5555\n"
+              "7\tM101_UM_HN\t3\t5555\n"
+              "8\tUNT400B\t3\t5555\n"
+              "9\tUNT400C\t3\t5555\n"
+              "10\tE900V21E\t6\t5555\n"
+              "11\tMGV2000-U_HN\t2\t5555\n"
+              "12\tEC6108V9\t4\t5555\n"
+              "13\tHG680V\t7\t5888\n"
+              "14\tMG100-U-M1_HN\t9\t5555\n"
+              "15\tEC6109M\t4\t5555\n"
+              "16\tCM201-1_CW\t6\t5555\n"
+              "17\tZTE-B860A\t10\t5555\n");
+}
+
+struct CliCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    int ExitCode;
+    std::string Output;  // exact, or (when ending in "...") its beginning
+};
+
+const std::vector<CliCase> kDryRuns = {
+    {"RecipeFourByName",
+     {"burn", "--ip", "192.168.1.101", "--model", "EC6108V9", "--serial", kSerial, "--dry-run"},
+     0,
+     "adb disconnect\n"
+     "adb connect 192.168.1.101:5555\n"
+     R"(adb shell "echo -ne "\\x45\\x67\\x89\\xab\\xcd\\xef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")"
+     "\n"
+     R"(adb shell "echo -ne "0123456789ABCDEF0123456789abcdef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")"
+     "\n"},
+    {"RecipeEightByIndexWithRestartAndCanonicalAddress",
+     {"burn", "--ip", "192.168.001.101", "--model-index", "5", "--serial", kSerial, "--reboot",
+      "--dry-run"},
+     0,
+     "adb disconnect\n"
+     "adb connect 192.168.1.101:30016\n"
+     R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")"
+     "\n"
+     "adb shell am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity\n"
+     "adb shell input keyevent 19 && input keyevent 23 && input keyevent 23\n"},
+    {"NoModelSelected",
+     {"burn", "--ip", "192.168.1.101", "--model-index", "-1", "--serial", kSerial, "--dry-run"},
+     1,
+     "adb disconnect\n"},
+    {"InvalidSerial",
+     {"burn", "--ip", "192.168.1.101", "--model-index", "0", "--serial", "0123", "--dry-run"},
+     2,
+     "串号不合法\n"},
+    {"InvalidSerialWithoutDryRunSendsNothing",
+     {"burn", "--ip", "192.168.1.101", "--model-index", "0", "--serial",
+      "0123456789ABCDEF 123456789abcdef"},
+     2,
+     "串号不合法\n"},
+    {"UnknownModelName",
+     {"burn", "--ip", "192.168.1.101", "--model", "CM101S", "--serial", kSerial, "--dry-run"},
+     2,
+     "quenlor-cli: --model: unknown model CM101S..."},
+    {"NoModelOption",
+     {"burn", "--ip", "192.168.1.101", "--serial", kSerial, "--dry-run"},
+     2,
+     "quenlor-cli: burn: --model or --model-index is required\n"},
+    {"AddressWithExtraArguments",
+     {"burn", "--ip", "192.168.1.101 shell reboot", "--model-index", "0", "--serial", kSerial,
+      "--dry-run"},
+     2,
+     "quenlor-cli: --ip: not a dotted IPv4 address..."},
+    {"AddressOutOfRange",
+     {"burn", "--ip", "192.168.1.256", "--model-index", "0", "--serial", kSerial, "--dry-run"},
+     2,
+     "quenlor-cli: --ip: not a dotted IPv4 address..."},
+};
+
+class CliBurn : public ::testing::TestWithParam<CliCase> {};
+
+TEST_P(CliBurn, PrintsAndExitsAsExpected) {
+    const CliCase& c = GetParam();
+    const ProcessResult result = Cli(c.Args);
+    EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Output;
+    const std::string ellipsis = "...";
+    if (c.Output.size() > 3 && c.Output.compare(c.Output.size() - 3, 3, ellipsis) == 0) {
+        EXPECT_EQ(result.Output.rfind(c.Output.substr(0, c.Output.size() - 3), 0), 0u)
+            << result.Output;
+    } else {
+        EXPECT_EQ(result.Output, c.Output);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(DryRunsAndRefusals, CliBurn, ::testing::ValuesIn(kDryRuns),
+                         [](const ::testing::TestParamInfo<CliCase>& test) {
+                             return std::string(test.param.Name);
+                         });
+
+// With --reboot the tool must not exit before its restart lines reached the box.
+TEST(CliBurnE2e, BurnsAndWaitsForTheRestart) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const std::string address = "127.0.60.60";
+    SimulatedBoxes boxes({Box(address, {5555})});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const ProcessResult result =
+        Cli({"burn", "--ip", address, "--model", "E900V21E", "--serial", kSerial, "--reboot"});
+    EXPECT_EQ(result.ExitCode, 0);
+    EXPECT_EQ(result.Output, "烧写成功!\n");
+    EXPECT_EQ(boxes.ToolValue(0, "skset", "sn"), kSerial);
+    EXPECT_EQ(boxes.CommandLog(0),
+              (std::vector<std::string>{
+                  "skset sn 0123456789ABCDEF0123456789abcdef", "skset mac 45:67:89:ab:cd:ef",
+                  "am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity",
+                  "input keyevent 19 && input keyevent 23 && input keyevent 23"}));
+}
+
+TEST(CliBurnE2e, UnreachableBoxFails) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const ProcessResult result =
+        Cli({"burn", "--ip", "127.0.60.61", "--model-index", "0", "--serial", kSerial});
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Output, "烧写失败!\n");
+}
+
+TEST(CliBurnE2e, MissingAdbIsNamedOnStandardError) {
+    const char* path = std::getenv("PATH");
+    const std::string saved = path == nullptr ? "" : path;
+    ::setenv("PATH", "/nonexistent-quenlor-burn", 1);
+    const ProcessResult result =
+        Cli({"burn", "--ip", "127.0.60.62", "--model-index", "0", "--serial", kSerial});
+    ::setenv("PATH", saved.c_str(), 1);
+    EXPECT_EQ(result.ExitCode, 1);
+    EXPECT_EQ(result.Output, "烧写失败!\n未找到 adb 程序 ('adb' not found on PATH)\n");
+}
+
+}  // namespace
+}  // namespace quenlor::test

@@ -1,0 +1,349 @@
+// Burns through the real adb client into simulated boxes and reads back what landed there.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "boxsim/box_layout.h"
+#include "burn/burn_serial.h"
+#include "burn/model_table.h"
+#include "burn/recipes.h"
+#include "burn/write_command.h"
+#include "e2e_support.h"
+#include "link/probes.h"
+#include "simulated_boxes.h"
+
+namespace quenlor::test {
+namespace {
+
+[[maybe_unused]] ::testing::Environment* const kAdbServer =
+    ::testing::AddGlobalTestEnvironment(new AdbServerEnvironment);
+
+constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
+constexpr const char* kMac = "45:67:89:ab:cd:ef";
+constexpr const char* kTagged = "01070422345010626789AB08032CDE12012F04042012303122456789abcdef";
+constexpr const char* kRestartLogout = "am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity";
+constexpr const char* kRestartKeys = "input keyevent 19 && input keyevent 23 && input keyevent 23";
+
+struct PartitionWrite {
+    const char* Partition;
+    std::size_t Offset;
+    std::string Bytes;
+};
+struct StoredValue {
+    const char* Store;  // a key store, or a tool for tool values
+    const char* Name;
+    std::string Value;
+};
+struct RecipeEffect {
+    std::vector<PartitionWrite> Partitions;
+    std::vector<StoredValue> Keys;
+    std::vector<StoredValue> Tools;
+    std::vector<std::string> PmCalls;
+};
+
+// What each recipe leaves on a box for the serial above, byte for byte.
+RecipeEffect EffectOf(int recipeId) {
+    const std::string serial = kSerial;
+    const std::string mac = kMac;
+    const std::vector<StoredValue> unifykeys = {{"unifykeys", "usid", serial + "\n"},
+                                                {"unifykeys", "mac", mac + "\n"}};
+    switch (recipeId) {
+        case 0:
+            return {{},
+                    {},
+                    {{"swdevinfo", "serialno", serial}, {"swdevinfo", "mac", mac}},
+                    {"uninstall com.android.settings"}};
+        case 1:
+            return {{{"mmcblk0p4", 0, mac}, {"mmcblk0p4", 256, serial}}, {}, {}, {}};
+        case 2:
+        case 9:
+            return {{}, unifykeys, {}, {}};
+        case 3:
+        case 8:
+            return {{{"mmcblk0p14", 8, kTagged}}, {}, {}, {}};
+        case 4:
+            return {{{"mmcblk0p4", 36, "\x45\x67\x89\xAB\xCD\xEF"}, {"mmcblk0p4", 84, serial}},
+                    {},
+                    {},
+                    {}};
+        case 5:
+            return {
+                {}, {}, {{"writedeviceinfo", "sn", serial}, {"writedeviceinfo", "mac", mac}}, {}};
+        case 6:
+            return {{}, {}, {{"skset", "sn", serial}, {"skset", "mac", mac}}, {}};
+        case 7:
+            return {{{"mmcblk0p4", 0, mac},
+                     {"mmcblk0p11", 408, serial},
+                     {"mmcblk0p11", 584, serial},
+                     {"mmcblk0p11", 1112, mac}},
+                    {},
+                    {},
+                    {}};
+        case 10:
+            return {{},
+                    {{"aml_keys", "mac", "34353A36373A38393A61623A63643A6566"},
+                     {"aml_keys", "usid", "3031323334353637383941424344454630313233"}},
+                    {},
+                    {}};
+        default:
+            return {};
+    }
+}
+
+std::vector<std::string> ShellCommandsOf(const std::vector<std::string>& lines) {
+    std::vector<std::string> commands;
+    for (const std::string& line : lines) {
+        commands.push_back(ShellCommandOf(line));
+    }
+    return commands;
+}
+
+std::vector<std::string> RecipeCommands(int recipeId, const std::string& address) {
+    return ShellCommandsOf(PlanRecipe(recipeId, address, kSerial)->Lines);
+}
+
+using Images = std::vector<std::pair<std::string, std::string>>;
+
+Images ReadPartitions(const SimulatedBoxes& boxes) {
+    Images images;
+    for (const char* partition : boxsim::kPartitions) {
+        images.emplace_back(partition,
+                            boxes.PartitionBytes(0, partition, 0, boxsim::kPartitionSize));
+    }
+    return images;
+}
+
+// The partitions equal what they held before with exactly the recipe's writes laid over
+// them; the keys and tool values are the recipe's.
+void ExpectBoxHolds(const SimulatedBoxes& boxes, const Images& before, int recipeId) {
+    const RecipeEffect effect = EffectOf(recipeId);
+    Images expected = before;
+    for (const PartitionWrite& write : effect.Partitions) {
+        for (auto& [name, image] : expected) {
+            if (name == write.Partition) {
+                image.replace(write.Offset, write.Bytes.size(), write.Bytes);
+            }
+        }
+    }
+    const Images after = ReadPartitions(boxes);
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_TRUE(after[i].second == expected[i].second) << "partition " << after[i].first;
+    }
+    for (const StoredValue& key : effect.Keys) {
+        EXPECT_EQ(boxes.StoredKey(0, key.Store, key.Name), key.Value)
+            << key.Store << " " << key.Name;
+    }
+    for (const StoredValue& tool : effect.Tools) {
+        EXPECT_EQ(boxes.ToolValue(0, tool.Store, tool.Name), tool.Value) << tool.Store;
+    }
+    EXPECT_EQ(boxes.ToolCalls(0, "pm"), effect.PmCalls);
+}
+
+// ctest may run the cases of this executable side by side, so every case gets addresses of
+// its own: 127.0.60.10 + model index for the models, fixed ones for the other cases.
+std::string ModelAddress(int modelIndex) {
+    return "127.0.60." + std::to_string(10 + modelIndex);
+}
+
+class BurnEveryModel : public ::testing::TestWithParam<int> {};
+
+TEST_P(BurnEveryModel, LandsExactlyWhatTheRecipeWrites) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const int modelIndex = GetParam();
+    const int recipe = RecipeForModel(modelIndex);
+    const std::string address = ModelAddress(modelIndex);
+    SimulatedBoxes boxes({Box(address, {RecipePort(recipe)})});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const Images before = ReadPartitions(boxes);
+
+    RecordingRunner runner;
+    std::vector<std::pair<std::string, std::string>> settings;
+    const WriteDependencies deps{runner, SystemProbes(),
+                                 [&](const std::string& key, const std::string& value) {
+                                     settings.emplace_back(key, value);
+                                 },
+                                 [] { FAIL() << "no restart was asked for"; }};
+    const WriteResult result = RunWriteCommand({kSerial, address, modelIndex, false}, deps);
+
+    EXPECT_EQ(result.Message, "烧写成功!");
+    EXPECT_EQ(result.Detail, "");
+    ExpectBoxHolds(boxes, before, recipe);
+    EXPECT_EQ(boxes.CommandLog(0), RecipeCommands(recipe, address));
+    EXPECT_EQ(runner.Lines().at(1),
+              "adb connect " + address + ":" + std::to_string(RecipePort(recipe)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, BurnEveryModel, ::testing::Range(0, kModelCount),
+                         [](const ::testing::TestParamInfo<int>& test) {
+                             std::string name = std::to_string(test.param) + "_";
+                             for (char c : ModelTable[static_cast<std::size_t>(test.param)].Name) {
+                                 name += (c == '-') ? '_' : c;
+                             }
+                             return name;
+                         });
+
+// No model leads to recipe 1, so it is reached only by calling the burn directly.
+TEST(BurnRecipeOne, DirectCallWritesMacAndSerialIntoP4) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const std::string address = "127.0.60.40";
+    SimulatedBoxes boxes({Box(address, {5555})});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const Images before = ReadPartitions(boxes);
+    RecordingRunner runner;
+    EXPECT_TRUE(BurnSerial(1, address, kSerial, runner, SystemProbes()));
+    ExpectBoxHolds(boxes, before, 1);
+    EXPECT_EQ(boxes.CommandLog(0), RecipeCommands(1, address));
+}
+
+struct Scenario {
+    const char* Name;
+    const char* Address;
+    std::vector<int> BoxPorts;
+    bool DenyDataLocal;
+    std::string Serial;
+    int ModelIndex;
+    bool Reboot;
+    const char* Message;
+    enum class Sent { Nothing, OnlyDisconnect, Recipe } Reaches;
+    bool Restarted;
+};
+
+const std::vector<Scenario> kScenarios = {
+    {"Recipe9RightsRefused",
+     "127.0.60.50",
+     {5555},
+     true,
+     kSerial,
+     14,
+     true,
+     "烧写失败!",
+     Scenario::Sent::Recipe,
+     false},
+    {"Recipe9RightsGranted",
+     "127.0.60.51",
+     {5555},
+     false,
+     kSerial,
+     14,
+     false,
+     "烧写成功!",
+     Scenario::Sent::Recipe,
+     false},
+    {"BoxNotAnsweringOnItsPort",
+     "127.0.60.52",
+     {5888},
+     false,
+     kSerial,
+     0,
+     true,
+     "烧写失败!",
+     Scenario::Sent::OnlyDisconnect,
+     false},
+    {"NoModelSelected",
+     "127.0.60.53",
+     {5555},
+     false,
+     kSerial,
+     -1,
+     true,
+     "烧写失败!",
+     Scenario::Sent::OnlyDisconnect,
+     false},
+    {"InvalidSerial",
+     "127.0.60.54",
+     {5555},
+     false,
+     "0123456789ABCDEF0123456789abcdeG",
+     10,
+     true,
+     "串号不合法",
+     Scenario::Sent::Nothing,
+     false},
+    {"RestartOn",
+     "127.0.60.55",
+     {5555},
+     false,
+     kSerial,
+     10,
+     true,
+     "烧写成功!",
+     Scenario::Sent::Recipe,
+     true},
+    {"RestartOff",
+     "127.0.60.56",
+     {5555},
+     false,
+     kSerial,
+     10,
+     false,
+     "烧写成功!",
+     Scenario::Sent::Recipe,
+     false},
+};
+
+class WriteScenario : public ::testing::TestWithParam<Scenario> {};
+
+TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const Scenario& s = GetParam();
+    BoxSpec spec = Box(s.Address, s.BoxPorts);
+    spec.DenyDataLocal = s.DenyDataLocal;
+    SimulatedBoxes boxes({spec});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+
+    RecordingRunner runner;
+    std::vector<std::pair<std::string, std::string>> settings;
+    std::thread restart;
+    const WriteDependencies deps{runner, SystemProbes(),
+                                 [&](const std::string& key, const std::string& value) {
+                                     settings.emplace_back(key, value);
+                                 },
+                                 [&] { restart = std::thread([&] { RestartBox(runner); }); }};
+    const WriteResult result = RunWriteCommand({s.Serial, s.Address, s.ModelIndex, s.Reboot}, deps);
+    if (restart.joinable()) {
+        restart.join();
+    }
+
+    EXPECT_EQ(result.Message, s.Message);
+    EXPECT_EQ(settings,
+              (std::vector<std::pair<std::string, std::string>>{
+                  {"CurrentIP", s.Address}, {"CurrentModel", std::to_string(s.ModelIndex)}}));
+    const int recipe = RecipeForModel(s.ModelIndex);
+    std::vector<std::string> commands;
+    switch (s.Reaches) {
+        case Scenario::Sent::Nothing:
+            EXPECT_EQ(runner.Lines(), std::vector<std::string>{});
+            break;
+        case Scenario::Sent::OnlyDisconnect:
+            EXPECT_EQ(runner.Lines(), std::vector<std::string>{"adb disconnect"});
+            break;
+        case Scenario::Sent::Recipe:
+            commands = RecipeCommands(recipe, s.Address);
+            break;
+    }
+    if (s.Restarted) {
+        commands.push_back(kRestartLogout);
+        commands.push_back(kRestartKeys);
+        EXPECT_EQ(
+            boxes.ToolCalls(0, "am"),
+            std::vector<std::string>{"start -n com.huawei.stb.tm/.ui.activity.LogoutActivity"});
+        EXPECT_EQ(boxes.ToolCalls(0, "input"),
+                  (std::vector<std::string>{"keyevent 19", "keyevent 23", "keyevent 23"}));
+    } else {
+        EXPECT_EQ(boxes.ToolCalls(0, "am"), std::vector<std::string>{});
+        EXPECT_EQ(boxes.ToolCalls(0, "input"), std::vector<std::string>{});
+    }
+    EXPECT_EQ(boxes.CommandLog(0), commands);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WriteScenario, ::testing::ValuesIn(kScenarios),
+                         [](const ::testing::TestParamInfo<Scenario>& test) {
+                             return std::string(test.param.Name);
+                         });
+
+}  // namespace
+}  // namespace quenlor::test

@@ -1,0 +1,75 @@
+#pragma once
+// Shared pieces of the burn end-to-end tests: one adb server per test process, a runner that
+// records what it runs through the real one, and what a box's shell receives for a line.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "link/command_line.h"
+#include "link/command_runner.h"
+#include "simulated_boxes.h"
+#include "test_adb_server.h"
+
+namespace quenlor::test {
+
+// Started once per process before the first test and stopped after the last; every adb the
+// tests start (also through the production runner) talks to it.
+class AdbServerEnvironment final : public ::testing::Environment {
+  public:
+    void SetUp() override { server_ = std::make_unique<TestAdbServer>(); }
+    void TearDown() override { server_.reset(); }
+    static bool Started() { return server_ && server_->Started(); }
+
+  private:
+    static inline std::unique_ptr<TestAdbServer> server_;
+};
+
+class RecordingRunner final : public CommandRunner {
+  public:
+    CommandResult Run(const std::string& commandLine) override {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(commandLine);
+        }
+        return SystemRunner().Run(commandLine);
+    }
+    std::vector<std::string> Lines() const {
+        std::lock_guard lock(mutex_);
+        return lines_;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    std::vector<std::string> lines_;
+};
+
+inline BoxSpec Box(std::string address, std::vector<int> ports) {
+    BoxSpec spec;
+    spec.Address = std::move(address);
+    spec.Ports = std::move(ports);
+    return spec;
+}
+
+// adb joins the arguments after "shell" with blanks into the command the box runs.
+inline std::string ShellCommandOf(const std::string& commandLine) {
+    const std::vector<std::string> args = SplitCommandLine(commandLine);
+    std::string command;
+    bool afterShell = false;
+    bool first = true;
+    for (const std::string& arg : args) {
+        if (afterShell) {
+            command += first ? "" : " ";
+            command += arg;
+            first = false;
+        } else if (arg == "shell") {
+            afterShell = true;
+        }
+    }
+    return command;
+}
+
+}  // namespace quenlor::test
