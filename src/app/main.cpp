@@ -1,0 +1,61 @@
+// The window's start: the main dialog run modally; with --demo, over simulated boxes.
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QMessageBox>
+#include <QSocketNotifier>
+#include <csignal>
+#include <memory>
+
+#include "demo_session.h"
+#include "ui/qt/quenlor_window.h"
+
+namespace {
+
+int signalPipe[2] = {-1, -1};
+
+void OnTerminate(int) {
+    const char byte = 1;
+    [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    const bool demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
+
+    std::unique_ptr<quenlor::app::DemoSession> session;
+    if (demo) {
+        QString error;
+        session = quenlor::app::DemoSession::Start(QCoreApplication::applicationDirPath(), error);
+        if (!session) {
+            QMessageBox::critical(nullptr, QStringLiteral("Quenlor"), error);
+            return 1;
+        }
+        // config.ini is read and written in the working folder.
+        QDir::setCurrent(session->Folder());
+    }
+
+    quenlor::ui::qt::QuenlorWindow window(quenlor::ui::MakeSystemServices("config.ini"));
+    if (session) {
+        window.SetText(quenlor::ui::kIdImportPath, session->SerialListPath().toStdString());
+    }
+    // SIGTERM and SIGINT close the window as its close box does, so the demo's boxes and
+    // adb server are stopped on the way out.
+    std::unique_ptr<QSocketNotifier> terminate;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        terminate = std::make_unique<QSocketNotifier>(signalPipe[1], QSocketNotifier::Read);
+        QObject::connect(terminate.get(), &QSocketNotifier::activated, &window, [&window] {
+            char byte = 0;
+            [[maybe_unused]] const auto got = ::read(signalPipe[1], &byte, 1);
+            window.reject();
+        });
+        std::signal(SIGTERM, OnTerminate);
+        std::signal(SIGINT, OnTerminate);
+    }
+    window.exec();
+    return 0;
+}

@@ -1,0 +1,29 @@
+#pragma once
+// An IPv4 entry in the manner of the common IP address control: four boxes of 0..255
+// separated by dots; a blank box reads as 0.
+#include <QWidget>
+#include <array>
+
+#include "ui/dialog_view.h"
+
+class QLineEdit;
+
+namespace quenlor::ui::qt {
+
+class IpAddressEdit final : public QWidget {
+    Q_OBJECT
+  public:
+    explicit IpAddressEdit(QWidget* parent = nullptr);
+
+    AddressNumbers Numbers() const;
+    void SetNumbers(const AddressNumbers& numbers);
+    QLineEdit* Part(int index) const { return parts_[static_cast<std::size_t>(index)]; }
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    std::array<QLineEdit*, 4> parts_{};
+};
+
+}  // namespace quenlor::ui::qt

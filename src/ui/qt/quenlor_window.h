@@ -1,0 +1,101 @@
+#pragma once
+// The main window in Qt Widgets: dialog template 102 laid out in dialog units, every control
+// named "ctl<id>", and the passive view the dialog's logic drives.
+#include <QDialog>
+#include <QPointer>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "ui/dialog_services.h"
+#include "ui/dialog_view.h"
+
+class QAbstractButton;
+class QLineEdit;
+class QProgressBar;
+class QComboBox;
+class QTableWidget;
+
+namespace quenlor::ui {
+class CQuenlorDlg;
+}
+
+namespace quenlor::ui::qt {
+
+class IpAddressEdit;
+class SerialEdit;
+
+class QuenlorWindow final : public QDialog, public DialogView {
+    Q_OBJECT
+  public:
+    using MessageHandler = std::function<void(const std::string& text, MessageKind kind)>;
+
+    explicit QuenlorWindow(DialogServices services, QWidget* parent = nullptr);
+    ~QuenlorWindow() override;
+
+    CQuenlorDlg& Controller() { return *controller_; }
+    // Replaces the modal message box, for tests and tools that must not block.
+    void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+    // Converts dialog units of template 102 to pixels for this window's font.
+    QRect DialogUnits(int x, int y, int width, int height) const;
+
+    std::string GetText(int id) override;
+    void SetText(int id, const std::string& text) override;
+    void SetTypingLimit(int id, int maxCharacters) override;
+    bool IsChecked(int id) override;
+    void SetChecked(int id, bool checked) override;
+    AddressNumbers GetAddress(int id) override;
+    void SetAddress(int id, const AddressNumbers& numbers) override;
+    void SetVisible(int id, bool visible) override;
+    void SetFocus(int id) override;
+    void InsertComboItem(int id, int index, const std::string& text) override;
+    int GetComboSelection(int id) override;
+    void SetComboSelection(int id, int index) override;
+    void SetListColumns(int id, const std::vector<ListColumn>& columns) override;
+    void DeleteAllRows(int id) override;
+    void InsertRow(int id, int index, const std::string& firstColumnText) override;
+    void SetCellText(int id, int row, int column, const std::string& text) override;
+    std::string GetCellText(int id, int row, int column) override;
+    int RowCount(int id) override;
+    void SetProgressRange(int id, int minimum, int maximum) override;
+    void SetProgressStep(int id, int step) override;
+    void StepProgress(int id) override;
+    void SetProgressPos(int id, int position) override;
+    void ShowMessage(const std::string& text, MessageKind kind) override;
+    void SetBusy(bool busy) override;
+    void RunOnUiThread(std::function<void()> task) override;
+
+  public slots:
+    void reject() override;  // Esc ends the program, as the close box does
+
+  protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+  private:
+    void BuildControls();
+    void BrowseForList();
+    QLineEdit* LineEdit(int id) const;
+    QTableWidget* Table(int id) const;
+
+    QWidget* body_ = nullptr;
+    std::map<int, QWidget*> controls_;
+    std::map<int, QAbstractButton*> buttons_;
+    std::map<int, IpAddressEdit*> addresses_;
+    SerialEdit* serial_ = nullptr;
+    QLineEdit* timeOut_ = nullptr;
+    QLineEdit* importPath_ = nullptr;
+    QComboBox* models_ = nullptr;
+    QProgressBar* progress_ = nullptr;
+    QTableWidget* results_ = nullptr;
+    QTableWidget* serials_ = nullptr;
+    int progressStep_ = 10;
+    int unitX_ = 6;   // average character width
+    int unitY_ = 13;  // character height
+    QString title_;
+    QPointer<QWidget> focusBeforeBusy_;
+    MessageHandler messageHandler_;
+    std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the widgets go
+};
+
+}  // namespace quenlor::ui::qt

@@ -1,0 +1,28 @@
+#pragma once
+// The serial field: typing stops at a character limit and letters appear in upper case,
+// while text set by the program is neither cut nor refused (QLineEdit::setMaxLength would
+// also cut setText, so the limit is applied to typed and pasted text only).
+#include <QLineEdit>
+
+namespace quenlor::ui::qt {
+
+class SerialEdit final : public QLineEdit {
+    Q_OBJECT
+  public:
+    explicit SerialEdit(QWidget* parent = nullptr);
+
+    void SetTypingLimit(int maxCharacters) { limit_ = maxCharacters; }
+    // Shows letters in upper case, as the field does with everything it holds.
+    void SetProgramText(const QString& text);
+
+  protected:
+    void keyPressEvent(QKeyEvent* event) override;
+    void contextMenuEvent(QContextMenuEvent* event) override;
+
+  private:
+    void InsertTyped(const QString& text);
+
+    int limit_ = 32767;
+};
+
+}  // namespace quenlor::ui::qt
