@@ -1,0 +1,229 @@
+// The Qt window on the offscreen platform: controls found by their "ctl<id>" names, driven by
+// simulated clicks and keys. The burn and, where no box is needed, the scan are fakes; the
+// settings are a real config.ini in a folder of the test's own.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+#include <fstream>
+
+#include "fake_services.h"
+#include "settings/settings.h"
+#include "ui/qt/ip_address_edit.h"
+#include "ui/qt/quenlor_window.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui::qt {
+namespace {
+
+using testing::FakeBurns;
+using testing::FakeScans;
+
+template <typename T>
+T* Find(QWidget& window, int id) {
+    T* widget = window.findChild<T*>(QStringLiteral("ctl%1").arg(id));
+    EXPECT_NE(widget, nullptr) << id;
+    return widget;
+}
+
+std::string ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
+}
+
+struct WindowFixture : ::testing::Test {
+    QTemporaryDir folder;
+    std::shared_ptr<FakeBurns> burns = std::make_shared<FakeBurns>();
+    std::shared_ptr<FakeScans> scans = std::make_shared<FakeScans>();
+    std::vector<std::pair<std::string, MessageKind>> messages;
+    std::unique_ptr<QuenlorWindow> window;
+
+    QString Config() const { return folder.filePath(QStringLiteral("config.ini")); }
+
+    void Open(bool realScan = false) {
+        DialogServices services = MakeSystemServices(Config().toStdString());
+        services.Burns = burns;
+        if (!realScan) {
+            services.Scans = scans;
+        }
+        window = std::make_unique<QuenlorWindow>(std::move(services));
+        window->SetMessageHandler([this](const std::string& text, MessageKind kind) {
+            messages.emplace_back(text, kind);
+        });
+        window->show();
+        window->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+    }
+    void TearDown() override {
+        window.reset();
+        burns->Release();
+    }
+    bool Shown(int id) { return Find<QWidget>(*window, id)->isVisibleTo(window.get()); }
+    void Click(int id) { QTest::mouseClick(Find<QAbstractButton>(*window, id), Qt::LeftButton); }
+    void DoubleClickRow(int listId, int row) {
+        auto* table = Find<QTableWidget>(*window, listId);
+        const QRect cell = table->visualRect(table->model()->index(row, 0));
+        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    QString WriteList(const char* name, const QByteArray& bytes) {
+        const QString path = folder.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+};
+
+TEST_F(WindowFixture, FirstStartShowsDefaultsAndCreatesConfigWithTheModeOnly) {
+    Open();
+    EXPECT_TRUE(Find<QAbstractButton>(*window, kIdMultiIp)->isChecked());
+    EXPECT_TRUE(Shown(kIdStartAddress));
+    EXPECT_TRUE(Shown(kIdEndAddress));
+    EXPECT_EQ(Find<IpAddressEdit>(*window, kIdStartAddress)->Numbers(),
+              (AddressNumbers{192, 168, 0, 100}));
+    EXPECT_EQ(Find<IpAddressEdit>(*window, kIdEndAddress)->Numbers(),
+              (AddressNumbers{192, 168, 0, 110}));
+    EXPECT_EQ(Find<QLineEdit>(*window, kIdTimeOut)->text(), QStringLiteral("200"));
+    auto* models = Find<QComboBox>(*window, kIdModelCombo);
+    EXPECT_EQ(models->currentText(), QStringLiteral("CM101s"));
+    EXPECT_EQ(models->count(), 18);
+    EXPECT_EQ(models->itemText(17), QStringLiteral("ZTE-B860A"));
+    auto* results = Find<QTableWidget>(*window, kIdResultList);
+    EXPECT_EQ(results->columnCount(), 6);
+    EXPECT_EQ(results->horizontalHeaderItem(5)->text(), QStringLiteral("Model"));
+    EXPECT_EQ(results->columnWidth(1), 120);
+    EXPECT_EQ(Find<QTableWidget>(*window, kIdSerialList)->columnWidth(1), 292);
+
+    const std::string config = ReadFile(Config());
+    EXPECT_NE(config.find("[Quenlor]"), std::string::npos);
+    EXPECT_NE(config.find("MultiIP=1"), std::string::npos);
+    EXPECT_EQ(std::count(config.begin(), config.end(), '='), 1) << config;
+}
+
+TEST_F(WindowFixture, ModeClicksHideFieldsAndStoreTheMode) {
+    Open();
+    Click(kIdSwitchMode);
+    EXPECT_FALSE(Shown(kIdStartAddress));
+    EXPECT_FALSE(Shown(kIdEndAddress));
+    EXPECT_EQ(LoadSettingsFrom(Config().toStdString()).MultiIP, 2);
+    Click(kIdSingleIp);
+    EXPECT_TRUE(Shown(kIdStartAddress));
+    EXPECT_FALSE(Shown(kIdEndAddress));
+    EXPECT_EQ(LoadSettingsFrom(Config().toStdString()).MultiIP, 0);
+}
+
+TEST_F(WindowFixture, SerialFieldStopsTypingAt32AndShowsUpperCase) {
+    Open();
+    auto* serial = Find<QLineEdit>(*window, kIdSerialField);
+    serial->setFocus();
+    QTest::keyClicks(serial, QStringLiteral("0123456789abcdef0123456789abcdefX"));
+    EXPECT_EQ(serial->text(), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    // The program's own text is not cut.
+    window->SetText(kIdSerialField, std::string(40, 'a'));
+    EXPECT_EQ(serial->text(), QString(40, QLatin1Char('A')));
+    QTest::keyClick(serial, Qt::Key_B);
+    EXPECT_EQ(serial->text().size(), 40);
+    QTest::keyClick(serial, Qt::Key_Backspace);
+    EXPECT_EQ(serial->text().size(), 39);
+}
+
+TEST_F(WindowFixture, ImportListsLinesAndADoubleClickPicksOne) {
+    Open();
+    auto* path = Find<QLineEdit>(*window, kIdImportPath);
+    path->setText(WriteList("ab.txt", "A\n\nB"));
+    auto* list = Find<QTableWidget>(*window, kIdSerialList);
+    ASSERT_EQ(list->rowCount(), 2);
+    EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("A"));
+    EXPECT_EQ(list->item(1, 0)->text(), QStringLiteral("2"));
+    EXPECT_EQ(list->item(1, 1)->text(), QStringLiteral("B"));
+    EXPECT_TRUE(messages.empty());
+
+    const QByteArray line40 = "0123456789abcdef0123456789abcdef01234567";
+    path->setText(WriteList("long.txt", "first\r\n" + line40 + "\r\n"));
+    ASSERT_EQ(list->rowCount(), 2);
+    DoubleClickRow(kIdSerialList, 1);
+    EXPECT_EQ(Find<QLineEdit>(*window, kIdSerialField)->text(),
+              QString::fromLatin1(line40).toUpper());
+
+    // A path being typed that names no file: the file-error box, and an empty list.
+    QTest::keyClick(path, Qt::Key_X);
+    EXPECT_EQ(list->rowCount(), 0);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].second, MessageKind::Stop);
+    EXPECT_NE(messages[0].first.find("long.txtx"), std::string::npos) << messages[0].first;
+}
+
+TEST_F(WindowFixture, ResetClearsOnlyTheSerialFieldAndFocusesIt) {
+    Open();
+    Find<QLineEdit>(*window, kIdImportPath)->setText(WriteList("ab.txt", "A\nB\n"));
+    auto* serial = Find<QLineEdit>(*window, kIdSerialField);
+    serial->setText(QStringLiteral("ABC"));
+    Find<QLineEdit>(*window, kIdTimeOut)->setFocus();
+    Click(kIdResetButton);
+    EXPECT_TRUE(serial->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), serial);
+    EXPECT_EQ(Find<QTableWidget>(*window, kIdSerialList)->rowCount(), 2);
+    EXPECT_EQ(Find<QComboBox>(*window, kIdModelCombo)->currentIndex(), 0);
+}
+
+TEST_F(WindowFixture, EnterInTheSerialFieldRunsTheWrite) {
+    Open();
+    auto* serial = Find<QLineEdit>(*window, kIdSerialField);
+    serial->setFocus();
+    QTest::keyClicks(serial, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    QTest::keyClick(serial, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
+    EXPECT_EQ(messages[0].first, "烧写成功!");
+    ASSERT_EQ(burns->Requests().size(), 1u);
+    EXPECT_EQ(burns->Requests()[0].SerialText, "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(burns->Requests()[0].Address, "192.168.0.100");
+    EXPECT_EQ(LoadSettingsFrom(Config().toStdString()).CurrentIP, "192.168.0.100");
+}
+
+TEST_F(WindowFixture, TheWindowTakesNoInputWhileAWriteRuns) {
+    Open();
+    burns->HoldNext();
+    Click(kIdWriteButton);
+    EXPECT_FALSE(Find<QWidget>(*window, kIdScanButton)->isEnabled());
+    Click(kIdScanButton);
+    EXPECT_TRUE(scans->LastAddresses.empty());
+    burns->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
+    EXPECT_TRUE(Find<QWidget>(*window, kIdScanButton)->isEnabled());
+}
+
+TEST_F(WindowFixture, ClosingDuringAScanEndsIt) {
+    Open();
+    scans->Hold = true;
+    Click(kIdScanButton);
+    ASSERT_TRUE(window->Controller().ScanRunning());
+    Click(kIdScanButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, kMsgScanRunning);
+    window->close();
+    EXPECT_FALSE(window->Controller().ScanRunning());
+    QTest::qWait(50);  // events the scan posted before the close find nothing to do
+    window.reset();
+    QCoreApplication::processEvents();
+}
+
+}  // namespace
+}  // namespace quenlor::ui::qt
+
+int main(int argc, char** argv) {
+    // Test discovery runs this too, without the suite's environment.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
