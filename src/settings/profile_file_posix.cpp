@@ -120,7 +120,9 @@ bool ReplaceFileAtomically(const std::string& path, const std::string& bytes) {
         return false;
     }
     if (exists) {
-        // Keep the old file's permissions; a failure here is not worth losing the write.
+        // Keep the old file's owner and permissions; a failure here is not worth losing the
+        // write.
+        (void)::fchown(fd.Get(), st.st_uid, st.st_gid);
         (void)::fchmod(fd.Get(), st.st_mode & 07777);
     }
     const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();

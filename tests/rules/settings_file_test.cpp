@@ -87,6 +87,11 @@ TEST_F(SettingsFile, FirstWriteCreatesTheSectionWithOneKey) {
 TEST_F(SettingsFile, WriteKeepsEveryOtherByteAndThePermissions) {
     Put("; operator notes\r\n[Other]\r\nTimeOut=1\r\n[Quenlor]\r\nTIMEOUT=200\r\n\r\n");
     ::chmod(path_.c_str(), 0640);
+    // Root rewriting an operator's file must not take it over.
+    const bool root = ::geteuid() == 0;
+    if (root) {
+        ASSERT_EQ(::chown(path_.c_str(), 65534, 65534), 0);
+    }
     ASSERT_TRUE(WriteSettingTo(path_, "TimeOut", ""));
     ASSERT_TRUE(WriteSettingTo(path_, "reboot", "1"));
     EXPECT_EQ(
@@ -95,6 +100,10 @@ TEST_F(SettingsFile, WriteKeepsEveryOtherByteAndThePermissions) {
     struct stat st {};
     ASSERT_EQ(::stat(path_.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
+    if (root) {
+        EXPECT_EQ(st.st_uid, 65534u);
+        EXPECT_EQ(st.st_gid, 65534u);
+    }
     EXPECT_EQ(LoadSettingsFrom(path_).TimeOut, "");
     EXPECT_EQ(Names(), std::vector<std::string>{"config.ini"});
 }
