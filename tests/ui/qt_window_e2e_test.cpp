@@ -1,0 +1,135 @@
+// The Qt window over the real services: a scan through the real adb client finds simulated
+// boxes, a double-click picks one, Enter burns a serial into it.
+#include <gtest/gtest.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QComboBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include "settings/settings.h"
+#include "simulated_boxes.h"
+#include "test_adb_server.h"
+#include "ui/qt/ip_address_edit.h"
+#include "ui/qt/quenlor_window.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui::qt {
+namespace {
+
+template <typename T>
+T* Find(QWidget& window, int id) {
+    T* widget = window.findChild<T*>(QStringLiteral("ctl%1").arg(id));
+    EXPECT_NE(widget, nullptr) << id;
+    return widget;
+}
+
+void DoubleClickRow(QWidget& window, int row) {
+    auto* table = Find<QTableWidget>(window, kIdResultList);
+    const QRect cell = table->visualRect(table->model()->index(row, 2));
+    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+}
+
+TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
+    QTemporaryDir folder;
+    const std::string config = folder.filePath(QStringLiteral("config.ini")).toStdString();
+    {
+        QFile file(QString::fromStdString(config));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(
+            "[Quenlor]\nMultiIP=1\nStartIP=127.0.90.10\nEndIP=127.0.90.13\nfilter=1\nTimeOut=50\n");
+    }
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    auto box = [](const char* address, int port, const char* equipment) {
+        test::BoxSpec spec;
+        spec.Address = address;
+        spec.Ports = {port};
+        spec.Equipment = equipment;
+        spec.BuildId = "B020";
+        spec.Model = equipment;
+        spec.StbPort = true;
+        return spec;
+    };
+    const test::BoxSpec known = box("127.0.90.11", 5555, "EC6108V9");
+    const test::BoxSpec unknown = box("127.0.90.12", 5888, "NoSuchBox");
+    test::SimulatedBoxes boxes({known, unknown});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+
+    std::vector<std::string> messages;
+    QuenlorWindow window(MakeSystemServices(config));
+    window.SetMessageHandler(
+        [&](const std::string& text, MessageKind) { messages.push_back(text); });
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+
+    QTest::mouseClick(Find<QAbstractButton>(window, kIdScanButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().ScanRunning(); }, 60000));
+    auto* results = Find<QTableWidget>(window, kIdResultList);
+    ASSERT_EQ(results->rowCount(), 2);
+    EXPECT_EQ(results->item(0, 0)->text(), QStringLiteral("1"));
+    EXPECT_EQ(results->item(0, 1)->text(), QStringLiteral("127.0.90.11"));
+    EXPECT_EQ(results->item(0, 2)->text(), QStringLiteral("5555"));
+    EXPECT_EQ(results->item(0, 3)->text(), QStringLiteral("EC6108V9"));
+    EXPECT_EQ(results->item(1, 1)->text(), QStringLiteral("127.0.90.12"));
+    EXPECT_EQ(results->item(1, 2)->text(), QStringLiteral("5888"));
+    EXPECT_EQ(Find<QProgressBar>(window, kIdScanProgress)->value(), 0);
+    const Settings stored = LoadSettingsFrom(config);
+    EXPECT_EQ(stored.StartIP, "127.0.90.10");
+    EXPECT_EQ(stored.EndIP, "127.0.90.13");
+    EXPECT_TRUE(messages.empty());
+
+    auto* models = Find<QComboBox>(window, kIdModelCombo);
+    auto* serial = Find<QLineEdit>(window, kIdSerialField);
+    auto* boxAddress = Find<IpAddressEdit>(window, kIdBoxAddress);
+    // An unrecognised box: the message first, the model stays, the address is still filled.
+    DoubleClickRow(window, 1);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0], kMsgModelUnknown);
+    EXPECT_EQ(models->currentIndex(), 0);
+    EXPECT_EQ(boxAddress->Numbers(), (AddressNumbers{127, 0, 90, 12}));
+
+    serial->setText(QStringLiteral("LEFTOVER"));
+    DoubleClickRow(window, 0);
+    EXPECT_EQ(messages.size(), 1u);
+    EXPECT_EQ(models->currentText(), QStringLiteral("EC6108V9"));
+    EXPECT_EQ(boxAddress->Numbers(), (AddressNumbers{127, 0, 90, 11}));
+    EXPECT_TRUE(serial->text().isEmpty());
+    EXPECT_EQ(QApplication::focusWidget(), serial);
+
+    QTest::keyClicks(serial, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    QTest::keyClick(serial, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 60000));
+    EXPECT_EQ(messages[1], "烧写成功!");
+    EXPECT_EQ(LoadSettingsFrom(config).CurrentIP, "127.0.90.11");
+    EXPECT_EQ(LoadSettingsFrom(config).CurrentModel, 12);
+    // The recipe reached the picked box, and only it.
+    auto burnt = [&](std::size_t box) {
+        for (const std::string& line : boxes.CommandLog(box)) {
+            if (line.find("getprop") == std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    };
+    EXPECT_TRUE(burnt(0));
+    EXPECT_FALSE(burnt(1));
+}
+
+}  // namespace
+}  // namespace quenlor::ui::qt
+
+int main(int argc, char** argv) {
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    }
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
