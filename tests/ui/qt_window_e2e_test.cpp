@@ -110,8 +110,8 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     EXPECT_EQ(LoadSettingsFrom(config).CurrentIP, "127.0.90.11");
     EXPECT_EQ(LoadSettingsFrom(config).CurrentModel, 12);
     // The recipe reached the picked box, and only it.
-    auto burnt = [&](std::size_t box) {
-        for (const std::string& line : boxes.CommandLog(box)) {
+    auto burnt = [&](std::size_t index) {
+        for (const std::string& line : boxes.CommandLog(index)) {
             if (line.find("getprop") == std::string::npos) {
                 return true;
             }
