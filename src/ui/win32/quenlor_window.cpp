@@ -1,0 +1,257 @@
+// The dialog window itself: creation from template 102, the message table, painting when
+// minimised, the hand-over of worker tasks, and the end of the window.
+#include "ui/win32/quenlor_window.h"
+
+#include <commctrl.h>
+#include <windowsx.h>
+
+#include <utility>
+
+#include "ui/quenlor_dlg.h"
+#include "ui/win32/resource.h"
+
+namespace quenlor::ui::win32 {
+namespace {
+
+// Posted to the window when the task queue goes from empty to non-empty.
+constexpr UINT kMsgRunTasks = WM_APP + 1;
+
+HICON LoadAppIcon(HINSTANCE instance, int sizeMetricX, int sizeMetricY) {
+    return static_cast<HICON>(LoadImageW(instance, MAKEINTRESOURCEW(IDR_MAINFRAME), IMAGE_ICON,
+                                         GetSystemMetrics(sizeMetricX),
+                                         GetSystemMetrics(sizeMetricY), LR_DEFAULTCOLOR));
+}
+
+}  // namespace
+
+QuenlorWindow::QuenlorWindow(DialogServices services)
+    : controller_(std::make_unique<CQuenlorDlg>(*this, std::move(services))) {}
+
+QuenlorWindow::~QuenlorWindow() {
+    if (hwnd_ != nullptr) {
+        quitOnDestroy_ = false;
+        Close();
+    }
+    controller_.reset();
+    tasks_.Close();
+    if (bigIcon_ != nullptr) {
+        DestroyIcon(bigIcon_);
+    }
+    if (smallIcon_ != nullptr) {
+        DestroyIcon(smallIcon_);
+    }
+}
+
+bool QuenlorWindow::Create(HINSTANCE instance, bool quitOnDestroy) {
+    quitOnDestroy_ = quitOnDestroy;
+    bigIcon_ = LoadAppIcon(instance, SM_CXICON, SM_CYICON);
+    smallIcon_ = LoadAppIcon(instance, SM_CXSMICON, SM_CYSMICON);
+    HWND window = CreateDialogParamW(instance, MAKEINTRESOURCEW(IDD_QUENLOR_DIALOG), nullptr,
+                                     &QuenlorWindow::DialogProc, reinterpret_cast<LPARAM>(this));
+    if (window == nullptr) {
+        return false;
+    }
+    ShowWindow(window, SW_SHOW);
+    UpdateWindow(window);
+    return true;
+}
+
+bool QuenlorWindow::PreTranslate(MSG& msg) {
+    return hwnd_ != nullptr && IsDialogMessageW(hwnd_, &msg) != FALSE;
+}
+
+void QuenlorWindow::RunOnUiThread(std::function<void()> task) {
+    tasks_.Push(std::move(task), [this] { PostMessageW(hwnd_, kMsgRunTasks, 0, 0); });
+}
+
+void QuenlorWindow::RunQueuedTasks() {
+    // A task may open a message box whose loop brings the next wake-up here again; the
+    // tasks taken now are this call's alone, so none runs twice.
+    for (auto& task : tasks_.TakeAll()) {
+        if (hwnd_ == nullptr) {
+            return;
+        }
+        task();
+    }
+}
+
+INT_PTR CALLBACK QuenlorWindow::DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_INITDIALOG) {
+        auto* self = reinterpret_cast<QuenlorWindow*>(lParam);
+        SetWindowLongPtrW(hwnd, DWLP_USER, lParam);
+        self->hwnd_ = hwnd;
+        self->OnInit();
+        return TRUE;  // the system gives the focus to the first control that takes it
+    }
+    auto* self = reinterpret_cast<QuenlorWindow*>(GetWindowLongPtrW(hwnd, DWLP_USER));
+    if (self == nullptr || self->hwnd_ != hwnd) {
+        return FALSE;
+    }
+    return self->HandleMessage(message, wParam, lParam);
+}
+
+INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+    switch (message) {
+        case WM_COMMAND:
+            OnCommand(LOWORD(wParam), HIWORD(wParam));
+            return TRUE;
+        case WM_NOTIFY:
+            if (OnNotify(*reinterpret_cast<const NMHDR*>(lParam))) {
+                SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_PAINT:
+            return PaintIconic() ? TRUE : FALSE;
+        case WM_QUERYDRAGICON:
+            return reinterpret_cast<INT_PTR>(bigIcon_);
+        case WM_SETCURSOR:
+            if (busy_) {
+                SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+                SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, TRUE);
+                return TRUE;
+            }
+            return FALSE;
+        case WM_CLOSE:
+            Close();
+            return TRUE;
+        case kMsgRunTasks:
+            RunQueuedTasks();
+            return TRUE;
+        case WM_DESTROY:
+            tasks_.Close();
+            return FALSE;
+        case WM_NCDESTROY:
+            hwnd_ = nullptr;
+            if (quitOnDestroy_) {
+                PostQuitMessage(0);
+            }
+            return FALSE;
+        default:
+            return FALSE;
+    }
+}
+
+void QuenlorWindow::OnInit() {
+    SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
+    SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    const int length = GetWindowTextLengthW(hwnd_);
+    title_.assign(static_cast<std::size_t>(length) + 1, L'\0');
+    title_.resize(static_cast<std::size_t>(GetWindowTextW(hwnd_, title_.data(), length + 1)));
+
+    // The browse button takes the right end of the path field and follows it in tab order.
+    HWND path = Control(kIdImportPath);
+    RECT box{};
+    GetWindowRect(path, &box);
+    MapWindowPoints(nullptr, hwnd_, reinterpret_cast<POINT*>(&box), 2);
+    const int height = box.bottom - box.top;
+    const int width = height + height / 3;
+    MoveWindow(path, box.left, box.top, box.right - box.left - width - 2, height, FALSE);
+    HWND browse = CreateWindowExW(
+        0, WC_BUTTONW, L"...", WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON,
+        box.right - width, box.top, width, height, hwnd_,
+        reinterpret_cast<HMENU>(static_cast<INT_PTR>(IDC_IMPORT_BROWSE)),
+        reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)), nullptr);
+    SendMessageW(browse, WM_SETFONT, static_cast<WPARAM>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)),
+                 FALSE);
+    SetWindowPos(browse, path, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+
+    controller_->OnInitDialog();
+}
+
+void QuenlorWindow::OnCommand(int id, int code) {
+    if (id == IDCANCEL) {  // Esc
+        Close();
+        return;
+    }
+    if (busy_) {
+        return;
+    }
+    if (code == EN_CHANGE) {
+        if (id == kIdImportPath) {
+            controller_->OnImportPathChanged();
+        }
+        return;
+    }
+    if (code != BN_CLICKED) {
+        return;
+    }
+    switch (id) {
+        case kIdWriteButton:
+            controller_->OnWriteSerial();
+            break;
+        case kIdResetButton:
+            controller_->OnReset();
+            break;
+        case kIdScanButton:
+            controller_->OnScan();
+            break;
+        case kIdRebootCheck:
+            controller_->OnRebootClicked();
+            break;
+        case kIdStbOnlyCheck:
+            controller_->OnStbOnlyClicked();
+            break;
+        case kIdSingleIp:
+        case kIdMultiIp:
+        case kIdSwitchMode:
+            controller_->OnModeChanged();
+            break;
+        case IDC_IMPORT_BROWSE:
+            BrowseForList();
+            break;
+        default:
+            break;  // IDOK from Enter on a disabled default button, the port check boxes
+    }
+}
+
+bool QuenlorWindow::OnNotify(const NMHDR& header) {
+    const auto id = static_cast<int>(header.idFrom);
+    if (header.code == NM_DBLCLK && id == kIdResultList) {
+        controller_->OnResultListDblClk(RowAtMessagePos(header.hwndFrom));
+        return true;
+    }
+    if (header.code == NM_DBLCLK && id == kIdSerialList) {
+        controller_->OnSerialListDblClk(RowAtMessagePos(header.hwndFrom));
+        return true;
+    }
+    return header.code == LVN_ITEMCHANGED && id == kIdResultList;
+}
+
+int QuenlorWindow::RowAtMessagePos(HWND list) const {
+    // Where the cursor was when the double-click was queued, not where it is now.
+    const DWORD pos = GetMessagePos();
+    LVHITTESTINFO hit{};
+    hit.pt = {GET_X_LPARAM(pos), GET_Y_LPARAM(pos)};
+    ScreenToClient(list, &hit.pt);
+    // Only the row counts; which column was hit does not matter.
+    SendMessageW(list, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+    return hit.iItem;
+}
+
+bool QuenlorWindow::PaintIconic() {
+    if (!IsIconic(hwnd_)) {
+        return false;
+    }
+    PAINTSTRUCT paint{};
+    HDC dc = BeginPaint(hwnd_, &paint);
+    SendMessageW(hwnd_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+    RECT client{};
+    GetClientRect(hwnd_, &client);
+    const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+    const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+    DrawIcon(dc, x, y, bigIcon_);
+    EndPaint(hwnd_, &paint);
+    return true;
+}
+
+void QuenlorWindow::Close() {
+    // The workers are cut off first, so nothing reaches a control once it is gone.
+    controller_->Shutdown();
+    tasks_.Close();
+    if (hwnd_ != nullptr) {
+        DestroyWindow(hwnd_);
+    }
+}
+
+}  // namespace quenlor::ui::win32

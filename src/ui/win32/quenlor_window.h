@@ -1,0 +1,95 @@
+#pragma once
+// The main window as a native Win32 dialog: template 102 from the resources, the common
+// controls' own messages, and the passive view the dialog's logic (CQuenlorDlg) drives.
+// Modeless, so the application's loop and a test's loop run it alike; IsDialogMessage in
+// that loop gives Tab, Enter (the default button 1017) and Esc their dialog meaning.
+#include <windows.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "ui/dialog_services.h"
+#include "ui/dialog_view.h"
+#include "ui/win32/ui_task_queue.h"
+
+namespace quenlor::ui {
+class CQuenlorDlg;
+}
+
+namespace quenlor::ui::win32 {
+
+class QuenlorWindow final : public DialogView {
+  public:
+    using MessageHandler = std::function<void(const std::string& text, MessageKind kind)>;
+
+    explicit QuenlorWindow(DialogServices services);
+    ~QuenlorWindow() override;
+    QuenlorWindow(const QuenlorWindow&) = delete;
+    QuenlorWindow& operator=(const QuenlorWindow&) = delete;
+
+    // Creates the dialog from template 102 in `instance`'s resources and shows it. With
+    // quitOnDestroy the thread's message loop is told to end when the window goes.
+    bool Create(HINSTANCE instance, bool quitOnDestroy);
+    HWND Window() const { return hwnd_; }
+    HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
+    CQuenlorDlg& Controller() { return *controller_; }
+    // Replaces the modal message box, for tests and tools that must not block.
+    void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+    // The dialog's keyboard handling; true when msg was taken.
+    bool PreTranslate(MSG& msg);
+    const std::wstring& Title() const { return title_; }
+
+    std::string GetText(int id) override;
+    void SetText(int id, const std::string& text) override;
+    void SetTypingLimit(int id, int maxCharacters) override;
+    bool IsChecked(int id) override;
+    void SetChecked(int id, bool checked) override;
+    AddressNumbers GetAddress(int id) override;
+    void SetAddress(int id, const AddressNumbers& numbers) override;
+    void SetVisible(int id, bool visible) override;
+    void SetFocus(int id) override;
+    void InsertComboItem(int id, int index, const std::string& text) override;
+    int GetComboSelection(int id) override;
+    void SetComboSelection(int id, int index) override;
+    void SetListColumns(int id, const std::vector<ListColumn>& columns) override;
+    void DeleteAllRows(int id) override;
+    void InsertRow(int id, int index, const std::string& firstColumnText) override;
+    void SetCellText(int id, int row, int column, const std::string& text) override;
+    std::string GetCellText(int id, int row, int column) override;
+    int RowCount(int id) override;
+    void SetProgressRange(int id, int minimum, int maximum) override;
+    void SetProgressStep(int id, int step) override;
+    void StepProgress(int id) override;
+    void SetProgressPos(int id, int position) override;
+    void ShowMessage(const std::string& text, MessageKind kind) override;
+    void SetBusy(bool busy) override;
+    void RunOnUiThread(std::function<void()> task) override;
+
+  private:
+    static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    INT_PTR HandleMessage(UINT message, WPARAM wParam, LPARAM lParam);
+    void OnInit();
+    void OnCommand(int id, int code);
+    bool OnNotify(const NMHDR& header);
+    bool PaintIconic();
+    void Close();
+    void RunQueuedTasks();
+    void BrowseForList();
+    int RowAtMessagePos(HWND list) const;
+
+    HWND hwnd_ = nullptr;
+    HICON bigIcon_ = nullptr;
+    HICON smallIcon_ = nullptr;
+    std::wstring title_;
+    bool quitOnDestroy_ = false;
+    bool busy_ = false;
+    HWND focusBeforeBusy_ = nullptr;
+    std::vector<HWND> disabledWhileBusy_;
+    MessageHandler messageHandler_;
+    UiTaskQueue tasks_;
+    std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the window's state
+};
+
+}  // namespace quenlor::ui::win32
