@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <future>
+#include <optional>
 
 #include "simulated_boxes.h"
 #include "test_adb_server.h"
@@ -31,6 +32,17 @@ bool TcpAccepts(const std::string& address, int port) {
 class BoxsimEndToEnd : public testing::Test {
   protected:
     void SetUp() override { ASSERT_TRUE(adb_.Started()); }
+    void TearDown() override {
+        if (boxes_) {
+            boxes_->Stop();
+            EXPECT_TRUE(boxes_->StoppedCleanly());
+        }
+    }
+
+    SimulatedBoxes& Start(std::vector<BoxSpec> specs) {
+        boxes_.emplace(std::move(specs));
+        return *boxes_;
+    }
 
     std::string Connect(const std::string& serial) { return adb_.Adb({"connect", serial}).Output; }
     std::string Shell(const std::string& serial, const std::string& command) {
@@ -38,6 +50,7 @@ class BoxsimEndToEnd : public testing::Test {
     }
 
     TestAdbServer adb_;
+    std::optional<SimulatedBoxes> boxes_;
 };
 
 BoxSpec Box(const std::string& address) {
@@ -52,7 +65,7 @@ BoxSpec Box(const std::string& address) {
 TEST_F(BoxsimEndToEnd, ConnectsAndAnswersGetpropAsThroughATerminal) {
     BoxSpec spec = Box("127.0.50.1");
     spec.BuildId.clear();
-    SimulatedBoxes boxes({spec});
+    SimulatedBoxes& boxes = Start({spec});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string serial = "127.0.50.1:5555";
     EXPECT_NE(Connect(serial).find("connected to 127.0.50.1:5555"), std::string::npos);
@@ -69,7 +82,7 @@ TEST_F(BoxsimEndToEnd, ConnectsAndAnswersGetpropAsThroughATerminal) {
 }
 
 TEST_F(BoxsimEndToEnd, DdOfEchoedBytesLandsAtTheOffsetWithoutTruncating) {
-    SimulatedBoxes boxes({Box("127.0.50.2")});
+    SimulatedBoxes& boxes = Start({Box("127.0.50.2")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string serial = "127.0.50.2:5555";
     ASSERT_NE(Connect(serial).find("connected to"), std::string::npos);
@@ -105,7 +118,7 @@ TEST_F(BoxsimEndToEnd, DdOfEchoedBytesLandsAtTheOffsetWithoutTruncating) {
 }
 
 TEST_F(BoxsimEndToEnd, KeyStoresKeepWhatWasWrittenUnderTheSelectedName) {
-    SimulatedBoxes boxes({Box("127.0.50.3")});
+    SimulatedBoxes& boxes = Start({Box("127.0.50.3")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string serial = "127.0.50.3:5555";
     ASSERT_NE(Connect(serial).find("connected to"), std::string::npos);
@@ -132,7 +145,7 @@ TEST_F(BoxsimEndToEnd, KeyStoresKeepWhatWasWrittenUnderTheSelectedName) {
 }
 
 TEST_F(BoxsimEndToEnd, FirmwareToolsStoreValuesAndRecordCalls) {
-    SimulatedBoxes boxes({Box("127.0.50.4")});
+    SimulatedBoxes& boxes = Start({Box("127.0.50.4")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string serial = "127.0.50.4:5555";
     ASSERT_NE(Connect(serial).find("connected to"), std::string::npos);
@@ -158,7 +171,7 @@ TEST_F(BoxsimEndToEnd, FirmwareToolsStoreValuesAndRecordCalls) {
 TEST_F(BoxsimEndToEnd, DataLocalIsRefusedOnlyWhereTheBoxIsToldTo) {
     BoxSpec refusing = Box("127.0.50.5");
     refusing.DenyDataLocal = true;
-    SimulatedBoxes boxes({refusing, Box("127.0.50.6")});
+    SimulatedBoxes& boxes = Start({refusing, Box("127.0.50.6")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     ASSERT_NE(Connect("127.0.50.5:5555").find("connected to"), std::string::npos);
     ASSERT_NE(Connect("127.0.50.6:5555").find("connected to"), std::string::npos);
@@ -169,7 +182,7 @@ TEST_F(BoxsimEndToEnd, DataLocalIsRefusedOnlyWhereTheBoxIsToldTo) {
 TEST_F(BoxsimEndToEnd, MutePortAcceptsButNeverConnects) {
     BoxSpec mute = Box("127.0.50.7");
     mute.Mute = true;
-    SimulatedBoxes boxes({mute});
+    SimulatedBoxes& boxes = Start({mute});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     EXPECT_TRUE(TcpAccepts("127.0.50.7", 5555));
     // adb gives up on the handshake after its own time-out of about ten seconds.
@@ -182,7 +195,7 @@ TEST_F(BoxsimEndToEnd, ListensOnlyOnItsPortsAndTheStbPortWhenAsked) {
     BoxSpec stb = Box("127.0.50.8");
     stb.Ports = {5888, 30016};
     stb.StbPort = true;
-    SimulatedBoxes boxes({stb, Box("127.0.50.9")});
+    SimulatedBoxes& boxes = Start({stb, Box("127.0.50.9")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     EXPECT_FALSE(TcpAccepts("127.0.50.8", 5555));
     EXPECT_TRUE(TcpAccepts("127.0.50.8", 5888));
@@ -196,7 +209,7 @@ TEST_F(BoxsimEndToEnd, ListensOnlyOnItsPortsAndTheStbPortWhenAsked) {
 TEST_F(BoxsimEndToEnd, BoxThatDropsTheLineMidCommandRunsNothingAndComesBack) {
     BoxSpec dropping = Box("127.0.50.10");
     dropping.DropOn = "mmcblk0p4";
-    SimulatedBoxes boxes({dropping});
+    SimulatedBoxes& boxes = Start({dropping});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string serial = "127.0.50.10:5555";
     ASSERT_NE(Connect(serial).find("connected to"), std::string::npos);
@@ -213,7 +226,7 @@ TEST_F(BoxsimEndToEnd, BoxThatDropsTheLineMidCommandRunsNothingAndComesBack) {
 TEST_F(BoxsimEndToEnd, SlowBoxTakesItsDelayOnEveryReply) {
     BoxSpec slow = Box("127.0.50.11");
     slow.DelayMs = 200;
-    SimulatedBoxes boxes({slow});
+    SimulatedBoxes& boxes = Start({slow});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string serial = "127.0.50.11:5555";
     ASSERT_NE(Connect(serial).find("connected to"), std::string::npos);
@@ -224,7 +237,7 @@ TEST_F(BoxsimEndToEnd, SlowBoxTakesItsDelayOnEveryReply) {
 }
 
 TEST_F(BoxsimEndToEnd, StreamsShareOneConnectionAndLongOutputArrivesWhole) {
-    SimulatedBoxes boxes({Box("127.0.50.12")});
+    SimulatedBoxes& boxes = Start({Box("127.0.50.12")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string serial = "127.0.50.12:5555";
     ASSERT_NE(Connect(serial).find("connected to"), std::string::npos);

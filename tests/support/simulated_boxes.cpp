@@ -145,14 +145,17 @@ void SimulatedBoxes::Stop() {
     kill(pid_, SIGTERM);
     const auto deadline = std::chrono::steady_clock::now() + kStopWait;
     int status = 0;
+    bool killed = false;
     while (waitpid(pid_, &status, WNOHANG) == 0) {
         if (std::chrono::steady_clock::now() > deadline) {
             kill(pid_, SIGKILL);
             waitpid(pid_, &status, 0);
+            killed = true;
             break;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+    stoppedCleanly_ = !killed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     pid_ = -1;
 }
 

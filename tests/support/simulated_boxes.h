@@ -59,6 +59,9 @@ class SimulatedBoxes {
     // Stops the simulator now (the destructor does it otherwise); the folders stay until
     // destruction so they can still be inspected.
     void Stop();
+    // After Stop: true when the simulator ended by itself on SIGTERM with exit status 0 (a
+    // sanitizer report or a hang on the way out makes it false).
+    bool StoppedCleanly() const { return stoppedCleanly_; }
 
   private:
     std::vector<BoxSpec> specs_;
@@ -66,6 +69,7 @@ class SimulatedBoxes {
     std::filesystem::path root_;
     pid_t pid_ = -1;
     bool ready_ = false;
+    bool stoppedCleanly_ = false;
     std::string error_;
 };
 
