@@ -1,0 +1,113 @@
+// A stand-in for adb.exe in the Windows tests. It lies next to the test executables, where
+// the platform looks first for a program named without a path. It records the command line
+// it was started with and the arguments its C runtime made of it, then answers as the
+// test's script says. Every text in both files is hex-encoded, so any byte can pass.
+//
+// QUENLOR_FAKE_ADB_RECORD: file to append to: "run <line>\n" then one "arg <argument>\n"
+//   for each argument after the program name.
+// QUENLOR_FAKE_ADB_SCRIPT: blocks, each started by "when <text>" ("when -" matches any
+//   line); the first block whose text occurs in the command line runs its actions
+//   ("out <bytes>", "err <bytes>", "sleep <ms>", "exit <code>"), then the program ends.
+#include <windows.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+std::string ToHex(const std::string& bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex.push_back(kDigits[c >> 4]);
+        hex.push_back(kDigits[c & 15]);
+    }
+    return hex.empty() ? "-" : hex;
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return 0;
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    if (hex == "-") {
+        return bytes;
+    }
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
+    }
+    return bytes;
+}
+
+void Record(const char* path, const std::string& line, int argc, char** argv) {
+    FILE* file = std::fopen(path, "ab");
+    if (file == nullptr) {
+        return;
+    }
+    std::string text = "run " + ToHex(line) + "\n";
+    for (int i = 1; i < argc; ++i) {
+        text += "arg " + ToHex(argv[i]) + "\n";
+    }
+    std::fwrite(text.data(), 1, text.size(), file);
+    std::fclose(file);
+}
+
+// Straight to the handle, unbuffered, so the two streams interleave as written.
+void Write(DWORD which, const std::string& bytes) {
+    DWORD written = 0;
+    WriteFile(GetStdHandle(which), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+              nullptr);
+}
+
+int RunScript(const char* path, const std::string& line) {
+    std::ifstream script(path, std::ios::binary);
+    std::string entry;
+    bool chosen = false;
+    while (std::getline(script, entry)) {
+        std::istringstream words(entry);
+        std::string verb;
+        std::string value;
+        words >> verb >> value;
+        if (verb == "when") {
+            if (chosen) {
+                break;
+            }
+            const std::string wanted = FromHex(value);
+            chosen = value == "-" || line.find(wanted) != std::string::npos;
+        } else if (!chosen) {
+            continue;
+        } else if (verb == "out") {
+            Write(STD_OUTPUT_HANDLE, FromHex(value));
+        } else if (verb == "err") {
+            Write(STD_ERROR_HANDLE, FromHex(value));
+        } else if (verb == "sleep") {
+            Sleep(static_cast<DWORD>(std::atoi(value.c_str())));
+        } else if (verb == "exit") {
+            return std::atoi(value.c_str());
+        }
+    }
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const std::string line = GetCommandLineA();
+    if (const char* record = std::getenv("QUENLOR_FAKE_ADB_RECORD")) {
+        Record(record, line, argc, argv);
+    }
+    if (const char* script = std::getenv("QUENLOR_FAKE_ADB_SCRIPT")) {
+        return RunScript(script, line);
+    }
+    return 0;
+}

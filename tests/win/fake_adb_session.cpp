@@ -1,0 +1,107 @@
+#include "fake_adb_session.h"
+
+#include <windows.h>
+
+#include <atomic>
+#include <fstream>
+#include <sstream>
+
+namespace quenlor::wintest {
+namespace {
+
+std::string ToHex(std::string_view bytes) {
+    static const char kDigits[] = "0123456789abcdef";
+    std::string hex;
+    for (unsigned char c : bytes) {
+        hex.push_back(kDigits[c >> 4]);
+        hex.push_back(kDigits[c & 15]);
+    }
+    return hex.empty() ? "-" : hex;
+}
+
+std::string FromHex(const std::string& hex) {
+    std::string bytes;
+    if (hex == "-") {
+        return bytes;
+    }
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
+        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    }
+    return bytes;
+}
+
+std::filesystem::path UniqueFolder() {
+    static std::atomic<int> counter{0};
+    auto folder = std::filesystem::temp_directory_path() /
+                  ("quenlor-fake-adb-" + std::to_string(GetCurrentProcessId()) + "-" +
+                   std::to_string(counter++));
+    std::filesystem::create_directories(folder);
+    return folder;
+}
+
+}  // namespace
+
+FakeAdbSession::FakeAdbSession()
+    : folder_(UniqueFolder()), script_(folder_ / "script.txt"), record_(folder_ / "record.txt") {
+    std::ofstream(script_, std::ios::binary | std::ios::trunc);
+    SetEnvironmentVariableA("QUENLOR_FAKE_ADB_SCRIPT", script_.string().c_str());
+    SetEnvironmentVariableA("QUENLOR_FAKE_ADB_RECORD", record_.string().c_str());
+}
+
+FakeAdbSession::~FakeAdbSession() {
+    SetEnvironmentVariableA("QUENLOR_FAKE_ADB_SCRIPT", nullptr);
+    SetEnvironmentVariableA("QUENLOR_FAKE_ADB_RECORD", nullptr);
+    std::error_code ignored;
+    std::filesystem::remove_all(folder_, ignored);
+}
+
+void FakeAdbSession::Append(std::string_view verb, std::string_view value) {
+    std::ofstream script(script_, std::ios::binary | std::ios::app);
+    script << verb << ' ' << value << '\n';
+}
+
+FakeAdbSession& FakeAdbSession::When(std::string_view text) {
+    Append("when", ToHex(text));
+    return *this;
+}
+FakeAdbSession& FakeAdbSession::Out(std::string_view bytes) {
+    Append("out", ToHex(bytes));
+    return *this;
+}
+FakeAdbSession& FakeAdbSession::Err(std::string_view bytes) {
+    Append("err", ToHex(bytes));
+    return *this;
+}
+FakeAdbSession& FakeAdbSession::SleepMs(int ms) {
+    Append("sleep", std::to_string(ms));
+    return *this;
+}
+FakeAdbSession& FakeAdbSession::Exit(int code) {
+    Append("exit", std::to_string(code));
+    return *this;
+}
+
+std::vector<FakeAdbRun> FakeAdbSession::Runs() const {
+    std::vector<FakeAdbRun> runs;
+    std::ifstream record(record_, std::ios::binary);
+    std::string entry;
+    while (std::getline(record, entry)) {
+        std::istringstream words(entry);
+        std::string kind;
+        std::string value;
+        words >> kind >> value;
+        if (kind == "run") {
+            runs.push_back({FromHex(value), {}});
+        } else if (kind == "arg" && !runs.empty()) {
+            runs.back().Args.push_back(FromHex(value));
+        }
+    }
+    return runs;
+}
+
+void FakeAdbSession::ClearRuns() {
+    std::error_code ignored;
+    std::filesystem::remove(record_, ignored);
+}
+
+}  // namespace quenlor::wintest

@@ -1,0 +1,43 @@
+#pragma once
+// The test side of the adb stand-in (fake_adb.cpp): writes its script, points it at a record
+// file through the environment the children inherit, and reads back what each run received.
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace quenlor::wintest {
+
+struct FakeAdbRun {
+    std::string Line;               // the command line as the child received it
+    std::vector<std::string> Args;  // what its C runtime made of it, program name left out
+};
+
+// One per test: the stand-in answers by this session's script until the session ends.
+class FakeAdbSession {
+  public:
+    FakeAdbSession();
+    ~FakeAdbSession();
+    FakeAdbSession(const FakeAdbSession&) = delete;
+    FakeAdbSession& operator=(const FakeAdbSession&) = delete;
+
+    // A block of actions for the command lines that contain `text` (empty: every line).
+    // The first block that matches a line is the only one run for it.
+    FakeAdbSession& When(std::string_view text);
+    FakeAdbSession& Out(std::string_view bytes);
+    FakeAdbSession& Err(std::string_view bytes);
+    FakeAdbSession& SleepMs(int ms);
+    FakeAdbSession& Exit(int code);
+
+    std::vector<FakeAdbRun> Runs() const;
+    void ClearRuns();
+
+  private:
+    void Append(std::string_view verb, std::string_view value);
+
+    std::filesystem::path folder_;
+    std::filesystem::path script_;
+    std::filesystem::path record_;
+};
+
+}  // namespace quenlor::wintest

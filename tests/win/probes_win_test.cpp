@@ -1,0 +1,160 @@
+// The Winsock probes under test against listeners of the test's own on 127.0.66.x.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <string>
+#include <vector>
+
+#include "link/probe_text.h"
+#include "link/probes.h"
+#include "link/win32/icmp_echo_win32.h"
+
+namespace quenlor {
+namespace {
+
+// Collects the probes' diagnostic lines for one test.
+class CapturedLines {
+  public:
+    CapturedLines() {
+        SetDiagnosticSink([this](const std::string& line) { lines_.push_back(line); });
+    }
+    ~CapturedLines() { SetDiagnosticSink(StandardOutputSink()); }
+    CapturedLines(const CapturedLines&) = delete;
+    CapturedLines& operator=(const CapturedLines&) = delete;
+    const std::vector<std::string>& Lines() const { return lines_; }
+
+  private:
+    std::vector<std::string> lines_;
+};
+
+class Socket {
+  public:
+    Socket() : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {}
+    ~Socket() { Close(); }
+    Socket(const Socket&) = delete;
+    Socket& operator=(const Socket&) = delete;
+    SOCKET Get() const { return socket_; }
+    void Close() {
+        if (socket_ != INVALID_SOCKET) {
+            closesocket(socket_);
+            socket_ = INVALID_SOCKET;
+        }
+    }
+
+  private:
+    SOCKET socket_;
+};
+
+sockaddr_in Address(const char* text, int port) {
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<u_short>(port));
+    inet_pton(AF_INET, text, &address.sin_addr);
+    return address;
+}
+
+// Binds to a free port of `address`, listens when asked, and tells the port.
+int BindAnyPort(Socket& socket, const char* address, int backlog, bool listening) {
+    sockaddr_in local = Address(address, 0);
+    if (bind(socket.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
+        return -1;
+    }
+    if (listening && listen(socket.Get(), backlog) != 0) {
+        return -1;
+    }
+    int length = sizeof(local);
+    getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&local), &length);
+    return ntohs(local.sin_port);
+}
+
+class WinProbes : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        WSADATA data{};
+        WSAStartup(MAKEWORD(2, 2), &data);
+    }
+};
+
+TEST_F(WinProbes, OpenPortIsReachable) {
+    Socket listener;
+    const int port = BindAnyPort(listener, "127.0.66.1", 4, true);
+    ASSERT_GT(port, 0);
+    CapturedLines captured;
+    EXPECT_TRUE(ProbeTcpPort("127.0.66.1", port, 1000));
+    EXPECT_EQ(
+        captured.Lines(),
+        (std::vector<std::string>{"ret=1\n", "127.0.66.1:" + std::to_string(port) + " Sucess!\n"}));
+}
+
+TEST_F(WinProbes, RefusedPortIsUnreachable) {
+    Socket closed;
+    const int port = BindAnyPort(closed, "127.0.66.2", 0, false);
+    ASSERT_GT(port, 0);
+    closed.Close();  // nothing listens there now: the connect is refused
+    CapturedLines captured;
+    EXPECT_FALSE(ProbeTcpPort("127.0.66.2", port, 1000));
+    ASSERT_EQ(captured.Lines().size(), 2u);
+    EXPECT_EQ(captured.Lines()[1], "127.0.66.2:" + std::to_string(port) + " Faile!\n");
+}
+
+TEST_F(WinProbes, UnansweredConnectTimesOutPastOneSecond) {
+    // A listener that never accepts, its queue filled by connects of our own: the kernel
+    // drops further requests unanswered.
+    Socket listener;
+    const int port = BindAnyPort(listener, "127.0.66.3", 1, true);
+    ASSERT_GT(port, 0);
+    std::vector<Socket> fillers(8);
+    for (auto& filler : fillers) {
+        u_long nonBlocking = 1;
+        ioctlsocket(filler.Get(), static_cast<long>(FIONBIO), &nonBlocking);
+        const sockaddr_in target = Address("127.0.66.3", port);
+        connect(filler.Get(), reinterpret_cast<const sockaddr*>(&target), sizeof(target));
+    }
+    Sleep(200);
+    CapturedLines captured;
+    const DWORD start = GetTickCount();
+    const bool reachable = ProbeTcpPort("127.0.66.3", port, 1500);
+    const DWORD waited = GetTickCount() - start;
+    if (reachable) {
+        GTEST_SKIP() << "the listener's queue did not fill up here";
+    }
+    EXPECT_GE(waited, 1400u);
+    EXPECT_EQ(
+        captured.Lines(),
+        (std::vector<std::string>{"ret=0\n", "127.0.66.3:" + std::to_string(port) + " Faile!\n"}));
+}
+
+TEST_F(WinProbes, AddressesThatAreNeverProbed) {
+    for (const char* text : {"255.255.255.255", "127.0.66.256", "127.0.066.1", " 127.0.66.1",
+                             "127.0.66", "localhost", ""}) {
+        SCOPED_TRACE(text);
+        CapturedLines captured;
+        EXPECT_FALSE(ProbeTcpPort(text, 5555, 30));
+        EXPECT_TRUE(captured.Lines().empty());
+    }
+}
+
+TEST_F(WinProbes, PingAnswersOnLoopback) {
+    CapturedLines captured;
+    EXPECT_TRUE(PingHost("127.0.0.1", 1000));
+    EXPECT_TRUE(captured.Lines().empty());
+}
+
+TEST_F(WinProbes, PingThroughTheIpHelperWhenTheRawSocketIsRefused) {
+    CapturedLines captured;
+    EXPECT_TRUE(PingHostWithIcmpApi(*ParseDottedIPv4("127.0.0.1"), "127.0.0.1", 1000));
+    EXPECT_TRUE(captured.Lines().empty());
+}
+
+TEST_F(WinProbes, PingOfABadAddressTextTimesOutOnce) {
+    for (const char* text : {"127.0.0.01", "127.0.0.1 ", "255.255.255.255", "box"}) {
+        SCOPED_TRACE(text);
+        CapturedLines captured;
+        EXPECT_FALSE(PingHost(text, 20));
+        EXPECT_EQ(captured.Lines(), std::vector<std::string>{PingTimeoutLine()});
+    }
+}
+
+}  // namespace
+}  // namespace quenlor

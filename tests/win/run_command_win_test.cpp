@@ -1,0 +1,108 @@
+// The Win32 runner against the adb stand-in: what the child writes comes back byte for byte,
+// and the line reaches it unchanged.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "fake_adb_session.h"
+#include "link/run_command.h"
+
+namespace quenlor {
+namespace {
+
+using wintest::FakeAdbSession;
+
+struct Chunk {
+    bool ToError;
+    std::string Bytes;
+};
+
+struct StreamCase {
+    const char* Name;
+    std::vector<Chunk> Chunks;
+    std::string Expected;
+};
+
+std::string Pattern(size_t size, char first) {
+    std::string text;
+    for (size_t i = 0; i < size; ++i) {
+        text.push_back(static_cast<char>(first + static_cast<char>(i % 26)));
+    }
+    return text;
+}
+
+TEST(WinRunCommand, ReturnsBothStreamsInTheOrderWritten) {
+    const std::string big = Pattern(4095, 'a') + Pattern(4097, 'A') + Pattern(3000, 'a');
+    const std::vector<StreamCase> cases = {
+        {"stdout only",
+         {{false, "connected to 127.0.0.5:5555\n"}},
+         "connected to 127.0.0.5:5555\n"},
+        {"stderr only", {{true, "error: no devices\n"}}, "error: no devices\n"},
+        {"interleaved",
+         {{false, "one\n"}, {true, "two\n"}, {false, "three\n"}, {true, "four"}},
+         "one\ntwo\nthree\nfour"},
+        {"line ends and blanks kept", {{false, "value\r\r\n  \t\n"}}, "value\r\r\n  \t\n"},
+        {"longer than one read", {{false, big.substr(0, 5000)}, {true, big.substr(5000)}}, big},
+        {"nothing printed", {}, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeAdbSession adb;
+        adb.When("");
+        for (const auto& chunk : c.Chunks) {
+            if (chunk.ToError) {
+                adb.Err(chunk.Bytes);
+            } else {
+                adb.Out(chunk.Bytes);
+            }
+        }
+        const CommandResult result = RunCommandEx("adb devices");
+        EXPECT_TRUE(result.Started);
+        EXPECT_EQ(result.Output, c.Expected);
+        EXPECT_EQ(RunCommand("adb devices"), c.Expected);
+    }
+}
+
+TEST(WinRunCommand, DropsTheRestOfAReadAfterAZeroByte) {
+    FakeAdbSession adb;
+    // The pause lets the first write be read on its own, so the next read starts afresh.
+    adb.When("").Out(std::string("abc\0def", 7)).SleepMs(500).Out("ghi");
+    EXPECT_EQ(RunCommand("adb shell cat"), "abcghi");
+}
+
+TEST(WinRunCommand, OutputCountsWhateverTheExitCode) {
+    FakeAdbSession adb;
+    adb.When("").Out("partial").Exit(3);
+    const CommandResult result = RunCommandEx("adb shell false");
+    EXPECT_TRUE(result.Started);
+    EXPECT_EQ(result.Output, "partial");
+}
+
+TEST(WinRunCommand, MissingProgramGivesEmptyTextAndNotStarted) {
+    const CommandResult result = RunCommandEx("quenlor-no-such-program shell ls");
+    EXPECT_FALSE(result.Started);
+    EXPECT_EQ(result.Output, "");
+    EXPECT_EQ(RunCommand("quenlor-no-such-program"), "");
+}
+
+TEST(WinRunCommand, QuotedArgumentArrivesAsOne) {
+    FakeAdbSession adb;
+    const std::string line = "adb shell \"ls /data/local\"";
+    RunCommandEx(line);
+    const auto runs = adb.Runs();
+    ASSERT_EQ(runs.size(), 1u);
+    EXPECT_EQ(runs[0].Line, line);
+    EXPECT_EQ(runs[0].Args, (std::vector<std::string>{"shell", "ls /data/local"}));
+}
+
+TEST(WinRunCommand, ManyCallsInARowAllFinish) {
+    FakeAdbSession adb;
+    adb.When("").Out("ok\n");
+    for (int i = 0; i < 50; ++i) {
+        ASSERT_EQ(RunCommand("adb get-state"), "ok\n") << "call " << i;
+    }
+}
+
+}  // namespace
+}  // namespace quenlor
