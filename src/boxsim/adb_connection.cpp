@@ -17,6 +17,7 @@ namespace {
 
 // Larger messages than any host sends are taken as a broken line.
 constexpr std::uint32_t kLargestAccepted = 16 * 1024 * 1024;
+constexpr std::size_t kShellChunk = 4096;
 
 std::string BannerValue(const BoxConfig& box, const char* property) {
     const auto found = box.Properties.find(property);
@@ -104,7 +105,8 @@ void AdbConnection::Serve() {
         }
         switch (h->Command) {
             case kCnxn:
-                chunkSize_ = std::clamp<std::size_t>(h->Arg1, 1024, kMaxData);
+                // A box's shell service forwards its output in pieces of a few kilobytes.
+                chunkSize_ = std::clamp<std::size_t>(h->Arg1, 256, kShellChunk);
                 Send(kCnxn, kProtocolVersion, kMaxData, Banner(box_.Config()));
                 break;
             case kOpen:

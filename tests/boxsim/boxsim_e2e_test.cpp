@@ -76,9 +76,13 @@ TEST_F(BoxsimEndToEnd, ConnectsAndAnswersGetpropAsThroughATerminal) {
     EXPECT_EQ(Shell(serial, "getprop ro.product.model"), "M301H\r\n");
     EXPECT_EQ(Shell(serial, "getprop ro.build.id"), "\r\n");
     EXPECT_EQ(Shell(serial, "printf 'a\\nb\\r\\n'"), "a\r\nb\r\r\n");
+    // Services other than the shell are refused without harm to the connection.
+    EXPECT_NE(adb_.Adb({"-s", serial, "reboot"}).Output.find("closed"), std::string::npos);
+    EXPECT_EQ(Shell(serial, "getprop ro.product.model"), "M301H\r\n");
     EXPECT_EQ(boxes.CommandLog(0),
               (std::vector<std::string>{"getprop ro.build.equipment", "getprop ro.product.model",
-                                        "getprop ro.build.id", "printf 'a\\nb\\r\\n'"}));
+                                        "getprop ro.build.id", "printf 'a\\nb\\r\\n'",
+                                        "getprop ro.product.model"}));
 }
 
 TEST_F(BoxsimEndToEnd, DdOfEchoedBytesLandsAtTheOffsetWithoutTruncating) {
