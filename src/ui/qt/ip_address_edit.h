@@ -1,7 +1,7 @@
 #pragma once
 // An IPv4 entry in the manner of the common IP address control: four boxes of 0..255
 // separated by dots; a blank box reads as 0.
-#include <QWidget>
+#include <QFrame>
 #include <array>
 
 #include "ui/dialog_view.h"
@@ -10,7 +10,7 @@ class QLineEdit;
 
 namespace quenlor::ui::qt {
 
-class IpAddressEdit final : public QWidget {
+class IpAddressEdit final : public QFrame {
     Q_OBJECT
   public:
     explicit IpAddressEdit(QWidget* parent = nullptr);

@@ -334,7 +334,6 @@ void QuenlorWindow::SetCellText(int id, int row, int column, const std::string& 
     QTableWidget* table = Table(id);
     auto* item = new QTableWidgetItem(Q(text));
     item->setTextAlignment(Qt::AlignCenter);
-    item->setToolTip(item->text());
     table->setItem(row, column, item);
 }
 
