@@ -1,6 +1,7 @@
 // A child for the command runner's tests: each mode writes a known pattern to its
 // standard output and error, or reports what it received from its parent.
 #include <dirent.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +26,18 @@ void Write(int fd, const std::string& text) {
 
 void Pause() {
     ::usleep(150 * 1000);
+}
+
+// Until the reader has taken everything written so far (at most 5 s), so the next write
+// lands in a read of its own.
+void AwaitDrained(int fd) {
+    for (int i = 0; i < 500; ++i) {
+        int pending = 0;
+        if (::ioctl(fd, FIONREAD, &pending) != 0 || pending == 0) {
+            return;
+        }
+        ::usleep(10 * 1000);
+    }
 }
 
 }  // namespace
@@ -53,7 +66,7 @@ int main(int argc, char** argv) {
         Write(1, text);
     } else if (mode == "zero") {
         Write(1, std::string("abc\0def", 7));
-        Pause();
+        AwaitDrained(1);
         Write(1, "ghi");
     } else if (mode == "fds") {  // open descriptors, without the one that lists them
         DIR* folder = ::opendir("/proc/self/fd");
