@@ -1,0 +1,144 @@
+// The serial list import (typed path and the browse button), its pick, and the write run by
+// Enter in the serial field through the adb stand-in.
+#include "gui_fixture.h"
+
+#include <commctrl.h>
+#include <commdlg.h>
+#include <dlgs.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../win/fake_adb_session.h"
+#include "ui/quenlor_dlg.h"
+#include "ui/win32/resource.h"
+#include "ui/win32/wide_text.h"
+
+namespace quenlor::wintest {
+namespace {
+
+using ui::win32::Utf8ToWide;
+
+class DialogImportWriteTest : public GuiFixture {
+  protected:
+    std::filesystem::path WriteFile(const std::string& name, const std::string& bytes) {
+        const auto path = folder_ / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::vector<std::string> SerialColumn(int column) {
+        std::vector<std::string> cells;
+        for (int row = 0; row < Window().RowCount(1014); ++row) {
+            cells.push_back(Cell(1014, row, column));
+        }
+        return cells;
+    }
+};
+
+TEST_F(DialogImportWriteTest, ATypedPathImportsAndADoubleClickPicksALine) {
+    const auto list = WriteFile("serials.txt", "A\n\nB\r\n");
+    const std::string line40 = "0123456789abcdef0123456789abcdef01234567";
+    const auto longList = WriteFile("long.txt", line40 + "\n");
+    Open();
+
+    SetWindowTextW(Ctl(1023), list.wstring().c_str());
+    EXPECT_EQ(SerialColumn(0), (std::vector<std::string>{"1", "2"}));
+    EXPECT_EQ(SerialColumn(1), (std::vector<std::string>{"A", "B"}));
+    EXPECT_TRUE(Messages().empty());
+
+    // A path that names nothing empties the list and says so with a stop box.
+    SetWindowTextW(Ctl(1023), (folder_ / "missing.txt").wstring().c_str());
+    EXPECT_EQ(Window().RowCount(1014), 0);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Stop);
+    EXPECT_NE(Messages()[0].Text.find("missing.txt"), std::string::npos);
+
+    // The whole 40-character line lands in the serial field, shown in upper case.
+    SetWindowTextW(Ctl(1023), longList.wstring().c_str());
+    DoubleClickRow(1014, 0);
+    EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF01234567");
+    SetWindowTextW(Ctl(1016), L"");
+    DoubleClickRow(1014, -1);
+    EXPECT_EQ(TextOf(1016), L"");
+}
+
+TEST_F(DialogImportWriteTest, TheBrowseButtonPutsAConfirmedPathIntoTheField) {
+    const auto list = WriteFile("picked.txt", "C1\nC2\nC3\n");
+    Open();
+    // The file-open dialog runs modally on the window's thread; a helper thread fills in
+    // the file name and confirms, as an operator would.
+    DialogCloser picker(L"", Window().Window(), [&](HWND dialog) {
+        HWND name = GetDlgItem(dialog, cmb13);
+        if (name == nullptr) {
+            name = GetDlgItem(dialog, edt1);
+        }
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(list.wstring().c_str()));
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    PostMessageW(Ctl(IDC_IMPORT_BROWSE), BM_CLICK, 0, 0);
+    WaitFor([&] { return picker.Acted() && Window().RowCount(1014) == 3; }, 20000,
+            "the picked list");
+    EXPECT_EQ(TextOf(1023), list.wstring());
+    EXPECT_EQ(SerialColumn(1), (std::vector<std::string>{"C1", "C2", "C3"}));
+}
+
+TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
+    FakeAdbSession adb;
+    adb.When("connect 127.0.0.164:5555").SleepMs(800).Out("connected to 127.0.0.164:5555\r\n");
+    Listeners listeners;
+    listeners.Listen("127.0.0.164", 5555);
+    Open();
+    Window().SetAddress(1021, {127, 0, 0, 164});
+    SendMessageW(Ctl(1013), CB_SETCURSEL, 0, 0);  // "CM101s": the swdevinfo recipe
+    TypeChars(1016, L"0123456789abcdef0123456789abcdef");
+
+    PressEnter(1016);
+    // While the recipe runs the window takes no input and says why.
+    EXPECT_FALSE(IsWindowEnabled(Ctl(1017)));
+    EXPECT_NE(GetWindowTextLengthW(Window().Window()), 0);
+    wchar_t caption[256] = {};
+    GetWindowTextW(Window().Window(), caption, 256);
+    EXPECT_NE(std::wstring(caption).find(L"正在烧写"), std::wstring::npos);
+    WaitFor([&] { return !Messages().empty(); }, 30000, "the write's outcome");
+    EXPECT_EQ(Messages()[0].Text, "烧写成功!");
+    EXPECT_TRUE(IsWindowEnabled(Ctl(1017)));
+    EXPECT_EQ(std::wstring(caption).find(Window().Title()), 0u);
+
+    std::vector<std::string> lines;
+    for (const FakeAdbRun& run : adb.Runs()) {
+        lines.push_back(run.Line);
+    }
+    const std::vector<std::string> expected = {
+        "adb disconnect",
+        "adb connect 127.0.0.164:5555",
+        "adb shell swdevinfo serialno 0123456789ABCDEF0123456789ABCDEF",
+        "adb shell swdevinfo mac 45:67:89:AB:CD:EF",
+        "adb shell pm uninstall com.android.settings",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_NE(ConfigText().find("CurrentIP=127.0.0.164"), std::string::npos);
+    EXPECT_NE(ConfigText().find("CurrentModel=0"), std::string::npos);
+}
+
+TEST_F(DialogImportWriteTest, MessageBoxesCarryTheTitleAndCloseWithOk) {
+    Open();
+    Window().SetMessageHandler({});
+    std::wstring seen;
+    DialogCloser closer(Window().Title(), Window().Window(), [&](HWND box) {
+        for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t text[256] = {};
+            GetWindowTextW(child, text, 256);
+            seen += text;
+            seen += L"|";
+        }
+        SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    Window().ShowMessage(ui::kMsgModelUnknown, ui::MessageKind::Info);
+    EXPECT_TRUE(closer.Acted());
+    EXPECT_NE(seen.find(Utf8ToWide(ui::kMsgModelUnknown)), std::wstring::npos);
+}
+
+}  // namespace
+}  // namespace quenlor::wintest

@@ -1,0 +1,244 @@
+// Template 102 as the window shows it, the first start, the mode switch and typing limits.
+#include "gui_fixture.h"
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "burn/model_table.h"
+#include "dialog_template_reader.h"
+#include "ui/win32/resource.h"
+#include "ui/win32/wide_text.h"
+
+namespace quenlor::wintest {
+namespace {
+
+using ui::win32::WideToUtf8;
+
+class DialogTemplateTest : public GuiFixture {};
+
+std::wstring ClassOf(HWND hwnd) {
+    wchar_t name[64] = {};
+    GetClassNameW(hwnd, name, 64);
+    return name;
+}
+
+struct Expected {
+    int Id;  // -1 for the statics and group boxes
+    const wchar_t* Class;
+    const char* Text;
+    DWORD Style;  // bits the template must hold
+    int X, Y, Width, Height;
+};
+
+// Template 102 in its order, which is the tab order.
+const std::vector<Expected>& Template102() {
+    static const std::vector<Expected> table = {
+        {1000, L"Button", "单 IP", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 70, 13, 31, 10},
+        {1001, L"Button", "多 IP", BS_AUTORADIOBUTTON | WS_TABSTOP, 102, 12, 31, 10},
+        {1030, L"Button", "交换机", BS_AUTORADIOBUTTON, 132, 12, 37, 10},
+        {1002, L"SysIPAddress32", "", WS_TABSTOP, 71, 29, 100, 15},
+        {1003, L"SysIPAddress32", "", WS_TABSTOP, 71, 53, 100, 15},
+        {1004, L"Button", "5555", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 71, 77, 32, 10},
+        {1005, L"Button", "5888", BS_AUTOCHECKBOX | WS_TABSTOP, 107, 77, 32, 10},
+        {1006, L"Button", "30016", BS_AUTOCHECKBOX | WS_TABSTOP, 143, 77, 36, 10},
+        {1008, L"Edit", "", ES_NUMBER | WS_BORDER | WS_TABSTOP, 71, 119, 30, 14},
+        {1009, L"msctls_progress32", "", WS_BORDER, 71, 143, 102, 14},
+        {1011, L"SysListView32", "", LVS_REPORT | WS_BORDER | WS_TABSTOP, 186, 29, 204, 156},
+        {-1, L"Static", "起  始 IP:", SS_LEFT, 18, 32, 30, 8},
+        {-1, L"Static", "结  束 IP:", SS_LEFT, 18, 56, 30, 8},
+        {-1, L"Static", "扫描端口:", SS_LEFT, 18, 77, 31, 8},
+        {-1, L"Static", "扫描选项:", SS_LEFT, 18, 98, 31, 8},
+        {-1, L"Static", "超      时:", SS_LEFT, 18, 122, 31, 8},
+        {-1, L"Static", "扫描进度:", SS_LEFT, 18, 146, 31, 8},
+        {-1, L"Static", "扫描结果", SS_LEFT, 275, 11, 28, 8},
+        {-1, L"Static", "ms", SS_LEFT, 102, 122, 10, 8},
+        {-1, L"Button", "扫描设备", BS_GROUPBOX, 6, 0, 389, 191},
+        {1013, L"ComboBox", "", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 72, 222, 100,
+         184},
+        {1014, L"SysListView32", "", LVS_REPORT | WS_BORDER | WS_TABSTOP, 186, 223, 204, 131},
+        {-1, L"Button", "烧写串号", BS_GROUPBOX, 6, 192, 390, 168},
+        {1016, L"Edit", "", ES_UPPERCASE | WS_BORDER | WS_TABSTOP, 37, 276, 137, 14},
+        {1017, L"Button", "写入串号", BS_DEFPUSHBUTTON | WS_TABSTOP, 36, 324, 50, 14},
+        {1018, L"Button", "重    置", BS_PUSHBUTTON | WS_TABSTOP, 108, 324, 50, 14},
+        {1021, L"SysIPAddress32", "", WS_TABSTOP, 72, 246, 100, 15},
+        {-1, L"Static", "串号:", SS_LEFT, 18, 279, 17, 8},
+        {-1, L"Static", "机顶盒IP:", SS_LEFT, 18, 247, 30, 8},
+        {-1, L"Static", "机顶盒型号:", SS_LEFT, 18, 225, 38, 8},
+        {1023, L"Edit", "", WS_BORDER | WS_TABSTOP, 222, 204, 168, 14},
+        {-1, L"Static", "导入列表:", SS_LEFT, 186, 207, 31, 8},
+        {1026, L"Button", "扫    描", BS_PUSHBUTTON | WS_TABSTOP, 71, 167, 50, 14},
+        {1027, L"Button", "完成后重启机顶盒", BS_AUTOCHECKBOX | WS_TABSTOP, 36, 300, 72, 10},
+        {1028, L"Button", "只显示机顶盒", BS_AUTOCHECKBOX | WS_TABSTOP, 71, 97, 57, 10},
+    };
+    return table;
+}
+
+TEST(DialogTemplate, Template102IsAsTheWindowIsSpecified) {
+    DialogTemplate dialog;
+    ASSERT_TRUE(ReadDialogTemplate(GetModuleHandleW(nullptr), IDD_QUENLOR_DIALOG, dialog));
+    EXPECT_EQ(dialog.Width, 402);
+    EXPECT_EQ(dialog.Height, 364);
+    EXPECT_EQ(dialog.Font, L"MS Shell Dlg");
+    EXPECT_EQ(dialog.PointSize, 9);
+    const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME |
+                        DS_CENTER | DS_SETFONT;
+    EXPECT_EQ(dialog.Style & ~DWORD(WS_VISIBLE), style) << std::hex << dialog.Style;
+    EXPECT_EQ(dialog.ExStyle, DWORD(WS_EX_APPWINDOW));
+
+    const auto& table = Template102();
+    ASSERT_EQ(dialog.Items.size(), table.size());
+    for (std::size_t i = 0; i < table.size(); ++i) {
+        const Expected& e = table[i];
+        const TemplateItem& item = dialog.Items[i];
+        SCOPED_TRACE(std::to_string(i) + ": " + e.Text);
+        EXPECT_EQ(item.Id == 0xFFFF ? -1 : item.Id, e.Id);
+        // Window class names are not case-sensitive; the resource compiler upper-cases them.
+        EXPECT_EQ(_wcsicmp(item.Class.c_str(), e.Class), 0) << WideToUtf8(item.Class);
+        EXPECT_EQ(WideToUtf8(item.Text), e.Text);
+        EXPECT_EQ(item.Style & e.Style, e.Style) << std::hex << item.Style;
+        EXPECT_EQ((std::vector<int>{item.X, item.Y, item.Width, item.Height}),
+                  (std::vector<int>{e.X, e.Y, e.Width, e.Height}));
+        // Tab stops are exactly the table's.
+        EXPECT_EQ((item.Style & WS_TABSTOP) != 0, (e.Style & WS_TABSTOP) != 0);
+    }
+}
+
+TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
+    Open();
+    HWND dialog = Window().Window();
+    RECT units{0, 0, 402, 364};
+    MapDialogRect(dialog, &units);
+    RECT client{};
+    GetClientRect(dialog, &client);
+    EXPECT_EQ(client.right, units.right);
+    EXPECT_EQ(client.bottom, units.bottom);
+    EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0), 0);
+    EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0), 0);
+
+    std::vector<int> order;
+    for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        const int id = GetDlgCtrlID(child);
+        if (id != 0xFFFF && id != -1) {
+            order.push_back(id);
+        }
+    }
+    std::vector<int> expected;
+    for (const Expected& e : Template102()) {
+        if (e.Id != -1) {
+            expected.push_back(e.Id);
+            SCOPED_TRACE(e.Id);
+            EXPECT_EQ(ClassOf(Ctl(e.Id)), e.Class);
+        }
+        if (e.Id == 1023) {
+            expected.push_back(IDC_IMPORT_BROWSE);  // the browse button follows its field
+        }
+    }
+    EXPECT_EQ(order, expected);
+    // Tab enters the mode group at its checked button ("多 IP" on a first start).
+    EXPECT_TRUE(GetWindowLongPtrW(Ctl(1001), GWL_STYLE) & WS_TABSTOP);
+    EXPECT_EQ(ClassOf(Ctl(IDC_IMPORT_BROWSE)), L"Button");
+    EXPECT_EQ(TextOf(IDC_IMPORT_BROWSE), L"...");
+}
+
+TEST_F(DialogTemplateTest, ListsAndModelComboAreSetUpInOrder) {
+    Open();
+    const auto count = static_cast<int>(SendMessageW(Ctl(1013), CB_GETCOUNT, 0, 0));
+    ASSERT_EQ(count, kModelCount);
+    for (int i = 0; i < kModelCount; ++i) {
+        wchar_t name[64] = {};
+        SendMessageW(Ctl(1013), CB_GETLBTEXT, static_cast<WPARAM>(i),
+                     reinterpret_cast<LPARAM>(name));
+        EXPECT_EQ(WideToUtf8(name), ModelTable[static_cast<std::size_t>(i)].Name) << i;
+    }
+    struct Column {
+        int List;
+        int Index;
+        const char* Title;
+        int Width;
+    };
+    const std::vector<Column> columns = {
+        {1011, 0, "序号", 40},       {1011, 1, "IP地址", 120},  {1011, 2, "端口号", 52},
+        {1011, 3, "Equipment", 120}, {1011, 4, "BuildID", 120}, {1011, 5, "Model", 120},
+        {1014, 0, "序号", 40},       {1014, 1, "串号", 292},
+    };
+    HDC dc = GetDC(Window().Window());
+    const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+    ReleaseDC(Window().Window(), dc);
+    for (const Column& c : columns) {
+        SCOPED_TRACE(std::to_string(c.List) + "/" + std::to_string(c.Index));
+        wchar_t title[64] = {};
+        LVCOLUMNW column{};
+        column.mask = LVCF_TEXT | LVCF_WIDTH | LVCF_FMT;
+        column.pszText = title;
+        column.cchTextMax = 64;
+        ASSERT_TRUE(SendMessageW(Ctl(c.List), LVM_GETCOLUMNW, static_cast<WPARAM>(c.Index),
+                                 reinterpret_cast<LPARAM>(&column)));
+        EXPECT_EQ(WideToUtf8(title), c.Title);
+        EXPECT_EQ(column.cx, MulDiv(c.Width, dpi, 96));
+        if (c.Index > 0) {  // the system keeps the first column left-aligned
+            EXPECT_EQ(column.fmt & LVCFMT_JUSTIFYMASK, LVCFMT_CENTER);
+        }
+    }
+    for (int list : {1011, 1014}) {
+        const auto extended = SendMessageW(Ctl(list), LVM_GETEXTENDEDLISTVIEWSTYLE, 0, 0);
+        EXPECT_EQ(extended & (LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES),
+                  LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+    }
+}
+
+TEST_F(DialogTemplateTest, FirstStartShowsMultiIpAndWritesOnlyTheMode) {
+    Open();
+    EXPECT_EQ(ConfigText(), "[Quenlor]\r\nMultiIP=1\r\n");
+    EXPECT_EQ(IsDlgButtonChecked(Window().Window(), 1001), BST_CHECKED);
+    EXPECT_EQ(IsDlgButtonChecked(Window().Window(), 1000), BST_UNCHECKED);
+    EXPECT_TRUE(IsWindowVisible(Ctl(1002)));
+    EXPECT_TRUE(IsWindowVisible(Ctl(1003)));
+    EXPECT_EQ(WideToUtf8(TextOf(1013)), "CM101s");
+    EXPECT_EQ(SendMessageW(Ctl(1009), PBM_GETPOS, 0, 0), 0);
+}
+
+TEST_F(DialogTemplateTest, ModeClicksShowOrHideTheRangeFieldsAndStoreTheMode) {
+    Open();
+    struct Case {
+        int Radio;
+        bool StartShown;
+        bool EndShown;
+        const char* Stored;
+    };
+    for (const Case& c :
+         {Case{1030, false, false, "MultiIP=2"}, Case{1000, true, false, "MultiIP=0"},
+          Case{1001, true, true, "MultiIP=1"}}) {
+        SCOPED_TRACE(c.Radio);
+        Click(c.Radio);
+        EXPECT_EQ(IsDlgButtonChecked(Window().Window(), c.Radio), BST_CHECKED);
+        EXPECT_EQ(IsWindowVisible(Ctl(1002)) != FALSE, c.StartShown);
+        EXPECT_EQ(IsWindowVisible(Ctl(1003)) != FALSE, c.EndShown);
+        EXPECT_NE(ConfigText().find(c.Stored), std::string::npos) << ConfigText();
+    }
+}
+
+TEST_F(DialogTemplateTest, TypingIsLimitedAndFiltered) {
+    Open();
+    // A 33rd character is refused; letters show in upper case.
+    TypeChars(1016, L"0123456789abcdef0123456789abcdefX");
+    EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF");
+    // Text put there by the program is not cut.
+    SetWindowTextW(Ctl(1016), L"0123456789abcdef0123456789abcdef01234567");
+    EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF01234567");
+    // The time-out takes digits only.
+    SetWindowTextW(Ctl(1008), L"");
+    TypeChars(1008, L"1a2-3");
+    EXPECT_EQ(TextOf(1008), L"123");
+    // "重    置" empties the serial field and puts the cursor there.
+    Focus(1008);
+    Click(1018);
+    EXPECT_EQ(TextOf(1016), L"");
+    EXPECT_EQ(GetFocus(), Ctl(1016));
+}
+
+}  // namespace
+}  // namespace quenlor::wintest
