@@ -56,7 +56,7 @@ std::optional<std::string> CanonicalAddress(const std::string& text) {
     return canonical;
 }
 
-// Records the lines instead of running them; every probe answers, so a dry run walks the very
+// Prints the lines instead of running them; every probe answers, so a dry run walks the very
 // path of a burn that reaches its box.
 class DryRunner final : public CommandRunner {
   public:
