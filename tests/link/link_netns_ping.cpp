@@ -68,7 +68,13 @@ int main(int argc, char** argv) {
         return Skip("loopback stays down");
     }
     // The group range is per namespace: opening it here changes nothing outside.
-    std::ofstream("/proc/sys/net/ipv4/ping_group_range") << (openRange ? "0 2147483647" : "1 0");
+    const char* range = "/proc/sys/net/ipv4/ping_group_range";
+    std::ofstream(range) << (openRange ? "0 2147483647" : "1 0");
+    std::string low;
+    std::ifstream(range) >> low;
+    if (low != (openRange ? "0" : "1")) {
+        return Skip("ping group range cannot be set");
+    }
     if (asNobody) {
         if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
             return Skip("cannot drop to nobody");
