@@ -40,7 +40,6 @@ TEST_F(DialogImportWriteTest, ATypedPathImportsAndADoubleClickPicksALine) {
     const auto list = WriteFile("serials.txt", "A\n\nB\r\n");
     const std::string line40 = "0123456789abcdef0123456789abcdef01234567";
     const auto longList = WriteFile("long.txt", line40 + "\n");
-    Open();
 
     SetWindowTextW(Ctl(1023), list.wstring().c_str());
     EXPECT_EQ(SerialColumn(0), (std::vector<std::string>{"1", "2"}));
@@ -65,7 +64,6 @@ TEST_F(DialogImportWriteTest, ATypedPathImportsAndADoubleClickPicksALine) {
 
 TEST_F(DialogImportWriteTest, TheBrowseButtonPutsAConfirmedPathIntoTheField) {
     const auto list = WriteFile("picked.txt", "C1\nC2\nC3\n");
-    Open();
     // The file-open dialog runs modally on the window's thread; a helper thread fills in
     // the file name and confirms, as an operator would.
     DialogCloser picker(L"", Window().Window(), [&](HWND dialog) {
@@ -88,7 +86,6 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
     adb.When("connect 127.0.0.164:5555").SleepMs(800).Out("connected to 127.0.0.164:5555\r\n");
     Listeners listeners;
     listeners.Listen("127.0.0.164", 5555);
-    Open();
     Window().SetAddress(1021, {127, 0, 0, 164});
     SendMessageW(Ctl(1013), CB_SETCURSEL, 0, 0);  // "CM101s": the swdevinfo recipe
     TypeChars(1016, L"0123456789abcdef0123456789abcdef");
@@ -122,7 +119,6 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
 }
 
 TEST_F(DialogImportWriteTest, MessageBoxesCarryTheTitleAndCloseWithOk) {
-    Open();
     Window().SetMessageHandler({});
     std::wstring seen;
     DialogCloser closer(Window().Title(), Window().Window(), [&](HWND box) {

@@ -48,7 +48,6 @@ class DialogScanTest : public GuiFixture {
 TEST_F(DialogScanTest, ScanFillsRowsAndAPickFillsTheWriteFields) {
     ScriptBox("127.0.0.161", 5555, "CM101s-2_HN", "KOT49H", "CM101s-2");
     ScriptBox("127.0.0.163", 5888, "Generic", "X1", "Y1");
-    Open();
     Click(1028);  // "只显示机顶盒": TCP first stage, no ICMP rights needed
     SetRange(161, 163);
     Click(1026);
@@ -91,7 +90,6 @@ TEST_F(DialogScanTest, ScanFillsRowsAndAPickFillsTheWriteFields) {
 TEST_F(DialogScanTest, ASecondScanOrAWriteDuringAScanIsRefused) {
     ScriptBox("127.0.0.165", 5555, "E900V21E", "B", "C");
     adb_.When("connect 127.0.0.165:5555").SleepMs(1500).Out("connected to\r\n");
-    Open();
     Click(1028);
     SetRange(165, 165);
     Click(1026);
@@ -111,7 +109,6 @@ TEST_F(DialogScanTest, ClosingDuringAScanEndsTheWindowPromptly) {
         listeners_.Listen(address, 5555);
     }
     adb_.When("connect").SleepMs(2000).Out("connected to\r\n");
-    Open();
     Click(1028);
     SetRange(166, 168);
     Click(1026);

@@ -106,7 +106,6 @@ TEST(DialogTemplate, Template102IsAsTheWindowIsSpecified) {
 }
 
 TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
-    Open();
     HWND dialog = Window().Window();
     RECT units{0, 0, 402, 364};
     MapDialogRect(dialog, &units);
@@ -145,7 +144,6 @@ TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
 }
 
 TEST_F(DialogTemplateTest, ListsAndModelComboAreSetUpInOrder) {
-    Open();
     const auto count = static_cast<int>(SendMessageW(Ctl(1013), CB_GETCOUNT, 0, 0));
     ASSERT_EQ(count, kModelCount);
     for (int i = 0; i < kModelCount; ++i) {
@@ -191,7 +189,6 @@ TEST_F(DialogTemplateTest, ListsAndModelComboAreSetUpInOrder) {
 }
 
 TEST_F(DialogTemplateTest, FirstStartShowsMultiIpAndWritesOnlyTheMode) {
-    Open();
     EXPECT_EQ(ConfigText(), "[Quenlor]\r\nMultiIP=1\r\n");
     EXPECT_EQ(IsDlgButtonChecked(Window().Window(), 1001), BST_CHECKED);
     EXPECT_EQ(IsDlgButtonChecked(Window().Window(), 1000), BST_UNCHECKED);
@@ -202,7 +199,6 @@ TEST_F(DialogTemplateTest, FirstStartShowsMultiIpAndWritesOnlyTheMode) {
 }
 
 TEST_F(DialogTemplateTest, ModeClicksShowOrHideTheRangeFieldsAndStoreTheMode) {
-    Open();
     struct Case {
         int Radio;
         bool StartShown;
@@ -222,7 +218,6 @@ TEST_F(DialogTemplateTest, ModeClicksShowOrHideTheRangeFieldsAndStoreTheMode) {
 }
 
 TEST_F(DialogTemplateTest, TypingIsLimitedAndFiltered) {
-    Open();
     // A 33rd character is refused; letters show in upper case.
     TypeChars(1016, L"0123456789abcdef0123456789abcdefX");
     EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF");

@@ -25,19 +25,35 @@ std::filesystem::path UniqueFolder() {
     return folder;
 }
 
+// Under wine without an X server there is no desktop to put the window on; scripts/test-windows
+// runs the console suites that way, scripts/test-windows-gui runs these on a virtual display.
+bool NoDisplayUnderWine() {
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    const bool wine = ntdll != nullptr && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+    return wine && GetEnvironmentVariableW(L"DISPLAY", nullptr, 0) == 0 &&
+           GetEnvironmentVariableW(L"WAYLAND_DISPLAY", nullptr, 0) == 0;
+}
+
 }  // namespace
 
 void GuiFixture::SetUp() {
+    if (NoDisplayUnderWine()) {
+        GTEST_SKIP() << "no display: run through scripts/test-windows-gui";
+    }
     INITCOMMONCONTROLSEX controls{sizeof(INITCOMMONCONTROLSEX),
                                   ICC_WIN95_CLASSES | ICC_INTERNET_CLASSES};
     InitCommonControlsEx(&controls);
     previous_ = std::filesystem::current_path();
     folder_ = UniqueFolder();
     std::filesystem::current_path(folder_);
+    Open();
 }
 
 void GuiFixture::TearDown() {
     window_.reset();
+    if (previous_.empty()) {
+        return;  // skipped before anything was made
+    }
     Pump(50);
     std::filesystem::current_path(previous_);
     std::error_code ignored;
@@ -49,9 +65,7 @@ void GuiFixture::Open() {
     window_->SetMessageHandler([this](const std::string& text, ui::MessageKind kind) {
         messages_.push_back({text, kind});
     });
-    if (!window_->Create(GetModuleHandleW(nullptr), false)) {
-        GTEST_SKIP() << "no window could be made (no display?)";
-    }
+    ASSERT_TRUE(window_->Create(GetModuleHandleW(nullptr), false)) << GetLastError();
     Pump(100);
 }
 

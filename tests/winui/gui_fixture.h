@@ -26,11 +26,11 @@ struct ShownMessage {
 
 class GuiFixture : public ::testing::Test {
   protected:
-    void SetUp() override;
     void TearDown() override;
 
-    // Creates and shows the dialog over the system's services, as quenlor.exe does.
-    void Open();
+    // Creates and shows the dialog over the system's services, as quenlor.exe does, in a
+    // fresh working folder.
+    void SetUp() override;
     HWND Ctl(int id) const { return window_->Control(id); }
     ui::win32::QuenlorWindow& Window() { return *window_; }
 
@@ -54,6 +54,7 @@ class GuiFixture : public ::testing::Test {
     std::filesystem::path folder_;
 
   private:
+    void Open();
     std::filesystem::path previous_;
     std::unique_ptr<ui::win32::QuenlorWindow> window_;
     std::vector<ShownMessage> messages_;
