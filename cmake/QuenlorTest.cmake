@@ -14,6 +14,9 @@ function(quenlor_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   else()
-    gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${T_LABELS}" DISCOVERY_TIMEOUT 30)
+    # The label list is handed on as one property value; unescaped, only its first entry
+    # would survive the discovery step.
+    string(REPLACE ";" "\\;" escaped_labels "${T_LABELS}")
+    gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${escaped_labels}" DISCOVERY_TIMEOUT 30)
   endif()
 endfunction()
