@@ -28,6 +28,20 @@ TEST(PingHost, LoopbackAnswersARawEcho) {
     EXPECT_EQ(capture.Take(), Lines{PingTimeoutLine()});
 }
 
+// A whole /24 in one batch: every loopback address answers, none lost to a full receive queue.
+TEST(PingHost, BatchOfAWholeRangeLosesNoReply) {
+    if (::geteuid() != 0) {
+        GTEST_SKIP() << "a raw ICMP socket needs root";
+    }
+    test::DiagnosticCapture capture;
+    std::vector<std::string> range;
+    for (int host = 0; host < 256; ++host) {
+        range.push_back("127.71.5." + std::to_string(host));
+    }
+    EXPECT_EQ(SystemProbes().PingHosts(range, 20), std::vector<bool>(range.size(), true));
+    EXPECT_EQ(capture.Take(), Lines{});
+}
+
 TEST(PingHost, UnprobeableTextTimesOutAtOnce) {
     test::DiagnosticCapture capture;
     for (const char* text : {"255.255.255.255", "localhost", "127.0.0.1 ", ""}) {
