@@ -1,0 +1,162 @@
+// AdbConnect and the device probe on Windows, judged from what the adb stand-in prints.
+#include <gtest/gtest.h>
+#include <winsock2.h>
+#include <ws2tcpip.h>
+
+#include <string>
+#include <vector>
+
+#include "discovery/device_probe.h"
+#include "fake_adb_session.h"
+#include "link/adb_connect.h"
+#include "recording_runner.h"
+
+namespace quenlor {
+namespace {
+
+using wintest::FakeAdbSession;
+using wintest::ListedProber;
+using wintest::RecordingRunner;
+using Lines = std::vector<std::string>;
+
+// A listener on a free port, so the 30 ms probe of AdbConnect passes for real.
+class Listener {
+  public:
+    explicit Listener(const char* address) : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
+        sockaddr_in local{};
+        local.sin_family = AF_INET;
+        inet_pton(AF_INET, address, &local.sin_addr);
+        bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof(local));
+        listen(socket_, 8);
+        int length = sizeof(local);
+        getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
+        port_ = ntohs(local.sin_port);
+    }
+    ~Listener() { Close(); }
+    Listener(const Listener&) = delete;
+    Listener& operator=(const Listener&) = delete;
+    int Port() const { return port_; }
+    void Close() {
+        if (socket_ != INVALID_SOCKET) {
+            closesocket(socket_);
+            socket_ = INVALID_SOCKET;
+        }
+    }
+
+  private:
+    SOCKET socket_;
+    int port_ = 0;
+};
+
+class WinAdbLink : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        WSADATA data{};
+        WSAStartup(MAKEWORD(2, 2), &data);
+        SetDiagnosticSink({});
+    }
+    static void TearDownTestSuite() { SetDiagnosticSink(StandardOutputSink()); }
+};
+
+TEST_F(WinAdbLink, ConnectIsJudgedFromAdbOutput) {
+    const char* box = "127.0.66.20";
+    Listener listener(box);
+    ASSERT_GT(listener.Port(), 0);
+    const std::string endpoint = std::string(box) + ":" + std::to_string(listener.Port());
+    struct Case {
+        std::string Reply;
+        bool Connected;
+    };
+    const std::vector<Case> cases = {
+        {"* daemon started successfully\nconnected to " + endpoint + "\n", true},
+        {"already connected to " + endpoint + "\r\n", true},
+        {"* daemon started successfully\nfailed to connect to '" + endpoint +
+             "': unable to connect\n",
+         false},
+        {"Unable to connect\n", true},
+        {"", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Reply);
+        FakeAdbSession adb;
+        adb.When("adb connect").Out(c.Reply);
+        EXPECT_EQ(AdbConnect(box, listener.Port()), c.Connected);
+        const auto runs = adb.Runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].Line, "adb connect " + endpoint);
+    }
+}
+
+TEST_F(WinAdbLink, ClosedPortRunsNoAdb) {
+    const char* box = "127.0.66.21";
+    Listener listener(box);
+    const int port = listener.Port();
+    listener.Close();
+    FakeAdbSession adb;
+    adb.When("").Out("connected to\n");
+    EXPECT_EQ(AdbConnectEx(box, port, SystemRunner(), SystemProbes()),
+              AdbConnectOutcome::PortClosed);
+    EXPECT_TRUE(adb.Runs().empty());
+}
+
+TEST_F(WinAdbLink, DeviceProbeOutcomes) {
+    const std::string box = "127.0.66.22";
+    auto at = [&](int port) { return box + ":" + std::to_string(port); };
+    auto record = [&](bool found, std::string port, std::string equipment = "",
+                      std::string buildId = "", std::string model = "") {
+        DeviceRecord r;
+        r.Found = found;
+        r.Address = box;
+        r.Port = std::move(port);
+        r.Equipment = std::move(equipment);
+        r.BuildId = std::move(buildId);
+        r.Model = std::move(model);
+        return r;
+    };
+    const Lines all = {"adb disconnect", "adb connect " + at(5888),
+                       "adb -s " + at(5888) + " shell getprop ro.build.equipment",
+                       "adb -s " + at(5888) + " shell getprop ro.build.id",
+                       "adb -s " + at(5888) + " shell getprop ro.product.model"};
+    struct Case {
+        const char* Name;
+        Lines Open;
+        Lines Pinged;
+        std::string ConnectReply;
+        DeviceRecord Expected;
+        Lines Sent;
+    };
+    const std::vector<Case> cases = {
+        {"silent address", {}, {}, "", record(false, ""), {}},
+        {"host without adb", {}, {box}, "", record(true, ""), {}},
+        {"box that connects",
+         {at(5888), at(30016)},
+         {box},
+         "connected to " + at(5888) + "\n",
+         record(true, "5888", "HG680-FJ", "QP1A.191105.004", ""),
+         all},
+        {"box that refuses",
+         {at(5888)},
+         {box},
+         "unable to connect to " + at(5888) + "\n",
+         record(true, "5888"),
+         {all[0], all[1]}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        FakeAdbSession adb;
+        adb.When("adb connect").Out(c.ConnectReply);
+        // What a Windows adb client hands on: the box's line end as "\r\r\n"; an unset
+        // property is the line end alone.
+        adb.When("ro.build.equipment").Out("HG680-FJ\r\r\n");
+        adb.When("ro.build.id").Out("QP1A.191105.004\r\r\n");
+        adb.When("ro.product.model").Out("\r\r\n");
+        RecordingRunner runner;
+        ListedProber prober(c.Open, c.Pinged);
+        EXPECT_EQ(ProbeDevice(box, ProbeOptions{}, runner, prober), c.Expected);
+        EXPECT_EQ(runner.Sent, c.Sent);
+        EXPECT_EQ(adb.Runs().size(), c.Sent.size());
+    }
+}
+
+}  // namespace
+}  // namespace quenlor

@@ -1,0 +1,118 @@
+// The adb command lines on the real platform rules: each reaches the stand-in exactly as
+// written, and the arguments its C runtime makes of it are those the POSIX splitter makes.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "burn/recipes.h"
+#include "burn/write_command.h"
+#include "discovery/device_probe.h"
+#include "fake_adb_session.h"
+#include "link/command_line.h"
+#include "recording_runner.h"
+
+namespace quenlor {
+namespace {
+
+using wintest::FakeAdbSession;
+using wintest::ListedProber;
+using wintest::RecordingRunner;
+using Args = std::vector<std::string>;
+
+const std::string kBox = "127.0.66.9";
+const std::string kSerial = "0123456789ABCDEF0123456789abcdef";
+
+// Every line the runner sent arrived once, in order, unchanged, and split as the POSIX
+// splitter splits it.
+void ExpectArrivedAsSent(const std::vector<std::string>& sent, const FakeAdbSession& adb) {
+    const auto runs = adb.Runs();
+    ASSERT_EQ(runs.size(), sent.size());
+    for (size_t i = 0; i < sent.size(); ++i) {
+        SCOPED_TRACE(sent[i]);
+        EXPECT_EQ(runs[i].Line, sent[i]);
+        const Args split = SplitCommandLine(sent[i]);
+        ASSERT_FALSE(split.empty());
+        EXPECT_EQ(split.front(), "adb");
+        EXPECT_EQ(runs[i].Args, Args(split.begin() + 1, split.end()));
+    }
+}
+
+TEST(WinCommandLines, EveryRecipeLineArrivesAsWritten) {
+    // One serial with both letter cases: each line is started as a process of its own
+    // under wine, so the lines of every recipe are sent once.
+    FakeAdbSession adb;
+    RecordingRunner runner;
+    for (int recipe = 0; recipe < kRecipeCount; ++recipe) {
+        const auto plan = PlanRecipe(recipe, kBox, kSerial);
+        ASSERT_TRUE(plan.has_value()) << "recipe " << recipe;
+        for (const auto& line : plan->Lines) {
+            runner.Run(line);
+        }
+    }
+    ExpectArrivedAsSent(runner.Sent, adb);
+}
+
+TEST(WinCommandLines, ProbeAndRestartLinesArriveAsWritten) {
+    FakeAdbSession adb;
+    adb.When("adb connect").Out("connected to " + kBox + ":30016\n");
+    RecordingRunner runner;
+    ListedProber prober({kBox + ":30016"}, {kBox});
+    ProbeDevice(kBox, ProbeOptions{}, runner, prober);
+    RestartBox(runner);
+    EXPECT_EQ(runner.Sent.size(), 7u);  // disconnect, connect, 3 getprop, 2 restart lines
+    ExpectArrivedAsSent(runner.Sent, adb);
+}
+
+// The arguments adb must see, written out by hand: the text after "shell" of a dd line is
+// one argument with its inner quotes gone, backslashes before anything but a quote stay,
+// and \" inside quotes is a literal quote.
+TEST(WinCommandLines, ShellTextReachesAdbAsTheBoxShellMustSeeIt) {
+    const std::string mac = "45:67:89:ab:cd:ef";
+    const std::string tagged = "01070422345010626789AB08032CDE12012F04042012303122456789abcdef";
+    const std::string escapes = R"(\\x45\\x67\\x89\\xab\\xcd\\xef)";
+    struct Case {
+        std::string Line;
+        Args Expected;
+    };
+    const std::vector<Case> cases = {
+        {"adb shell \" echo -ne \"" + mac +
+             "\" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x00)) conv=notrunc\"",
+         {"shell",
+          " echo -ne " + mac + " | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x00)) conv=notrunc"}},
+        {"adb shell \"echo -ne \"" + escapes +
+             "\" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc\"",
+         {"shell", "echo -ne " + escapes +
+                       " | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc"}},
+        {"adb -s " + kBox + ":5555 shell \" echo -ne \"" + tagged +
+             "\" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8\"",
+         {"-s", kBox + ":5555", "shell",
+          " echo -ne " + tagged + " | dd of=/dev/block/mmcblk0p14 bs=1 seek=8"}},
+        {"adb shell \"echo  mac > /sys/class/unifykeys/name\"",
+         {"shell", "echo  mac > /sys/class/unifykeys/name"}},
+        {"adb shell \"echo -n " + mac +
+             " | busybox hexdump -n 20 -v -e '/1 \\\"%02X\\\"' > "
+             "/sys/class/aml_keys/aml_keys/key_write\"",
+         {"shell", "echo -n " + mac +
+                       " | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > "
+                       "/sys/class/aml_keys/aml_keys/key_write"}},
+        {"adb shell swdevinfo serialno 0123456789ABCDEF0123456789abcdef",
+         {"shell", "swdevinfo", "serialno", "0123456789ABCDEF0123456789abcdef"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Line);
+        FakeAdbSession adb;
+        RunCommandEx(c.Line);
+        const auto runs = adb.Runs();
+        ASSERT_EQ(runs.size(), 1u);
+        EXPECT_EQ(runs[0].Line, c.Line);
+        EXPECT_EQ(runs[0].Args, c.Expected);
+        Args split = SplitCommandLine(c.Line);
+        ASSERT_FALSE(split.empty());
+        split.erase(split.begin());
+        EXPECT_EQ(split, c.Expected);
+    }
+}
+
+}  // namespace
+}  // namespace quenlor
