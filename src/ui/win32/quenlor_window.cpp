@@ -65,10 +65,10 @@ void QuenlorWindow::RunOnUiThread(std::function<void()> task) {
 }
 
 void QuenlorWindow::RunQueuedTasks() {
-    // A task may open a message box whose loop brings the next wake-up here again; the
-    // tasks taken now are this call's alone, so none runs twice.
-    for (auto& task : tasks_.TakeAll()) {
-        if (hwnd_ == nullptr) {
+    const auto wake = [this] { PostMessageW(hwnd_, kMsgRunTasks, 0, 0); };
+    while (hwnd_ != nullptr) {
+        std::function<void()> task = tasks_.TakeOne(wake);
+        if (!task) {
             return;
         }
         task();

@@ -181,6 +181,9 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
         messageHandler_(text, kind);
         return;
     }
+    if (hwnd_ == nullptr) {
+        return;  // the window is gone: a box of its own would outlive it
+    }
     const UINT icon = kind == MessageKind::Stop ? MB_ICONSTOP : 0;
     MessageBoxW(hwnd_, Utf8ToWide(text).c_str(), title_.c_str(), MB_OK | icon);
 }

@@ -1,11 +1,12 @@
 #pragma once
-// Tasks handed to the window's thread from any thread. The first task after the queue was
-// emptied asks for one wake-up; the window's thread then takes every task at once. Once
-// closed (the window is going away) the queue takes nothing more and drops what it held.
+// Tasks handed to the window's thread from any thread, run in the order they came. The first
+// task after the queue ran empty asks for a wake-up; the window's thread then takes the tasks
+// one by one. Once closed (the window is going away) the queue takes nothing more and drops
+// what it held.
+#include <deque>
 #include <functional>
 #include <mutex>
 #include <utility>
-#include <vector>
 
 namespace quenlor::ui::win32 {
 
@@ -25,16 +26,26 @@ class UiTaskQueue {
         }
     }
 
-    std::vector<std::function<void()>> TakeAll() {
-        std::vector<std::function<void()>> taken;
+    // The next task, or an empty one when none is left. When more wait behind it, wake asks
+    // for another turn: a task that opens a modal box runs a message loop of its own, which
+    // then goes on with the later tasks in order.
+    template <typename Wake>
+    std::function<void()> TakeOne(Wake&& wake) {
         const std::lock_guard lock(mutex_);
-        taken.swap(tasks_);
-        wakePending_ = false;
-        return taken;
+        if (tasks_.empty()) {
+            wakePending_ = false;
+            return {};
+        }
+        std::function<void()> task = std::move(tasks_.front());
+        tasks_.pop_front();
+        if (!tasks_.empty()) {
+            wake();
+        }
+        return task;
     }
 
     void Close() {
-        std::vector<std::function<void()>> dropped;
+        std::deque<std::function<void()>> dropped;
         {
             const std::lock_guard lock(mutex_);
             closed_ = true;
@@ -45,7 +56,7 @@ class UiTaskQueue {
 
   private:
     std::mutex mutex_;
-    std::vector<std::function<void()>> tasks_;
+    std::deque<std::function<void()>> tasks_;
     bool wakePending_ = false;
     bool closed_ = false;
 };
