@@ -135,6 +135,39 @@ TEST_F(WinProbes, AddressesThatAreNeverProbed) {
     }
 }
 
+TEST_F(WinProbes, BatchAnswersAndLinesMatchTheSingleProbe) {
+    Socket listener;
+    const int open = BindAnyPort(listener, "127.0.66.4", 16, true);
+    Socket closed;
+    const int refused = BindAnyPort(closed, "127.0.66.4", 0, false);
+    ASSERT_GT(open, 0);
+    ASSERT_GT(refused, 0);
+    closed.Close();
+    // More endpoints than one select can watch, so the batch is split.
+    std::vector<Prober::Endpoint> endpoints = {{"127.0.66.4", open}, {"bad", open}};
+    for (int i = 0; i < 300; ++i) {
+        endpoints.emplace_back("127.0.66.4", refused);
+    }
+    endpoints.emplace_back("127.0.66.4", open);
+
+    CapturedLines captured;
+    const std::vector<bool> answers = SystemProbes().ProbeTcpPorts(endpoints, 2000);
+    std::vector<bool> expected(endpoints.size(), false);
+    expected.front() = true;
+    expected.back() = true;
+    EXPECT_EQ(answers, expected);
+    const std::string openLine = "127.0.66.4:" + std::to_string(open) + " Sucess!\n";
+    const std::string refusedLine = "127.0.66.4:" + std::to_string(refused) + " Faile!\n";
+    std::vector<std::string> lines = {"ret=1\n", openLine};
+    for (int i = 0; i < 300; ++i) {
+        lines.push_back("ret=1\n");
+        lines.push_back(refusedLine);
+    }
+    lines.push_back("ret=1\n");
+    lines.push_back(openLine);
+    EXPECT_EQ(captured.Lines(), lines);
+}
+
 TEST_F(WinProbes, PingAnswersOnLoopback) {
     CapturedLines captured;
     EXPECT_TRUE(PingHost("127.0.0.1", 1000));
