@@ -217,6 +217,22 @@ TEST_F(DialogTemplateTest, ModeClicksShowOrHideTheRangeFieldsAndStoreTheMode) {
     }
 }
 
+TEST_F(DialogTemplateTest, OptionClicksStoreTheirKeysAndThePortBoxesNothing) {
+    Click(1027);
+    Click(1028);
+    Click(1004);
+    EXPECT_EQ(ConfigText(), "[Quenlor]\r\nMultiIP=1\r\nreboot=1\r\nfilter=1\r\n");
+    Click(1027);
+    EXPECT_NE(ConfigText().find("reboot=0"), std::string::npos);
+}
+
+TEST_F(DialogTemplateTest, EscEndsTheWindow) {
+    HWND window = Window().Window();
+    Focus(1016);
+    PostMessageW(Ctl(1016), WM_KEYDOWN, VK_ESCAPE, 1);
+    WaitFor([&] { return IsWindow(window) == FALSE; }, 5000, "the window to go");
+}
+
 TEST_F(DialogTemplateTest, TypingIsLimitedAndFiltered) {
     // A 33rd character is refused; letters show in upper case.
     TypeChars(1016, L"0123456789abcdef0123456789abcdefX");
