@@ -7,7 +7,8 @@
 //   for each argument after the program name.
 // QUENLOR_FAKE_ADB_SCRIPT: blocks, each started by "when <text>" ("when -" matches any
 //   line); the first block whose text occurs in the command line runs its actions
-//   ("out <bytes>", "err <bytes>", "sleep <ms>", "exit <code>"), then the program ends.
+//   ("out <bytes>", "err <bytes>", "sleep <ms>", "await <file>": wait up to 10 s for the
+//   file to exist, else end at once with exit code 1, "exit <code>"), then the program ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -92,6 +93,16 @@ int RunScript(const char* path, const std::string& line) {
             Write(STD_ERROR_HANDLE, FromHex(value));
         } else if (verb == "sleep") {
             Sleep(static_cast<DWORD>(std::atoi(value.c_str())));
+        } else if (verb == "await") {
+            const std::string awaited = FromHex(value);
+            int waited = 0;
+            while (GetFileAttributesA(awaited.c_str()) == INVALID_FILE_ATTRIBUTES) {
+                if (waited >= 10000) {
+                    return 1;  // gave up: the rest of the block is not run
+                }
+                Sleep(10);
+                waited += 10;
+            }
         } else if (verb == "exit") {
             return std::atoi(value.c_str());
         }

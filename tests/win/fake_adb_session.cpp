@@ -76,6 +76,10 @@ FakeAdbSession& FakeAdbSession::SleepMs(int ms) {
     Append("sleep", std::to_string(ms));
     return *this;
 }
+FakeAdbSession& FakeAdbSession::AwaitFile(const std::filesystem::path& file) {
+    Append("await", ToHex(file.string()));
+    return *this;
+}
 FakeAdbSession& FakeAdbSession::Exit(int code) {
     Append("exit", std::to_string(code));
     return *this;

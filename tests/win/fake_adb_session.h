@@ -27,8 +27,10 @@ class FakeAdbSession {
     FakeAdbSession& Out(std::string_view bytes);
     FakeAdbSession& Err(std::string_view bytes);
     FakeAdbSession& SleepMs(int ms);
+    FakeAdbSession& AwaitFile(const std::filesystem::path& file);  // at most 10 s, then exit 1
     FakeAdbSession& Exit(int code);
 
+    const std::filesystem::path& Folder() const { return folder_; }
     std::vector<FakeAdbRun> Runs() const;
     void ClearRuns();
 

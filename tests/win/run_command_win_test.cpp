@@ -2,7 +2,10 @@
 // and the line reaches it unchanged.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "fake_adb_session.h"
@@ -101,6 +104,40 @@ TEST(WinRunCommand, ManyCallsInARowAllFinish) {
     adb.When("").Out("ok\n");
     for (int i = 0; i < 50; ++i) {
         ASSERT_EQ(RunCommand("adb get-state"), "ok\n") << "call " << i;
+    }
+}
+
+// A child started on one thread must not inherit the pipe of a call running on another:
+// a long-lived child holding it would keep that call waiting until the child ends.
+TEST(WinRunCommand, ConcurrentCallsDoNotWaitForEachOthersChildren) {
+    FakeAdbSession adb;
+    const auto release = adb.Folder() / "release";
+    adb.When("wait-for-release").AwaitFile(release).Out("slow\n");
+    adb.When("").Out("quick\n");
+
+    std::vector<std::thread> slow;
+    for (int i = 0; i < 3; ++i) {
+        slow.emplace_back([] {
+            for (int k = 0; k < 3; ++k) {
+                EXPECT_EQ(RunCommand("adb wait-for-release"), "slow\n");
+            }
+        });
+    }
+    // Each quick call returns once its own child has ended; had one of the slow children
+    // inherited its pipe, it would wait for the release below, which comes only afterwards.
+    bool quickDone = false;
+    std::thread quick([&] {
+        for (int k = 0; k < 15; ++k) {
+            EXPECT_EQ(RunCommand("adb get-state"), "quick\n");
+        }
+        quickDone = true;
+    });
+    quick.join();
+    EXPECT_TRUE(quickDone);
+    EXPECT_FALSE(std::filesystem::exists(release));
+    std::ofstream(release).put('x');
+    for (auto& thread : slow) {
+        thread.join();
     }
 }
 
