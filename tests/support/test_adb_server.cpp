@@ -10,39 +10,52 @@
 namespace quenlor::test {
 namespace {
 
-// The kernel's choice of a free port; the adb server binds it a moment later.
-int FreeLoopbackPort() {
+// A port below the kernel's ephemeral range, so no outgoing connection of a parallel test
+// can take it between our check and the adb server's bind. Spread by process id; the
+// attempt number moves on to another port when one is taken after all.
+int CandidatePort(int attempt) {
+    constexpr int kFirst = 20000;
+    constexpr int kSpan = 12000;
+    const int spread = static_cast<int>(
+        (static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(attempt) * 1009u) % kSpan);
+    return kFirst + spread;
+}
+
+bool Bindable(int port) {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
-        return 0;
+        return false;
     }
     sockaddr_in addr{};
     addr.sin_family = AF_INET;
     addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    addr.sin_port = 0;
-    socklen_t len = sizeof addr;
-    int port = 0;
-    if (bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len) == 0) {
-        port = ntohs(addr.sin_port);
-    }
+    addr.sin_port = htons(static_cast<uint16_t>(port));
+    const bool free = bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0;
     close(fd);
-    return port;
+    return free;
 }
 
 }  // namespace
 
-TestAdbServer::TestAdbServer() : port_(FreeLoopbackPort()) {
-    if (port_ == 0) {
-        return;
+TestAdbServer::TestAdbServer() {
+    constexpr int kAttempts = 8;
+    for (int attempt = 0; attempt < kAttempts && !started_; ++attempt) {
+        const int port = CandidatePort(attempt);
+        if (!Bindable(port)) {
+            continue;
+        }
+        port_ = port;
+        setenv("ANDROID_ADB_SERVER_PORT", std::to_string(port_).c_str(), 1);
+        started_ = Adb({"start-server"}).ExitCode == 0;
     }
-    setenv("ANDROID_ADB_SERVER_PORT", std::to_string(port_).c_str(), 1);
-    started_ = Adb({"start-server"}).ExitCode == 0;
 }
 
 TestAdbServer::~TestAdbServer() {
-    if (port_ != 0) {
+    // Only a server of our own is stopped: a port we merely tried may be another test's.
+    if (started_) {
         Adb({"kill-server"});
+    }
+    if (port_ != 0) {
         unsetenv("ANDROID_ADB_SERVER_PORT");
     }
 }
