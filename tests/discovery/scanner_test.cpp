@@ -194,6 +194,13 @@ class SlowNetwork : public FakeNetwork {
 
 #ifdef __linux__
 std::size_t ThreadCount() {
+    // A sanitizer runtime starts a thread of its own along with the first thread of the
+    // process; make sure it exists before anything is counted.
+    static const bool warmedUp = [] {
+        std::thread([] {}).join();
+        return true;
+    }();
+    (void)warmedUp;
     std::size_t count = 0;
     for ([[maybe_unused]] const auto& task :
          std::filesystem::directory_iterator("/proc/self/task")) {
