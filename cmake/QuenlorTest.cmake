@@ -14,9 +14,10 @@ function(quenlor_add_test)
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})
     set_tests_properties(${T_NAME} PROPERTIES LABELS "${T_LABELS}")
   else()
-    # The label list is handed on as one property value; unescaped, only its first entry
-    # would survive the discovery step.
-    string(REPLACE ";" "\\;" escaped_labels "${T_LABELS}")
-    gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${escaped_labels}" DISCOVERY_TIMEOUT 30)
+    # Test discovery writes property values unquoted, so a label list would be cut after its
+    # first entry: the labels travel as one word ("e2e-threaded"), which ctest -L matches by
+    # regular expression like separate labels.
+    string(JOIN "-" joined_labels ${T_LABELS})
+    gtest_discover_tests(${T_NAME} PROPERTIES LABELS "${joined_labels}" DISCOVERY_TIMEOUT 30)
   endif()
 endfunction()
