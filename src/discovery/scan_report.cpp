@@ -175,7 +175,10 @@ std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {
     for (const ScanRow& row : rows) {
         const auto cells = Cells(row);
         for (std::size_t col = 0; col < cells.size(); ++col) {
-            out += (col > 0 ? "," : "") + CsvField(cells[col]);
+            if (col > 0) {
+                out += ',';
+            }
+            out += CsvField(cells[col]);
         }
         out += "\n";
     }
