@@ -1,7 +1,5 @@
 // AdbConnect and the device probe on Windows, judged from what the adb stand-in prints.
 #include <gtest/gtest.h>
-#include <winsock2.h>
-#include <ws2tcpip.h>
 
 #include <string>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "fake_adb_session.h"
 #include "link/adb_connect.h"
 #include "recording_runner.h"
+#include "test_socket.h"
 
 namespace quenlor {
 namespace {
@@ -17,42 +16,13 @@ namespace {
 using wintest::FakeAdbSession;
 using wintest::ListedProber;
 using wintest::RecordingRunner;
+using wintest::Socket;
 using Lines = std::vector<std::string>;
-
-// A listener on a free port, so the 30 ms probe of AdbConnect passes for real.
-class Listener {
-  public:
-    explicit Listener(const char* address) : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {
-        sockaddr_in local{};
-        local.sin_family = AF_INET;
-        inet_pton(AF_INET, address, &local.sin_addr);
-        bind(socket_, reinterpret_cast<const sockaddr*>(&local), sizeof(local));
-        listen(socket_, 8);
-        int length = sizeof(local);
-        getsockname(socket_, reinterpret_cast<sockaddr*>(&local), &length);
-        port_ = ntohs(local.sin_port);
-    }
-    ~Listener() { Close(); }
-    Listener(const Listener&) = delete;
-    Listener& operator=(const Listener&) = delete;
-    int Port() const { return port_; }
-    void Close() {
-        if (socket_ != INVALID_SOCKET) {
-            closesocket(socket_);
-            socket_ = INVALID_SOCKET;
-        }
-    }
-
-  private:
-    SOCKET socket_;
-    int port_ = 0;
-};
 
 class WinAdbLink : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        WSADATA data{};
-        WSAStartup(MAKEWORD(2, 2), &data);
+        wintest::StartWinsock();
         SetDiagnosticSink({});
     }
     static void TearDownTestSuite() { SetDiagnosticSink(StandardOutputSink()); }
@@ -60,9 +30,11 @@ class WinAdbLink : public ::testing::Test {
 
 TEST_F(WinAdbLink, ConnectIsJudgedFromAdbOutput) {
     const char* box = "127.0.66.20";
-    Listener listener(box);
-    ASSERT_GT(listener.Port(), 0);
-    const std::string endpoint = std::string(box) + ":" + std::to_string(listener.Port());
+    // A listener on a free port, so the 30 ms probe of AdbConnect passes for real.
+    Socket listener;
+    const int port = wintest::BindAnyPort(listener, box, 8, true);
+    ASSERT_GT(port, 0);
+    const std::string endpoint = std::string(box) + ":" + std::to_string(port);
     struct Case {
         std::string Reply;
         bool Connected;
@@ -80,7 +52,7 @@ TEST_F(WinAdbLink, ConnectIsJudgedFromAdbOutput) {
         SCOPED_TRACE(c.Reply);
         FakeAdbSession adb;
         adb.When("adb connect").Out(c.Reply);
-        EXPECT_EQ(AdbConnect(box, listener.Port()), c.Connected);
+        EXPECT_EQ(AdbConnect(box, port), c.Connected);
         const auto runs = adb.Runs();
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].Line, "adb connect " + endpoint);
@@ -89,8 +61,8 @@ TEST_F(WinAdbLink, ConnectIsJudgedFromAdbOutput) {
 
 TEST_F(WinAdbLink, ClosedPortRunsNoAdb) {
     const char* box = "127.0.66.21";
-    Listener listener(box);
-    const int port = listener.Port();
+    Socket listener;
+    const int port = wintest::BindAnyPort(listener, box, 8, true);
     listener.Close();
     FakeAdbSession adb;
     adb.When("").Out("connected to\n");

@@ -9,9 +9,14 @@
 #include "link/probe_text.h"
 #include "link/probes.h"
 #include "link/win32/icmp_echo_win32.h"
+#include "test_socket.h"
 
 namespace quenlor {
 namespace {
+
+using wintest::Address;
+using wintest::BindAnyPort;
+using wintest::Socket;
 
 // Collects the probes' diagnostic lines for one test.
 class CapturedLines {
@@ -28,52 +33,9 @@ class CapturedLines {
     std::vector<std::string> lines_;
 };
 
-class Socket {
-  public:
-    Socket() : socket_(socket(AF_INET, SOCK_STREAM, IPPROTO_TCP)) {}
-    ~Socket() { Close(); }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-    SOCKET Get() const { return socket_; }
-    void Close() {
-        if (socket_ != INVALID_SOCKET) {
-            closesocket(socket_);
-            socket_ = INVALID_SOCKET;
-        }
-    }
-
-  private:
-    SOCKET socket_;
-};
-
-sockaddr_in Address(const char* text, int port) {
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_port = htons(static_cast<u_short>(port));
-    inet_pton(AF_INET, text, &address.sin_addr);
-    return address;
-}
-
-// Binds to a free port of `address`, listens when asked, and tells the port.
-int BindAnyPort(Socket& socket, const char* address, int backlog, bool listening) {
-    sockaddr_in local = Address(address, 0);
-    if (bind(socket.Get(), reinterpret_cast<const sockaddr*>(&local), sizeof(local)) != 0) {
-        return -1;
-    }
-    if (listening && listen(socket.Get(), backlog) != 0) {
-        return -1;
-    }
-    int length = sizeof(local);
-    getsockname(socket.Get(), reinterpret_cast<sockaddr*>(&local), &length);
-    return ntohs(local.sin_port);
-}
-
 class WinProbes : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        WSADATA data{};
-        WSAStartup(MAKEWORD(2, 2), &data);
-    }
+    static void SetUpTestSuite() { wintest::StartWinsock(); }
 };
 
 TEST_F(WinProbes, OpenPortIsReachable) {
