@@ -2,28 +2,14 @@
 #include <gtest/gtest.h>
 
 #include "burn/model_table.h"
-#include "fake_dialog_view.h"
-#include "fake_services.h"
-#include "ui/quenlor_dlg.h"
+#include "started_dialog.h"
 
 namespace quenlor::ui {
 namespace {
 
-using testing::FakeDialogView;
-using testing::FakeServices;
 using Strings = std::vector<std::string>;
 
-struct Started {
-    FakeDialogView view;
-    FakeServices services;
-    std::unique_ptr<CQuenlorDlg> dialog;
-
-    explicit Started(const Settings& stored = {}) {
-        services.Settings->Stored = stored;
-        dialog = std::make_unique<CQuenlorDlg>(view, services.Wire());
-        dialog->OnInitDialog();
-    }
-};
+using Started = testing::StartedDialog;
 
 TEST(DialogInit, FirstStartShowsDefaultsAndWritesOnlyMultiIp) {
     Started s;

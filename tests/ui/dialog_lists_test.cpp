@@ -2,28 +2,17 @@
 // texts they parse.
 #include <gtest/gtest.h>
 
-#include "fake_dialog_view.h"
-#include "fake_services.h"
+#include "started_dialog.h"
 #include "ui/address_text.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui {
 namespace {
 
-using testing::FakeDialogView;
-using testing::FakeServices;
 using Strings = std::vector<std::string>;
 
-struct Started {
-    FakeDialogView view;
-    FakeServices services;
-    std::unique_ptr<CQuenlorDlg> dialog;
-
-    Started() {
-        dialog = std::make_unique<CQuenlorDlg>(view, services.Wire());
-        dialog->OnInitDialog();
-        view.Log.clear();
-    }
+struct Started : testing::StartedDialog {
+    Started() { view.Log.clear(); }
 };
 
 TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {

@@ -5,9 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "fake_dialog_view.h"
-#include "fake_services.h"
-#include "ui/quenlor_dlg.h"
+#include "started_dialog.h"
 
 namespace quenlor::ui {
 namespace {
@@ -20,15 +18,7 @@ DeviceRecord Box(const std::string& address, const std::string& equipment) {
     return {true, address, "5555", equipment, "B1", "M1"};
 }
 
-struct Started {
-    FakeDialogView view;
-    FakeServices services;
-    std::unique_ptr<CQuenlorDlg> dialog;
-
-    Started() {
-        dialog = std::make_unique<CQuenlorDlg>(view, services.Wire());
-        dialog->OnInitDialog();
-    }
+struct Started : testing::StartedDialog {
     std::vector<std::string> WritesAfterStart() {
         auto writes = services.Settings->Writes();
         writes.erase(writes.begin());  // MultiIP of the start
