@@ -17,38 +17,12 @@
 #include <sstream>
 #include <string>
 
+#include "fake_adb_hex.h"
+
 namespace {
 
-std::string ToHex(const std::string& bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(kDigits[c >> 4]);
-        hex.push_back(kDigits[c & 15]);
-    }
-    return hex.empty() ? "-" : hex;
-}
-
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return 0;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    if (hex == "-") {
-        return bytes;
-    }
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<char>(HexValue(hex[i]) * 16 + HexValue(hex[i + 1])));
-    }
-    return bytes;
-}
+using quenlor::wintest::FromHex;
+using quenlor::wintest::ToHex;
 
 void Record(const char* path, const std::string& line, int argc, char** argv) {
     FILE* file = std::fopen(path, "ab");

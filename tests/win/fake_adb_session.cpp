@@ -6,29 +6,10 @@
 #include <fstream>
 #include <sstream>
 
+#include "fake_adb_hex.h"
+
 namespace quenlor::wintest {
 namespace {
-
-std::string ToHex(std::string_view bytes) {
-    static const char kDigits[] = "0123456789abcdef";
-    std::string hex;
-    for (unsigned char c : bytes) {
-        hex.push_back(kDigits[c >> 4]);
-        hex.push_back(kDigits[c & 15]);
-    }
-    return hex.empty() ? "-" : hex;
-}
-
-std::string FromHex(const std::string& hex) {
-    std::string bytes;
-    if (hex == "-") {
-        return bytes;
-    }
-    for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-        bytes.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
-    }
-    return bytes;
-}
 
 std::filesystem::path UniqueFolder() {
     static std::atomic<int> counter{0};
