@@ -1,4 +1,5 @@
-// The Winsock probes under test against listeners of the test's own on 127.0.66.x.
+// The Winsock probes under test against listeners of the test's own on 127.0.66.x; echoes
+// go to 127.0.67.x.
 #include <gtest/gtest.h>
 #include <winsock2.h>
 #include <ws2tcpip.h>
@@ -149,6 +150,47 @@ TEST_F(WinProbes, PingOfABadAddressTextTimesOutOnce) {
         EXPECT_FALSE(PingHost(text, 20));
         EXPECT_EQ(captured.Lines(), std::vector<std::string>{PingTimeoutLine()});
     }
+}
+
+// Every 127.x address answers on loopback, so the batch must hear all of 127.0.67.0-255,
+// with bad texts, duplicates and the broadcast among them, exactly as the single probe.
+TEST_F(WinProbes, PingBatchAnswersAndLinesMatchTheSingleProbe) {
+    const std::vector<std::string> odd = {"127.0.67.01", "255.255.255.255", "127.0.67.7", "box",
+                                          "127.0.0.1",   "127.0.67.256",    "127.0.67.7"};
+    std::vector<std::string> addresses;
+    for (int i = 0; i < 256; ++i) {
+        addresses.push_back("127.0.67." + std::to_string(i));
+        if (i % 37 == 0) {
+            addresses.push_back(odd[static_cast<size_t>(i / 37)]);
+        }
+    }
+    std::vector<bool> single;
+    std::vector<std::string> singleLines;
+    {
+        CapturedLines captured;
+        for (const auto& address : addresses) {
+            single.push_back(PingHost(address, 200));
+        }
+        singleLines = captured.Lines();
+    }
+    std::vector<bool> expected;
+    for (const auto& address : addresses) {
+        expected.push_back(ProbeTarget(address).has_value());
+    }
+    ASSERT_EQ(single, expected);
+
+    CapturedLines captured;
+    EXPECT_EQ(SystemProbes().PingHosts(addresses, 200), single);
+    EXPECT_EQ(captured.Lines(), singleLines);
+    EXPECT_EQ(captured.Lines().size(), 4u);
+}
+
+TEST_F(WinProbes, PingBatchOfNothingOrOnlyBadTexts) {
+    CapturedLines captured;
+    EXPECT_TRUE(PingHostsConcurrently({}, 20).empty());
+    EXPECT_EQ(PingHostsConcurrently({"127.0.0.01", "", "255.255.255.255"}, 20),
+              (std::vector<bool>{false, false, false}));
+    EXPECT_EQ(captured.Lines(), std::vector<std::string>(3, PingTimeoutLine()));
 }
 
 }  // namespace
