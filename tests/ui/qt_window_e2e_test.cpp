@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "qt_window_driver.h"
 #include "settings/settings.h"
 #include "simulated_boxes.h"
 #include "test_adb_server.h"
@@ -22,17 +23,8 @@
 namespace quenlor::ui::qt {
 namespace {
 
-template <typename T>
-T* Find(QWidget& window, int id) {
-    T* widget = window.findChild<T*>(QStringLiteral("ctl%1").arg(id));
-    EXPECT_NE(widget, nullptr) << id;
-    return widget;
-}
-
 void DoubleClickRow(QWidget& window, int row) {
-    auto* table = Find<QTableWidget>(window, kIdResultList);
-    const QRect cell = table->visualRect(table->model()->index(row, 2));
-    QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+    DoubleClickCell(*Find<QTableWidget>(window, kIdResultList), row, 2);
 }
 
 TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
@@ -124,12 +116,3 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
 
 }  // namespace
 }  // namespace quenlor::ui::qt
-
-int main(int argc, char** argv) {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

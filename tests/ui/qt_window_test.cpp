@@ -15,6 +15,7 @@
 #include <fstream>
 
 #include "fake_services.h"
+#include "qt_window_driver.h"
 #include "settings/settings.h"
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/quenlor_window.h"
@@ -25,13 +26,6 @@ namespace {
 
 using testing::FakeBurns;
 using testing::FakeScans;
-
-template <typename T>
-T* Find(QWidget& window, int id) {
-    T* widget = window.findChild<T*>(QStringLiteral("ctl%1").arg(id));
-    EXPECT_NE(widget, nullptr) << id;
-    return widget;
-}
 
 std::string ReadFile(const QString& path) {
     QFile file(path);
@@ -68,9 +62,7 @@ struct WindowFixture : ::testing::Test {
     bool Shown(int id) { return Find<QWidget>(*window, id)->isVisibleTo(window.get()); }
     void Click(int id) { QTest::mouseClick(Find<QAbstractButton>(*window, id), Qt::LeftButton); }
     void DoubleClickRow(int listId, int row) {
-        auto* table = Find<QTableWidget>(*window, listId);
-        const QRect cell = table->visualRect(table->model()->index(row, 0));
-        QTest::mouseDClick(table->viewport(), Qt::LeftButton, {}, cell.center());
+        DoubleClickCell(*Find<QTableWidget>(*window, listId), row, 0);
     }
     QString WriteList(const char* name, const QByteArray& bytes) {
         const QString path = folder.filePath(QString::fromLatin1(name));
@@ -217,13 +209,3 @@ TEST_F(WindowFixture, ClosingDuringAScanEndsIt) {
 
 }  // namespace
 }  // namespace quenlor::ui::qt
-
-int main(int argc, char** argv) {
-    // Test discovery runs this too, without the suite's environment.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) {
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    }
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
