@@ -110,5 +110,45 @@ TEST(IcmpMessage, FoundAfterTheWholeHeaderOrMissing) {
     EXPECT_EQ(EchoIdentifier(Bytes{0, 0, 0, 0, 0x34}), std::nullopt);
 }
 
+// The ping's one reading of a packet from the probed address, raw socket and datagram alike.
+TEST(JudgeEchoPacket, OwnRequestsAndOtherIdentifiersAreNotAnswers) {
+    const auto request = BuildEchoRequest(0x1234);
+    Bytes reply(request.begin(), request.end());
+    reply[0] = kIcmpEchoReply;
+    Bytes unreachable = reply;
+    unreachable[0] = 3;
+    auto withHeader = [](const Bytes& message) {
+        Bytes packet(20, 0);
+        packet[0] = 0x45;
+        packet.insert(packet.end(), message.begin(), message.end());
+        return packet;
+    };
+    const std::optional<uint16_t> any;
+    const struct {
+        const char* name;
+        Bytes packet;
+        bool withIpHeader;
+        std::optional<uint16_t> required;
+        EchoVerdict verdict;
+    } cases[] = {
+        {"reply", withHeader(reply), true, any, EchoVerdict::EchoReply},
+        {"reply with our identifier", withHeader(reply), true, 0x1234, EchoVerdict::EchoReply},
+        {"reply with another identifier", withHeader(reply), true, 0x4321, EchoVerdict::NotOurs},
+        {"reply too short for an identifier", withHeader({kIcmpEchoReply}), true, 0x1234,
+         EchoVerdict::NotOurs},
+        {"our own request", withHeader(Bytes(request.begin(), request.end())), true, any,
+         EchoVerdict::NotOurs},
+        {"unreachable", withHeader(unreachable), true, 0x4321, EchoVerdict::OtherReply},
+        {"header alone", withHeader({}), true, any, EchoVerdict::OtherReply},
+        {"datagram reply", reply, false, any, EchoVerdict::EchoReply},
+        {"datagram request", Bytes(request.begin(), request.end()), false, any,
+         EchoVerdict::NotOurs},
+        {"empty datagram", {}, false, any, EchoVerdict::OtherReply},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(JudgeEchoPacket(c.packet, c.withIpHeader, c.required), c.verdict) << c.name;
+    }
+}
+
 }  // namespace
 }  // namespace quenlor
