@@ -1,5 +1,4 @@
 // burn: the write button from the command line; models: the model table.
-#include <charconv>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -9,8 +8,10 @@
 #include "burn/recipes.h"
 #include "burn/write_command.h"
 #include "cli/cli_verbs.h"
+#include "discovery/ipv4_text.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "ui/address_text.h"
 
 namespace quenlor::cli {
 namespace {
@@ -28,32 +29,11 @@ struct BurnArgs {
 // address control gives them. The text goes into adb's argument text, so anything looser
 // (blanks, quotes, a port) is refused rather than passed on.
 std::optional<std::string> CanonicalAddress(const std::string& text) {
-    std::string canonical;
-    const char* at = text.data();
-    const char* end = text.data() + text.size();
-    for (int part = 0; part < 4; ++part) {
-        if (part > 0) {
-            if (at == end || *at != '.') {
-                return std::nullopt;
-            }
-            ++at;
-            canonical += '.';
-        }
-        if (at == end || *at < '0' || *at > '9') {
-            return std::nullopt;
-        }
-        int value = 0;
-        const auto [next, error] = std::from_chars(at, end, value);
-        if (error != std::errc() || next - at > 3 || value > 255) {
-            return std::nullopt;
-        }
-        at = next;
-        canonical += std::to_string(value);
-    }
-    if (at != end) {
+    const std::optional<Ipv4Numbers> numbers = ParseIpv4(text);
+    if (!numbers) {
         return std::nullopt;
     }
-    return canonical;
+    return ui::FormatAddress(*numbers);
 }
 
 // Prints the lines instead of running them; every probe answers, so a dry run walks the very
