@@ -1,6 +1,7 @@
 // The Win32 runner against the adb stand-in: what the child writes comes back byte for byte,
 // and the line reaches it unchanged.
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <filesystem>
 #include <fstream>
@@ -61,7 +62,8 @@ TEST(WinRunCommand, ReturnsBothStreamsInTheOrderWritten) {
             }
         }
         const CommandResult result = RunCommandEx("adb devices");
-        EXPECT_TRUE(result.Started);
+        // The runner closes only handles after a failed start, which keep the last error.
+        EXPECT_TRUE(result.Started) << "CreateProcess error " << GetLastError();
         EXPECT_EQ(result.Output, c.Expected);
         EXPECT_EQ(RunCommand("adb devices"), c.Expected);
     }
@@ -80,7 +82,7 @@ TEST(WinRunCommand, OutputCountsWhateverTheExitCode) {
     FakeAdbSession adb;
     adb.When("").Out("partial").Exit(3);
     const CommandResult result = RunCommandEx("adb shell false");
-    EXPECT_TRUE(result.Started);
+    EXPECT_TRUE(result.Started) << "CreateProcess error " << GetLastError();
     EXPECT_EQ(result.Output, "partial");
 }
 
