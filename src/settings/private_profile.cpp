@@ -103,7 +103,11 @@ struct Located {
     std::optional<std::size_t> SectionLast;  // last non-blank line of the first such section
 };
 
+// The names asked for lose surrounding blanks as the names in the file do, so a name reads
+// back as it was written.
 Located Locate(const std::vector<Line>& lines, std::string_view section, std::string_view key) {
+    section = Trim(section);
+    key = Trim(key);
     Located found;
     bool inSection = false;
     bool inFirstSection = false;

@@ -38,11 +38,13 @@ TEST(PrivateProfileRead, FindsValuesByTheProfileRules) {
         {"line without equals", "[Quenlor]\nTimeOut\n", "TimeOut", std::nullopt},
         {"prefix is not the key", "[Quenlor]\nTimeOutX=1\n", "TimeOut", std::nullopt},
         {"empty file", "", "TimeOut", std::nullopt},
+        {"key asked with blanks, as a write trims it", "[Quenlor]\nTimeOut=1\n", " TimeOut\t", "1"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         EXPECT_EQ(FindProfileValue(c.Text, kSection, c.Key), c.Value);
     }
+    EXPECT_EQ(FindProfileValue("[Quenlor]\nTimeOut=1\n", " Quenlor ", "TimeOut"), "1");
 }
 
 TEST(PrivateProfileRead, TextsAreCutToCapacityAfterUnquoting) {

@@ -1,0 +1,199 @@
+// libFuzzer target over every pure rule that reads text from outside: a box's replies, the
+// operator's files and fields, packets off the network. The first byte picks the rule, the
+// rest is split at zero bytes into that rule's inputs. Besides "no crash, no undefined
+// behaviour", each rule checks what its callers rely on.
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "adb_message.h"
+#include "burn/recipes.h"
+#include "burn/serial_rules.h"
+#include "discovery/ipv4_text.h"
+#include "discovery/property_text.h"
+#include "discovery/scan_plan.h"
+#include "discovery/scan_report.h"
+#include "link/command_line.h"
+#include "link/probe_text.h"
+#include "settings/private_profile.h"
+#include "shell_text.h"
+#include "ui/model_recognition.h"
+
+namespace {
+
+using namespace quenlor;
+
+void Require(bool holds) {
+    if (!holds) {
+        std::abort();
+    }
+}
+
+std::vector<std::string> Fields(std::string_view payload, std::size_t count) {
+    std::vector<std::string> fields;
+    std::size_t pos = 0;
+    while (fields.size() + 1 < count) {
+        const auto zero = payload.find('\0', pos);
+        if (zero == std::string_view::npos) {
+            break;
+        }
+        fields.emplace_back(payload.substr(pos, zero - pos));
+        pos = zero + 1;
+    }
+    fields.emplace_back(payload.substr(pos));
+    fields.resize(count);
+    return fields;
+}
+
+// What a reader makes of a written value: blanks around it go, then one pair of quotes.
+std::string AsRead(std::string_view value) {
+    constexpr std::string_view blanks = " \t\r\v\f";
+    const auto first = value.find_first_not_of(blanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    value = value.substr(first, value.find_last_not_of(blanks) - first + 1);
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        value = value.substr(1, value.size() - 2);
+    }
+    return std::string(value);
+}
+
+void Profile(std::string_view payload) {
+    const auto f = Fields(payload, 4);
+    const std::string& text = f[0];
+    FindProfileValue(text, f[1], f[2]);
+    GetProfileString(text, f[1], f[2], "default", f[3].size());
+    GetProfileInt(text, f[1], f[2], 7);
+    ParseProfileInt(f[3], 7);
+    // A value once stored reads back, and storing it again changes nothing more.
+    const auto written = SetProfileString(text, f[1], f[2], f[3], "\r\n");
+    if (written) {
+        const auto read = FindProfileValue(*written, f[1], f[2]);
+        Require(read.has_value() && *read == AsRead(f[3]));
+        Require(SetProfileString(*written, f[1], f[2], f[3], "\r\n") == written);
+    }
+}
+
+void Serial(std::string_view payload) {
+    IsHexSerial(payload);
+    SerialToMac(payload);
+    SerialToTaggedString(payload);
+    SerialToMacEscapes(payload);
+    for (int id = -1; id <= kRecipeCount; ++id) {
+        if (const auto plan = PlanRecipe(id, "192.168.1.20", payload)) {
+            for (const auto& line : plan->Lines) {
+                SplitCommandLine(line);
+            }
+        }
+    }
+}
+
+void Addresses(std::string_view payload) {
+    if (const auto numbers = ParseIpv4(payload)) {
+        for (int n : *numbers) {
+            Require(n >= 0 && n <= 255);
+        }
+    }
+    if (const auto value = ParseDottedIPv4(payload)) {
+        Require(FormatDottedIPv4(*value) == payload);
+    }
+    ProbeTarget(payload);
+}
+
+void Scan(std::string_view payload) {
+    if (payload.size() < 9) {
+        return;
+    }
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(payload[i]); };
+    const Ipv4Numbers start{byte(0), byte(1), byte(2), byte(3)};
+    const Ipv4Numbers end{byte(4), byte(5), byte(6), byte(7)};
+    ScanRange range;
+    range.Count = static_cast<std::int8_t>(byte(8)) * 1000;
+    const int mode = byte(8) % 4;
+    ComputeScanRange(mode, start, end, range);
+    const auto addresses = PlanScanAddresses(mode, range);
+    Require(addresses.size() <= 256);
+    for (const auto& address : addresses) {
+        Require(ParseDottedIPv4(address).has_value());
+    }
+}
+
+void Report(std::string_view payload) {
+    const auto f = Fields(payload, 5);
+    const DeviceRecord record{true, f[0], f[1], f[2], f[3], f[4]};
+    EscapeForLine(f[0]);
+    FormatRecordLines(record);
+    const std::vector<ScanRow> rows{{1, record}, {2, record}};
+    FormatRowsTable(rows);
+    FormatRowsCsv(rows);
+    // Whatever a box reports, the JSON holds no raw control character.
+    for (char c : FormatRowsJson(rows)) {
+        Require(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
+    }
+    ui::RecognizeModel(f[2], f[3], f[4]);
+    CleanPropertyText(f[0], true);
+    CleanPropertyText(f[0], false);
+}
+
+void Packet(std::string_view payload) {
+    const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(payload.data()),
+                                         payload.size());
+    JudgeEchoPacket(bytes, true, std::nullopt);
+    JudgeEchoPacket(bytes, false, uint16_t{0x1234});
+    if (const auto message = IcmpMessage(bytes, true)) {
+        EchoIdentifier(*message);
+    }
+    InternetChecksum(bytes.data(), bytes.size());
+}
+
+void Adb(std::string_view payload) {
+    if (const auto header = boxsim::DecodeHeader(payload)) {
+        Require(header->Magic == (header->Command ^ 0xffffffffu));
+    }
+    const std::string message = boxsim::EncodeMessage(boxsim::kWrte, 1, 2, payload);
+    const auto decoded = boxsim::DecodeHeader(message);
+    Require(decoded && decoded->DataLength == payload.size() &&
+            decoded->DataChecksum == boxsim::DataChecksum(payload));
+    boxsim::MapBoxPaths(payload, "/tmp/quenlor-fuzz-box");
+    boxsim::ToTerminalOutput(payload);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
+    if (size == 0) {
+        return 0;
+    }
+    const std::string_view payload(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 8) {
+        case 0:
+            SplitCommandLine(payload);
+            break;
+        case 1:
+            Profile(payload);
+            break;
+        case 2:
+            Serial(payload);
+            break;
+        case 3:
+            Addresses(payload);
+            break;
+        case 4:
+            Scan(payload);
+            break;
+        case 5:
+            Report(payload);
+            break;
+        case 6:
+            Packet(payload);
+            break;
+        default:
+            Adb(payload);
+            break;
+    }
+    return 0;
+}
