@@ -185,6 +185,31 @@ TEST_F(WinProbes, PingBatchAnswersAndLinesMatchTheSingleProbe) {
     EXPECT_EQ(captured.Lines().size(), 4u);
 }
 
+// The batch a user without administrator rights gets: the same answers and lines as the
+// single probe, the lines all written on this thread (the capture is not thread-safe).
+TEST_F(WinProbes, PingBatchThroughTheIpHelperMatchesTheSingleProbe) {
+    std::vector<std::string> addresses = {"127.0.68.01", "box", "255.255.255.255"};
+    for (int i = 0; i < 100; ++i) {
+        addresses.push_back("127.0.68." + std::to_string(i));
+    }
+    std::vector<bool> expected;
+    for (const auto& address : addresses) {
+        expected.push_back(ProbeTarget(address).has_value());
+    }
+    const DWORD self = GetCurrentThreadId();
+    std::vector<std::string> lines;
+    bool elsewhere = false;
+    SetDiagnosticSink([&](const std::string& line) {
+        elsewhere = elsewhere || GetCurrentThreadId() != self;
+        lines.push_back(line);
+    });
+    const auto answers = PingHostsWithIcmpApi(addresses, 500);
+    SetDiagnosticSink(StandardOutputSink());
+    EXPECT_EQ(answers, expected);
+    EXPECT_EQ(lines, std::vector<std::string>(3, PingTimeoutLine()));
+    EXPECT_FALSE(elsewhere);
+}
+
 TEST_F(WinProbes, PingBatchOfNothingOrOnlyBadTexts) {
     CapturedLines captured;
     EXPECT_TRUE(PingHostsConcurrently({}, 20).empty());
