@@ -12,7 +12,8 @@ const char* const kUsage =
     "         [--build-id TEXT] [--model TEXT] [--deny-data-local] [--stb-port] [--mute]\n"
     "         [--delay-ms N] [--drop-on TEXT] [--box ...]...\n"
     "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
-    "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n";
+    "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n"
+    "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x).\n";
 
 namespace {
 
@@ -32,8 +33,13 @@ bool ParseWhere(const std::string& text, BoxConfig& box) {
         return false;
     }
     box.Address = text.substr(0, colon);
-    in_addr ignored{};
-    if (inet_pton(AF_INET, box.Address.c_str(), &ignored) != 1) {
+    in_addr parsed{};
+    if (inet_pton(AF_INET, box.Address.c_str(), &parsed) != 1) {
+        return false;
+    }
+    // The box runs every shell line it is sent, with this user's rights and without
+    // authentication, so it listens where only this machine can reach it.
+    if ((ntohl(parsed.s_addr) >> 24) != 127) {
         return false;
     }
     std::string rest = text.substr(colon + 1);
@@ -84,7 +90,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         if (option == "--box") {
             parsed.Boxes.emplace_back();
             if (!ParseWhere(args[++i], parsed.Boxes.back())) {
-                return fail("not ADDRESS:PORT[,PORT...]: " + args[i]);
+                return fail("not ADDRESS:PORT[,PORT...] with a 127.x ADDRESS: " + args[i]);
             }
             continue;
         }

@@ -60,6 +60,10 @@ TEST(ParseOptions, RefusesWhatItCannotPlay) {
         {"--box", "127.0.50.1:5555,", "--dir", "/tmp/a"},
         {"--box", "127.0.50:5555", "--dir", "/tmp/a"},
         {"--box", "127.0.50.1:55x5", "--dir", "/tmp/a"},
+        // A box runs what it is sent, so it never listens beyond this machine.
+        {"--box", "0.0.0.0:5555", "--dir", "/tmp/a"},
+        {"--box", "192.168.1.20:5555", "--dir", "/tmp/a"},
+        {"--box", "128.0.0.1:5555", "--dir", "/tmp/a"},
         {"--box", "127.0.50.1:5555", "--dir"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--delay-ms", "-1"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--drop-on", ""},
