@@ -8,9 +8,9 @@ namespace quenlor {
 
 inline constexpr std::size_t kSerialLength = 32;
 
-bool IsHexSerial(std::string_view serial);                // every character a hex digit
-std::string SerialToMac(std::string_view serial);         // 45:67:89:ab:cd:ef
+bool IsHexSerial(std::string_view serial);                  // every character a hex digit
+std::string SerialToMac(std::string_view serial);           // 45:67:89:ab:cd:ef
 std::string SerialToTaggedString(std::string_view serial);  // 62 characters
-std::string SerialToMacEscapes(std::string_view serial);  // \\x45\\x67... (30 characters)
+std::string SerialToMacEscapes(std::string_view serial);    // \\x45\\x67... (30 characters)
 
 }  // namespace quenlor

@@ -14,14 +14,14 @@ inline constexpr int kExitFailed = 1;
 inline constexpr int kExitUsage = 2;
 
 class VerbTable {
-public:
+  public:
     // run returns the process exit code.
     void Add(CLI::App* subcommand, std::function<int()> run) {
         entries_.push_back({subcommand, std::move(run)});
     }
     const auto& Entries() const { return entries_; }
 
-private:
+  private:
     struct Entry {
         CLI::App* subcommand;
         std::function<int()> run;
