@@ -8,8 +8,18 @@
 
 namespace quenlor {
 
-BurnOutcome BurnSerialEx(int recipeId, const std::string& address, const std::string& serial,
-                         CommandRunner& runner, Prober& prober) {
+namespace {
+
+BurnResult Result(BurnOutcome outcome) {
+    BurnResult result;
+    result.Outcome = outcome;
+    return result;
+}
+
+}  // namespace
+
+BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::string& serial,
+                        CommandRunner& runner, Prober& prober, const BurnOptions& /*options*/) {
     // Every derived text is made before anything is sent, so a box never receives half a
     // recipe because of its serial.
     const std::optional<RecipePlan> plan = PlanRecipe(recipeId, address, serial);
@@ -18,38 +28,38 @@ BurnOutcome BurnSerialEx(int recipeId, const std::string& address, const std::st
     // "adb shell" lines below reach this box alone.
     const CommandResult disconnect = runner.Run("adb disconnect");
     if (!plan) {
-        return BurnOutcome::NoRecipe;
+        return Result(BurnOutcome::NoRecipe);
     }
     if (!disconnect.Started) {
-        return BurnOutcome::AdbNotStarted;
+        return Result(BurnOutcome::AdbNotStarted);
     }
     switch (AdbConnectEx(address, plan->Port, runner, prober)) {
         case AdbConnectOutcome::Connected:
             break;
         case AdbConnectOutcome::AdbNotStarted:
-            return BurnOutcome::AdbNotStarted;
+            return Result(BurnOutcome::AdbNotStarted);
         case AdbConnectOutcome::PortClosed:
         case AdbConnectOutcome::Refused:
-            return BurnOutcome::NotConnected;
+            return Result(BurnOutcome::NotConnected);
     }
     std::string lastOutput;
     for (const std::string& line : plan->Lines) {
         CommandResult result = runner.Run(line);
         if (!result.Started) {
             // The line never reached the box; calling that a burn would be a lie.
-            return BurnOutcome::AdbNotStarted;
+            return Result(BurnOutcome::AdbNotStarted);
         }
         lastOutput = std::move(result.Output);
     }
     if (!plan->RefusalMark.empty() && lastOutput.find(plan->RefusalMark) != std::string::npos) {
-        return BurnOutcome::RightsRefused;
+        return Result(BurnOutcome::RightsRefused);
     }
-    return BurnOutcome::Burned;
+    return Result(BurnOutcome::Burned);
 }
 
 bool BurnSerial(int recipeId, const std::string& address, const std::string& serial,
                 CommandRunner& runner, Prober& prober) {
-    return BurnSerialEx(recipeId, address, serial, runner, prober) == BurnOutcome::Burned;
+    return BurnSerialEx(recipeId, address, serial, runner, prober).Outcome == BurnOutcome::Burned;
 }
 
 }  // namespace quenlor

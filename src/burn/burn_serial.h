@@ -1,5 +1,6 @@
 #pragma once
 // Writes one serial, and the MAC taken from it, into one box with a write recipe.
+#include <functional>
 #include <string>
 
 #include "link/command_runner.h"
@@ -8,17 +9,49 @@
 namespace quenlor {
 
 enum class BurnOutcome {
-    Burned,         // every line of the recipe ran (and recipe 9's rights test passed)
+    Burned,         // every line of the recipe reached the box (and recipe 9's rights test passed)
     NoRecipe,       // the RecipeId names no recipe; only "adb disconnect" ran
-    NotConnected,   // the port did not answer or adb refused; only "adb disconnect" ran
+    NotConnected,   // the port did not answer or adb refused the connection
     AdbNotStarted,  // the adb client could not be started at all
     RightsRefused,  // recipe 9: the box's shell may not list /data/local
+    TransportFailed,  // adb itself did not reach the box for one line (offline, closed, no answer)
+    Mismatch,         // the read-back found a field that differs from what was written
 };
 
-// Runs "adb disconnect", connects on the recipe's port and sends the recipe's lines in order.
+// What the read-back after the recipe's lines found.
+enum class Verification {
+    Off,           // not asked for, or the burn failed before it
+    Verified,      // every field read back equal
+    Mismatch,      // a field read back and differs
+    Unverifiable,  // the recipe has no read form, or the box lacks the read path
+};
+
+struct BurnResult {
+    BurnOutcome Outcome = BurnOutcome::NotConnected;
+    Verification Check = Verification::Off;
+    // The operator's second line: the failed step and adb's own words, the read-back's
+    // finding, or empty.
+    std::string Detail;
+};
+
+struct BurnOptions {
+    bool Verify = true;  // read back what the recipe wrote before calling the burn done
+};
+
+// What one adb line sent to the box during a burn gave.
+struct LineStep {
+    std::string Output;
+    // Empty when adb reached the box; otherwise why not, in adb's own words or ours (time-out).
+    std::string TransportFailure;
+};
+
+// Sends one command line to the box a burn is working on (targeted and time-limited).
+using SendLine = std::function<LineStep(const std::string& commandLine)>;
+
+// Connects on the recipe's port and sends the recipe's lines in order, then reads back.
 // The serial is not validated here; the write command has done that.
-BurnOutcome BurnSerialEx(int recipeId, const std::string& address, const std::string& serial,
-                         CommandRunner& runner, Prober& prober);
+BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::string& serial,
+                        CommandRunner& runner, Prober& prober, const BurnOptions& options = {});
 
 // True when the burn counts as done.
 bool BurnSerial(int recipeId, const std::string& address, const std::string& serial,

@@ -37,7 +37,8 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
         return Result(WriteOutcome::InvalidSerial, kMsgInvalidSerial);
     }
     const BurnOutcome burn = BurnSerialEx(RecipeForModel(request.ModelIndex), request.Address,
-                                          request.SerialText, deps.Runner, deps.Probes);
+                                          request.SerialText, deps.Runner, deps.Probes)
+                                 .Outcome;
     if (burn != BurnOutcome::Burned) {
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
         if (burn == BurnOutcome::AdbNotStarted) {

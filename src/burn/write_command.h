@@ -4,6 +4,7 @@
 #include <functional>
 #include <string>
 
+#include "burn/burn_serial.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 
@@ -27,6 +28,7 @@ struct WriteResult {
     WriteOutcome Outcome = WriteOutcome::Failed;
     std::string Message;  // one of the three kMsg texts above
     std::string Detail;   // a second line for the operator, e.g. when adb could not be started
+    Verification Check = Verification::Off;  // what the read-back after the recipe found
 };
 
 struct WriteDependencies {

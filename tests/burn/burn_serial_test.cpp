@@ -32,7 +32,8 @@ TEST(BurnSerial, EveryRecipeDisconnectsConnectsOnItsPortAndSendsItsLinesInOrder)
         FakeRunner runner;
         FakeProber prober;
         prober.Open(kAddress, RecipePort(recipe));
-        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober), BurnOutcome::Burned);
+        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober).Outcome,
+                  BurnOutcome::Burned);
         EXPECT_EQ(runner.Lines(), Expected(recipe));
         EXPECT_EQ(prober.Probes(), (std::vector<Prober::Endpoint>{{kAddress, RecipePort(recipe)}}));
     }
@@ -55,7 +56,7 @@ TEST(BurnSerial, ClosedPortOnlyDisconnectsForEveryRecipe) {
         SCOPED_TRACE("recipe " + std::to_string(recipe));
         FakeRunner runner;
         FakeProber prober;  // nothing open
-        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober),
+        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober).Outcome,
                   BurnOutcome::NotConnected);
         EXPECT_EQ(runner.Lines(), Lines{"adb disconnect"});
     }
@@ -66,7 +67,8 @@ TEST(BurnSerial, RefusedConnectionSendsNoRecipeLine) {
     FakeProber prober;
     prober.Open(kAddress, 5555);
     runner.Answer("adb connect", "failed to connect to '192.168.1.101:5555'\nunable to connect");
-    EXPECT_EQ(BurnSerialEx(0, kAddress, kSerial, runner, prober), BurnOutcome::NotConnected);
+    EXPECT_EQ(BurnSerialEx(0, kAddress, kSerial, runner, prober).Outcome,
+              BurnOutcome::NotConnected);
     EXPECT_EQ(runner.Lines(), (Lines{"adb disconnect", "adb connect 192.168.1.101:5555"}));
 }
 
@@ -88,7 +90,7 @@ TEST(BurnSerial, RecipeNineJudgesTheListingOfDataLocal) {
         FakeProber prober;
         prober.Open(kAddress, 5555);
         runner.Answer("ls /data/local", c.Listing);
-        EXPECT_EQ(BurnSerialEx(9, kAddress, kSerial, runner, prober), c.Outcome);
+        EXPECT_EQ(BurnSerialEx(9, kAddress, kSerial, runner, prober).Outcome, c.Outcome);
         EXPECT_EQ(runner.Lines(), Expected(9));  // the five writes went out all the same
     }
 }
@@ -111,7 +113,8 @@ TEST(BurnSerial, MissingAdbFailsAfterTheDisconnectAttempt) {
     FakeProber prober;
     prober.Open(kAddress, 5555);
     runner.SetAdbMissing();
-    EXPECT_EQ(BurnSerialEx(0, kAddress, kSerial, runner, prober), BurnOutcome::AdbNotStarted);
+    EXPECT_EQ(BurnSerialEx(0, kAddress, kSerial, runner, prober).Outcome,
+              BurnOutcome::AdbNotStarted);
     EXPECT_FALSE(BurnSerial(0, kAddress, kSerial, runner, prober));
     EXPECT_EQ(runner.Lines(), (Lines{"adb disconnect", "adb disconnect"}));
 }
