@@ -17,6 +17,9 @@ void CQuenlorDlg::OnResultListDblClk(int row) {
     const std::string model = view_.GetCellText(kIdResultList, row, 5);
     const int modelIndex = RecognizeModel(equipment, buildId, model);
     if (modelIndex == kModelNotRecognised) {
+        // The previous box's model would burn its recipe into a box of another kind: the
+        // write refuses until the operator chooses one.
+        view_.SetComboSelection(kIdModelCombo, -1);
         view_.ShowMessage(kMsgModelUnknown, MessageKind::Info);
     } else {
         view_.SetComboSelection(kIdModelCombo, modelIndex);
