@@ -184,6 +184,19 @@ TEST(DialogWrite, SendsTheFieldsAndShowsTheOutcome) {
     }
 }
 
+TEST(DialogWrite, AnUnrecognisedPickLeavesNoModelForTheWrite) {
+    Started s;
+    s.view.Rows[kIdResultList] = {{"1", "127.0.90.21", "5555", "EC6108V9", "B", "M"},
+                                  {"2", "127.0.90.22", "5555", "unknown", "B", "M"}};
+    s.dialog->OnResultListDblClk(0);
+    s.dialog->OnResultListDblClk(1);
+    s.Write();
+    const auto requests = s.services.Burns->Requests();
+    ASSERT_EQ(requests.size(), 1u);
+    EXPECT_EQ(requests[0].Address, "127.0.90.22");
+    EXPECT_EQ(requests[0].ModelIndex, -1);
+}
+
 TEST(DialogWrite, ARunningWriteRefusesAScanAndAnotherWrite) {
     Started s;
     s.services.Burns->HoldNext();
