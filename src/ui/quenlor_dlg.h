@@ -53,6 +53,7 @@ class CQuenlorDlg {
 
     bool ScanRunning() const { return scanRunning_; }
     bool WriteRunning() const { return writeRunning_; }
+    bool RestartRunning() const { return restartRunning_; }
 
     // Stops the scan, cuts every worker off from the view and waits a short while for a
     // running burn or restart; one that takes longer is left to finish on its own, keeping
@@ -80,6 +81,7 @@ class CQuenlorDlg {
     std::shared_ptr<DialogWorkers> workers_;
     bool scanRunning_ = false;
     bool writeRunning_ = false;
+    bool restartRunning_ = false;
     bool shutDown_ = false;
 };
 

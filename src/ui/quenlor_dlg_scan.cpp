@@ -20,8 +20,9 @@ void CQuenlorDlg::ComputeScanRange() {
 
 void CQuenlorDlg::OnScan() {
     // Two scans at once would interleave their rows, and a scan's "adb disconnect" would cut
-    // a running burn's connection: both are refused rather than raced.
-    if (writeRunning_) {
+    // a running burn's connection: both are refused rather than raced. The restart's key
+    // events go to whichever box adb is connected to, so it counts as part of the write.
+    if (writeRunning_ || restartRunning_) {
         view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
         return;
     }

@@ -20,7 +20,7 @@ void CQuenlorDlg::OnWriteSerial() {
         view_.ShowMessage(kMsgScanRunning, MessageKind::Info);
         return;
     }
-    if (writeRunning_) {
+    if (writeRunning_ || restartRunning_) {
         view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
         return;
     }
@@ -42,8 +42,14 @@ void CQuenlorDlg::OnWriteSerial() {
         auto writeSetting = [settings](const std::string& key, const std::string& value) {
             settings->Write(key, value);
         };
+        // Posted before the outcome, so the window counts the restart as running from the
+        // moment the write is over until the restart thread posts its end.
         auto startRestart = [workers, burns] {
-            workers->StartThread([burns] { burns->Restart(); });
+            workers->Post([](CQuenlorDlg& dlg) { dlg.restartRunning_ = true; });
+            workers->StartThread([workers, burns] {
+                burns->Restart();
+                workers->Post([](CQuenlorDlg& dlg) { dlg.restartRunning_ = false; });
+            });
         };
         const WriteResult result = burns->Write(request, writeSetting, startRestart);
         workers->Post([result](CQuenlorDlg& dlg) { dlg.FinishWrite(result); });
@@ -70,6 +76,7 @@ void CQuenlorDlg::Shutdown() {
     workers_->Detach(std::chrono::steady_clock::now() + kShutdownGrace);
     scanRunning_ = false;
     writeRunning_ = false;
+    restartRunning_ = false;
 }
 
 }  // namespace quenlor::ui

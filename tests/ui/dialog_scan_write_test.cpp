@@ -214,6 +214,50 @@ TEST(DialogWrite, ARunningWriteRefusesAScanAndAnotherWrite) {
     EXPECT_EQ(s.services.Burns->Requests().size(), 1u);
 }
 
+TEST(DialogWrite, ARunningRestartRefusesScanAndWriteUntilItEnds) {
+    Started s;
+    s.view.Checked[kIdRebootCheck] = true;
+    s.services.Burns->HoldRestart();
+    s.Write();
+    ASSERT_TRUE(s.dialog->RestartRunning());
+    s.dialog->OnScan();
+    s.dialog->OnWriteSerial();
+    EXPECT_EQ(s.view.Messages, (std::vector<std::pair<std::string, MessageKind>>{
+                                   {"烧写成功!", MessageKind::Info},
+                                   {kMsgWriteRunning, MessageKind::Info},
+                                   {kMsgWriteRunning, MessageKind::Info}}));
+    EXPECT_TRUE(s.services.Scans->LastAddresses.empty());
+    EXPECT_EQ(s.services.Burns->Requests().size(), 1u);
+    s.services.Burns->ReleaseRestart();
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->RestartRunning(); }));
+    EXPECT_EQ(s.services.Burns->Restarts.load(), 1);
+    s.Scan();
+    EXPECT_EQ(s.services.Scans->LastAddresses.size(), 11u);
+}
+
+TEST(DialogWrite, ClosingDuringARestartGivesUpAfterTheGrace) {
+    auto services = std::make_unique<FakeServices>();
+    auto burns = services->Burns;
+    burns->HoldRestart();
+    {
+        FakeDialogView view;
+        CQuenlorDlg dialog(view, services->Wire());
+        dialog.OnInitDialog();
+        view.Checked[kIdRebootCheck] = true;
+        dialog.OnWriteSerial();
+        ASSERT_TRUE(view.PumpUntil([&] { return dialog.RestartRunning(); }));
+        dialog.Shutdown();  // returns though the restart is still held
+        EXPECT_EQ(burns->Restarts.load(), 0);
+    }
+    services.reset();
+    burns->ReleaseRestart();
+    for (int i = 0; i < 500 && burns->Restarts.load() == 0; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_EQ(burns->Restarts.load(), 1);
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lets the detached thread end
+}
+
 TEST(DialogWrite, ClosingDuringAWriteWaitsBrieflyThenLetsItRunOut) {
     Started s;
     s.services.Burns->HoldNext();

@@ -112,7 +112,24 @@ class FakeBurns final : public BurnService {
         finished_ = true;
         return Answer;
     }
-    void Restart() override { ++Restarts; }
+    void Restart() override {
+        {
+            std::unique_lock lock(mutex_);
+            released_.wait(lock, [this] { return !restartHeld_; });
+        }
+        ++Restarts;
+    }
+    void HoldRestart() {
+        const std::lock_guard lock(mutex_);
+        restartHeld_ = true;
+    }
+    void ReleaseRestart() {
+        {
+            const std::lock_guard lock(mutex_);
+            restartHeld_ = false;
+        }
+        released_.notify_all();
+    }
 
     void HoldNext() {
         const std::lock_guard lock(mutex_);
@@ -135,6 +152,7 @@ class FakeBurns final : public BurnService {
     std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;
+    bool restartHeld_ = false;
     std::atomic<bool> finished_{false};
     std::vector<WriteRequest> requests_;
 };
