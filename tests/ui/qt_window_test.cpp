@@ -192,6 +192,17 @@ TEST_F(WindowFixture, TheWindowTakesNoInputWhileAWriteRuns) {
     EXPECT_TRUE(Find<QWidget>(*window, kIdScanButton)->isEnabled());
 }
 
+TEST_F(WindowFixture, AScanWithNothingToProbeLeavesAnEmptyBar) {
+    Open();
+    Find<IpAddressEdit>(*window, kIdStartAddress)->SetNumbers({127, 0, 90, 20});
+    Find<IpAddressEdit>(*window, kIdEndAddress)->SetNumbers({127, 0, 90, 10});
+    Click(kIdScanButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().ScanRunning(); }, 10000));
+    const auto* bar = Find<QProgressBar>(*window, kIdScanProgress);
+    EXPECT_LT(bar->minimum(), bar->maximum());  // an empty range is Qt's "busy" look
+    EXPECT_EQ(bar->value(), bar->minimum());
+}
+
 TEST_F(WindowFixture, ClosingDuringAScanEndsIt) {
     Open();
     scans->Hold = true;

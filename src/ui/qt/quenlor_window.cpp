@@ -347,7 +347,8 @@ int QuenlorWindow::RowCount(int id) {
 }
 
 void QuenlorWindow::SetProgressRange(int, int minimum, int maximum) {
-    progress_->setRange(minimum, std::max(minimum, maximum));
+    // Qt draws an empty range as a running "busy" bar; the common control draws it empty.
+    progress_->setRange(minimum, std::max(minimum + 1, maximum));
     progress_->setValue(minimum);
 }
 
