@@ -1,4 +1,5 @@
-// The window's start: the main dialog run modally; with --demo, over simulated boxes.
+// The window's start: the main dialog run modally; with --demo, over simulated boxes; with
+// --home-folder (the desktop menu) in ~/Quenlor.
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include <memory>
 
 #include "demo_session.h"
+#include "home_folder.h"
 #include "ui/qt/quenlor_window.h"
 
 namespace {
@@ -25,7 +27,17 @@ void OnTerminate(int) {
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    const bool demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
+    const QStringList arguments = QCoreApplication::arguments();
+    const bool demo = arguments.contains(QStringLiteral("--demo"));
+    // Before anything reads config.ini. A folder that cannot be made is reported rather than
+    // silently trading it for the home folder's root.
+    if (arguments.contains(QString::fromLatin1(quenlor::app::kHomeFolderOption))) {
+        const QString error = quenlor::app::EnterHomeFolder(QDir::homePath());
+        if (!error.isEmpty()) {
+            QMessageBox::critical(nullptr, QStringLiteral("Quenlor"), error);
+            return 1;
+        }
+    }
 
     std::unique_ptr<quenlor::app::DemoSession> session;
     if (demo) {

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "discovery/scan_plan.h"
+#include "quenlor_version.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_view.h"
 
@@ -18,6 +19,8 @@ namespace quenlor::ui {
 
 struct DialogWorkers;
 
+// Both views' title bar: the operator sees which version runs on the bench.
+inline constexpr const char* kWindowTitle = "Quenlor 机顶盒串号烧写 " QUENLOR_VERSION;
 inline constexpr const char* kMsgScanRunning = "正在扫描,请稍候";
 inline constexpr const char* kMsgWriteRunning = "正在烧写,请稍候";
 inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择设备型号!";

@@ -75,6 +75,7 @@ struct WindowFixture : ::testing::Test {
 
 TEST_F(WindowFixture, FirstStartShowsDefaultsAndCreatesConfigWithTheModeOnly) {
     Open();
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Quenlor 机顶盒串号烧写 " QUENLOR_VERSION));
     EXPECT_TRUE(Find<QAbstractButton>(*window, kIdMultiIp)->isChecked());
     EXPECT_TRUE(Shown(kIdStartAddress));
     EXPECT_TRUE(Shown(kIdEndAddress));

@@ -114,6 +114,9 @@ TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
     EXPECT_EQ(client.right, units.right);
     EXPECT_EQ(client.bottom, units.bottom);
     EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
+    wchar_t caption[128] = {};
+    GetWindowTextW(dialog, caption, 128);
+    EXPECT_EQ(WideToUtf8(caption), std::string("Quenlor 机顶盒串号烧写 ") + QUENLOR_VERSION);
     EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0), 0);
 

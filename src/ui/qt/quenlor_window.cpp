@@ -39,7 +39,7 @@ QString ControlName(int id) {
 }  // namespace
 
 QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog(parent) {
-    title_ = QStringLiteral("Quenlor 机顶盒串号烧写");
+    title_ = QString::fromUtf8(kWindowTitle);
     setWindowTitle(title_);
     setWindowIcon(MakeAppIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |

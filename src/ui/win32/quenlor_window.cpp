@@ -9,6 +9,7 @@
 
 #include "ui/quenlor_dlg.h"
 #include "ui/win32/resource.h"
+#include "ui/win32/wide_text.h"
 
 namespace quenlor::ui::win32 {
 namespace {
@@ -135,6 +136,8 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
 void QuenlorWindow::OnInit() {
     SendMessageW(hwnd_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(bigIcon_));
     SendMessageW(hwnd_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+    // The template's caption carries no version; the title comes from the project's.
+    SetWindowTextW(hwnd_, Utf8ToWide(kWindowTitle).c_str());
     const int length = GetWindowTextLengthW(hwnd_);
     title_.assign(static_cast<std::size_t>(length) + 1, L'\0');
     title_.resize(static_cast<std::size_t>(GetWindowTextW(hwnd_, title_.data(), length + 1)));
