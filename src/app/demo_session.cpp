@@ -60,6 +60,13 @@ std::unique_ptr<DemoSession> DemoSession::Start(const QString& binDir, QString& 
         error = QStringLiteral("无法创建临时文件夹");
         return nullptr;
     }
+    if (::geteuid() == 0) {
+        // The boxes' shells then run as an unprivileged user, who must pass this folder to
+        // reach its box's folder (it still cannot list it).
+        QFile::setPermissions(session->Folder(), QFile::ReadOwner | QFile::WriteOwner |
+                                                     QFile::ExeOwner | QFile::ExeGroup |
+                                                     QFile::ExeOther);
+    }
     const QByteArray config =
         "[Quenlor]\r\nMultiIP=1\r\nStartIP=127.0.0.101\r\nEndIP=127.0.0.103\r\nfilter=1\r\n"
         "CurrentIP=127.0.0.101\r\nCurrentModel=12\r\n";

@@ -10,10 +10,11 @@ namespace quenlor::boxsim {
 const char* const kUsage =
     "usage: quenlor-boxsim --box ADDRESS:PORT[,PORT...] --dir FOLDER [--equipment TEXT]\n"
     "         [--build-id TEXT] [--model TEXT] [--deny-data-local] [--stb-port] [--mute]\n"
-    "         [--delay-ms N] [--drop-on TEXT] [--box ...]...\n"
+    "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--box ...]...\n"
     "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
     "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n"
-    "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x).\n";
+    "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x), and\n"
+    "when started as root its shell runs as --user (default nobody).\n";
 
 namespace {
 
@@ -83,7 +84,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             return fail(option + " comes before the first --box");
         }
         const bool takesValue = option == "--box" || option == "--dir" || option == "--delay-ms" ||
-                                option == "--drop-on" || kPropertyOptions.count(option) != 0;
+                                option == "--drop-on" || option == "--user" ||
+                                kPropertyOptions.count(option) != 0;
         if (takesValue && i + 1 >= args.size()) {
             return fail(option + " needs a value");
         }
@@ -110,6 +112,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             box.DropOn = args[++i];
             if (box.DropOn.empty()) {
                 return fail("--drop-on needs a text");
+            }
+        } else if (option == "--user") {
+            box.User = args[++i];
+            if (box.User.empty()) {
+                return fail("--user needs a name");
             }
         } else if (option == "--deny-data-local") {
             box.DenyDataLocal = true;

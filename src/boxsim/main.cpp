@@ -16,6 +16,7 @@
 #include "box_server.h"
 #include "box_shell.h"
 #include "box_tools.h"
+#include "box_user.h"
 
 namespace {
 
@@ -68,9 +69,16 @@ int main(int argc, char** argv) {
 
     const std::filesystem::path self = SelfPath(argv[0]);
     std::vector<std::unique_ptr<BoxFolder>> boxes;
-    for (const BoxConfig& config : options.Boxes) {
-        boxes.push_back(std::make_unique<BoxFolder>(config));
-        const std::string error = boxes.back()->Prepare(self);
+    for (BoxConfig config : options.Boxes) {
+        std::string error;
+        config.RunAs = ResolveBoxUser(config.User, geteuid(), error);
+        if (error.empty()) {
+            boxes.push_back(std::make_unique<BoxFolder>(config));
+            error = boxes.back()->Prepare(self);
+        }
+        if (error.empty()) {
+            error = HandOverBoxFolder(config, self);
+        }
         if (!error.empty()) {
             std::fprintf(stderr, "quenlor-boxsim: %s\n", error.c_str());
             return 1;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -53,6 +54,7 @@ std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem
     text("--build-id", spec.BuildId);
     text("--model", spec.Model);
     text("--drop-on", spec.DropOn);
+    text("--user", spec.User);
     if (spec.DelayMs > 0) {
         args.insert(args.end(), {"--delay-ms", std::to_string(spec.DelayMs)});
     }
@@ -77,6 +79,9 @@ SimulatedBoxes::SimulatedBoxes(std::vector<BoxSpec> boxes) : specs_(std::move(bo
         return;
     }
     root_ = pattern;
+    // Under root a box's shell runs as an unprivileged user, who must pass this folder to
+    // reach its box's folder (it still cannot list it).
+    chmod(root_.c_str(), 0711);
     std::vector<std::string> argv{QUENLOR_BIN_DIR "/quenlor-boxsim"};
     for (std::size_t i = 0; i < specs_.size(); ++i) {
         folders_.push_back(root_ / ("box" + std::to_string(i)));

@@ -24,6 +24,7 @@ struct BoxSpec {
     bool Mute = false;                // accepts TCP on its ports, never speaks ADB
     int DelayMs = 0;                  // waits this long before every message it sends
     std::string DropOn;               // drops the connection when a command contains this
+    std::string User;                 // whom the shell runs as under root; empty: nobody
 };
 
 class SimulatedBoxes {

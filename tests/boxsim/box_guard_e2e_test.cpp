@@ -1,0 +1,127 @@
+// What a box lets its host do, through the real adb client: the unprivileged user its shell
+// runs as under root. Each test with an adb server and boxes of its own on 127.0.57.x.
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <optional>
+
+#include "simulated_boxes.h"
+#include "test_adb_server.h"
+
+namespace quenlor::test {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string IdLine(const char* user) {
+    const passwd* p = getpwnam(user);
+    const group* g = p == nullptr ? nullptr : getgrgid(p->pw_gid);
+    if (g == nullptr) {
+        return "no " + std::string(user);
+    }
+    const std::string gid = std::to_string(p->pw_gid) + "(" + g->gr_name + ")";
+    return "uid=" + std::to_string(p->pw_uid) + "(" + user + ") gid=" + gid + " groups=" + gid +
+           "\r\n";
+}
+
+// A folder of root's that nobody else may write, removed at the end.
+struct RootFolder {
+    RootFolder() {
+        std::string pattern = fs::temp_directory_path() / "quenlor-root-XXXXXX";
+        if (mkdtemp(pattern.data()) != nullptr) {
+            Path = pattern;
+            chmod(pattern.c_str(), 0755);
+        }
+    }
+    ~RootFolder() {
+        std::error_code ignored;
+        fs::remove_all(Path, ignored);
+    }
+    fs::path Path;
+};
+
+BoxSpec Box(const std::string& address) {
+    BoxSpec spec;
+    spec.Address = address;
+    spec.Model = "M301H";
+    return spec;
+}
+
+TEST(BoxUser, ShellRunsUnprivilegedAndWritesOnlyTheBoxPartsItOwns) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the shell changes user only when the simulator runs as root";
+    }
+    TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    BoxSpec daemonBox = Box("127.0.57.2");
+    daemonBox.User = "daemon";
+    SimulatedBoxes boxes({Box("127.0.57.1"), daemonBox});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::string serial = "127.0.57.1:5555";
+    ASSERT_NE(adb.Adb({"connect", serial}).Output.find("connected to"), std::string::npos);
+    ASSERT_NE(adb.Adb({"connect", "127.0.57.2:5555"}).Output.find("connected to"),
+              std::string::npos);
+    const auto shell = [&adb](const std::string& s, const std::string& command) {
+        return adb.Adb({"-s", s, "shell", command}).Output;
+    };
+    EXPECT_EQ(shell(serial, "id"), IdLine("nobody"));
+    EXPECT_EQ(shell("127.0.57.2:5555", "id"), IdLine("daemon"));
+
+    // Everything the simulator itself writes or reads stays out of the shell's reach, so the
+    // shell cannot plant a link there for it to follow.
+    RootFolder outside;
+    ASSERT_FALSE(outside.Path.empty());
+    const fs::path box = boxes.Folder(0);
+    struct Refused {
+        std::string Command;
+        fs::path MustNotExist;
+    };
+    const Refused refused[] = {
+        {"echo x > " + (outside.Path / "planted").string(), outside.Path / "planted"},
+        {"echo x > commands/999999", box / "commands" / "999999"},
+        {"ln -s /etc/passwd keys/unifykeys/usid", box / "keys" / "unifykeys" / "usid"},
+        {"rm -f sys/class/unifykeys/write; ln -s /etc/passwd sys/class/unifykeys/planted",
+         box / "sys" / "class" / "unifykeys" / "planted"},
+        {"echo x > bin/planted", box / "bin" / "planted"},
+    };
+    for (const Refused& r : refused) {
+        shell(serial, r.Command);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(r.MustNotExist))) << r.Command;
+    }
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(box / "sys/class/unifykeys/write")));
+
+    // The box's own work goes on as before.
+    shell(serial, "echo -ne AB | dd of=/dev/block/mmcblk0p4 bs=1 seek=4 conv=notrunc");
+    shell(serial, "echo usid > /sys/class/unifykeys/name");
+    shell(serial, "echo 0123 > /sys/class/unifykeys/write");
+    shell(serial, "swdevinfo mac 45:67:89:ab:cd:ef");
+    EXPECT_EQ(shell(serial, "pm uninstall com.android.settings"), "Success\r\n");
+    EXPECT_EQ(shell(serial, "touch /data/local/tmp/x && ls /data/local/tmp"), "x\r\n");
+    EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 4, 2), "AB");
+    EXPECT_EQ(boxes.StoredKey(0, "unifykeys", "usid"), "0123\n");
+    EXPECT_EQ(boxes.ToolValue(0, "swdevinfo", "mac"), "45:67:89:ab:cd:ef");
+    EXPECT_EQ(boxes.ToolCalls(0, "pm"), std::vector<std::string>{"uninstall com.android.settings"});
+    const auto log = boxes.CommandLog(0);
+    ASSERT_EQ(log.size(), 1 + std::size(refused) + 6);
+    EXPECT_EQ(log.front(), "id");
+    EXPECT_EQ(log.back(), "touch /data/local/tmp/x && ls /data/local/tmp");
+    boxes.Stop();
+    EXPECT_TRUE(boxes.StoppedCleanly());
+}
+
+TEST(BoxUser, UnknownUserKeepsTheBoxFromStarting) {
+    if (geteuid() != 0) {
+        GTEST_SKIP() << "the user is looked up only when the simulator runs as root";
+    }
+    BoxSpec spec = Box("127.0.57.3");
+    spec.User = "no-such-user-quenlor";
+    SimulatedBoxes boxes({spec});
+    EXPECT_FALSE(boxes.Ready());
+}
+
+}  // namespace
+}  // namespace quenlor::test
