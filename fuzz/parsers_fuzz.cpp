@@ -2,6 +2,8 @@
 // operator's files and fields, packets off the network. The first byte picks the rule, the
 // rest is split at zero bytes into that rule's inputs. Besides "no crash, no undefined
 // behaviour", each rule checks what its callers rely on.
+#include <utf8proc.h>
+
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -19,6 +21,7 @@
 #include "link/probe_text.h"
 #include "settings/private_profile.h"
 #include "shell_text.h"
+#include "text/terminal_text.h"
 #include "ui/model_recognition.h"
 
 namespace {
@@ -122,18 +125,42 @@ void Scan(std::string_view payload) {
     }
 }
 
+// Checked with utf8proc's decoder, not the one under test.
+bool SafeUtf8(std::string_view text, std::string_view allowedControls) {
+    const auto* bytes = reinterpret_cast<const utf8proc_uint8_t*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        utf8proc_int32_t c = 0;
+        const auto length =
+            utf8proc_iterate(bytes + i, static_cast<utf8proc_ssize_t>(text.size() - i), &c);
+        if (length <= 0) {
+            return false;
+        }
+        if (IsUnsafeForTerminal(static_cast<char32_t>(c)) &&
+            (c >= 0x80 || allowedControls.find(static_cast<char>(c)) == std::string_view::npos)) {
+            return false;
+        }
+        i += static_cast<std::size_t>(length);
+    }
+    return true;
+}
+
 void Report(std::string_view payload) {
     const auto f = Fields(payload, 5);
     const DeviceRecord record{true, f[0], f[1], f[2], f[3], f[4]};
-    EscapeForLine(f[0]);
-    FormatRecordLines(record);
-    const std::vector<ScanRow> rows{{1, record}, {2, record}};
-    FormatRowsTable(rows);
-    FormatRowsCsv(rows);
-    // Whatever a box reports, the JSON holds no raw control character.
-    for (char c : FormatRowsJson(rows)) {
-        Require(static_cast<unsigned char>(c) >= 0x20 || c == '\n');
+    // Whatever a box or a file sends, every form is valid UTF-8 with no character a terminal
+    // would act on but the line ends the form itself writes.
+    const std::string escaped = EscapeForTerminal(f[0]);
+    Require(SafeUtf8(escaped, ""));
+    if (SafeUtf8(f[0], "") && f[0].find('\\') == std::string::npos) {
+        Require(escaped == f[0]);  // plain text passes unchanged
     }
+    Require(SafeUtf8(JsonStringLiteral(f[0]), ""));
+    Require(DisplayWidth(escaped) <= 2 * escaped.size());
+    Require(SafeUtf8(FormatRecordLines(record), "\n"));
+    const std::vector<ScanRow> rows{{1, record}, {2, record}};
+    Require(SafeUtf8(FormatRowsTable(rows), "\n"));
+    Require(SafeUtf8(FormatRowsCsv(rows), "\n"));
+    Require(SafeUtf8(FormatRowsJson(rows), "\n"));
     ui::RecognizeModel(f[2], f[3], f[4]);
     CleanPropertyText(f[0], true);
     CleanPropertyText(f[0], false);

@@ -4,6 +4,7 @@
 
 #include "burn/model_table.h"
 #include "cli/cli_verbs.h"
+#include "text/terminal_text.h"
 #include "ui/model_recognition.h"
 #include "ui/serial_list_reader.h"
 
@@ -27,9 +28,7 @@ int RunImport(const std::string& path) {
     const ui::SerialListRead read = ui::ReadSerialList(path);
     int number = 0;
     for (const std::string& line : read.Lines) {
-        std::printf("%d\t", ++number);
-        std::fwrite(line.data(), 1, line.size(), stdout);
-        std::fputc('\n', stdout);
+        std::printf("%d\t%s\n", ++number, EscapeForTerminal(line).c_str());
     }
     if (!read.Error.empty()) {
         std::fflush(stdout);

@@ -5,6 +5,7 @@
 #include "burn/serial_rules.h"
 #include "cli/cli_verbs.h"
 #include "settings/settings.h"
+#include "text/terminal_text.h"
 
 namespace quenlor::cli {
 
@@ -12,6 +13,11 @@ namespace {
 
 void PrintLine(const char* label, const std::string& value) {
     std::printf("%s: %s\n", label, value.c_str());
+}
+
+// Stored settings are text from a file anyone may have edited.
+void PrintStoredLine(const char* label, const std::string& value) {
+    PrintLine(label, EscapeForTerminal(value));
 }
 
 int RunSerial(const std::string& serial) {
@@ -26,12 +32,12 @@ int RunSerial(const std::string& serial) {
 int RunSettingsShow() {
     const Settings s = LoadSettings();
     std::printf("MultiIP: %d\n", s.MultiIP);
-    PrintLine("StartIP", s.StartIP);
-    PrintLine("EndIP", s.EndIP);
-    PrintLine("TimeOut", s.TimeOut);
+    PrintStoredLine("StartIP", s.StartIP);
+    PrintStoredLine("EndIP", s.EndIP);
+    PrintStoredLine("TimeOut", s.TimeOut);
     std::printf("reboot: %d\n", s.reboot);
     std::printf("filter: %d\n", s.filter);
-    PrintLine("CurrentIP", s.CurrentIP);
+    PrintStoredLine("CurrentIP", s.CurrentIP);
     std::printf("CurrentModel: %d\n", s.CurrentModel);
     return kExitOk;
 }

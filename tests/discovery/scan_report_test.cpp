@@ -45,16 +45,20 @@ const std::vector<ScanRow> kRows = {
     {3, Box("127.0.70.9", "30016", "机顶盒, \"Pro\"\r\nX\x01")},
 };
 
-TEST(ScanReport, CsvQuotesFieldsThatNeedIt) {
+TEST(ScanReport, CsvEscapesControlsThenQuotesFieldsThatNeedIt) {
     EXPECT_EQ(FormatRowsCsv(kRows),
               "序号,IP地址,端口号,Equipment,BuildID,Model\n"
               "1,127.0.70.2,5555,EQ,ID,MAG322\n"
               "2,127.0.70.5,,,,\n"
-              "3,127.0.70.9,30016,EQ,ID,\"机顶盒, \"\"Pro\"\"\r\nX\x01\"\n");
+              "3,127.0.70.9,30016,EQ,ID,\"机顶盒, \"\"Pro\"\"\\r\\nX\\x01\"\n");
+    // A box's screen clear, window title, bell and backspace never reach the terminal raw.
+    EXPECT_EQ(FormatRowsCsv({{1, Box("a", "b", "\x1b[2J\x1b]0;t\x07\b\xc2\x9b\xe2\x80\xae")}}),
+              "序号,IP地址,端口号,Equipment,BuildID,Model\n"
+              "1,a,b,EQ,ID,\\x1b[2J\\x1b]0;t\\x07\\x08\\u009b\\u202e\n");
     EXPECT_EQ(FormatRowsCsv({}), "序号,IP地址,端口号,Equipment,BuildID,Model\n");
 }
 
-TEST(ScanReport, JsonEscapesControlsAndPassesUtf8Through) {
+TEST(ScanReport, JsonEscapesControlsAndKeepsUtf8Valid) {
     EXPECT_EQ(FormatRowsJson(kRows),
               "[\n"
               "  {\"row\": 1, \"address\": \"127.0.70.2\", \"port\": \"5555\", \"equipment\": "
@@ -66,7 +70,10 @@ TEST(ScanReport, JsonEscapesControlsAndPassesUtf8Through) {
               "]\n");
     EXPECT_EQ(FormatRowsJson({}), "[]\n");
     EXPECT_NE(FormatRowsJson({{1, Box("a", "b", "back\\slash\t\x1f\x7f")}})
-                  .find("\"model\": \"back\\\\slash\\t\\u001f\x7f\"}"),
+                  .find("\"model\": \"back\\\\slash\\t\\u001f\\u007f\"}"),
+              std::string::npos);
+    EXPECT_NE(FormatRowsJson({{1, Box("a", "b", "M\xff\xc2")}})
+                  .find("\"model\": \"M\xef\xbf\xbd\xef\xbf\xbd\"}"),
               std::string::npos);
 }
 
@@ -76,6 +83,24 @@ TEST(ScanReport, TableLinesUpWideTitlesAndEscapesLineBreaks) {
               "1     127.0.70.2  5555    EQ         ID       MAG322\n"
               "2     127.0.70.5\n"
               "3     127.0.70.9  30016   EQ         ID       机顶盒, \"Pro\"\\r\\nX\\x01\n");
+}
+
+TEST(ScanReport, TableColumnsLineUpByDisplayWidth) {
+    // Chinese two columns each, a combining accent none: the Model column starts in the same
+    // terminal column on every line.
+    const std::vector<ScanRow> rows = {
+        {1,
+         {true, "a", "1", "机顶盒",
+          "e\xcc\x81"
+          "e\xcc\x81",
+          "M1"}},
+        {2, {true, "b", "2", "abcdef", "xy", "M2"}},
+    };
+    EXPECT_EQ(FormatRowsTable(rows),
+              "序号  IP地址  端口号  Equipment  BuildID  Model\n"
+              "1     a       1       机顶盒     e\xcc\x81"
+              "e\xcc\x81       M1\n"
+              "2     b       2       abcdef     xy       M2\n");
 }
 
 TEST(ScanReport, RecordAsSixNamedLines) {
