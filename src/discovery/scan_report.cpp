@@ -1,10 +1,9 @@
 #include "discovery/scan_report.h"
 
-#include <algorithm>
 #include <array>
-#include <cstddef>
+#include <cstdio>
 
-#include "text/terminal_text.h"
+#include "report/report_fields.h"
 
 namespace quenlor {
 
@@ -16,22 +15,6 @@ constexpr std::array<const char*, 6> kColumnTitles = {"序号",      "IP地址",
 std::array<std::string, 6> Cells(const ScanRow& row) {
     const DeviceRecord& r = row.Record;
     return {std::to_string(row.Number), r.Address, r.Port, r.Equipment, r.BuildId, r.Model};
-}
-
-// Escaped as on a terminal first, so no line break or control is left to quote.
-std::string CsvField(const std::string& raw) {
-    const std::string value = EscapeForTerminal(raw);
-    if (value.find_first_of(",\"") == std::string::npos) {
-        return value;
-    }
-    std::string quoted = "\"";
-    for (char c : value) {
-        quoted += c;
-        if (c == '"') {
-            quoted += '"';
-        }
-    }
-    return quoted + "\"";
 }
 
 }  // namespace
@@ -46,34 +29,16 @@ std::string FormatRecordLines(const DeviceRecord& record) {
 }
 
 std::string FormatRowsTable(const std::vector<ScanRow>& rows) {
-    std::vector<std::array<std::string, 6>> lines;
-    lines.push_back({});
-    std::copy(kColumnTitles.begin(), kColumnTitles.end(), lines.back().begin());
+    std::vector<std::vector<std::string>> lines;
+    lines.emplace_back(kColumnTitles.begin(), kColumnTitles.end());
     for (const ScanRow& row : rows) {
-        lines.push_back(Cells(row));
-        for (auto& cell : lines.back()) {
-            cell = EscapeForTerminal(cell);
+        const auto cells = Cells(row);
+        lines.emplace_back();
+        for (const auto& cell : cells) {
+            lines.back().push_back(EscapeForTerminal(cell));
         }
     }
-    std::array<std::size_t, 6> widths{};
-    for (const auto& line : lines) {
-        for (std::size_t col = 0; col < widths.size(); ++col) {
-            widths[col] = std::max(widths[col], DisplayWidth(line[col]));
-        }
-    }
-    std::string out;
-    for (const auto& line : lines) {
-        std::string text;
-        for (std::size_t col = 0; col < widths.size(); ++col) {
-            text += line[col];
-            if (col + 1 < widths.size()) {
-                text.append(widths[col] - DisplayWidth(line[col]) + 2, ' ');
-            }
-        }
-        text.erase(text.find_last_not_of(' ') + 1);
-        out += text + "\n";
-    }
-    return out;
+    return FormatColumns(lines);
 }
 
 std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {

@@ -1,0 +1,20 @@
+#pragma once
+// One burn attempt as the ledger records it, built from the write command's request and
+// result, shared by the window and the command-line tool.
+#include <chrono>
+#include <string>
+
+#include "burn/write_command.h"
+#include "ledger/ledger.h"
+
+namespace quenlor::ledger {
+
+// "verified", "mismatch", "unverifiable", "off".
+std::string VerificationName(Verification check);
+
+// Time, model, recipe, port and MAC filled from the request; the serial as typed.
+LedgerRecord MakeBurnRecord(const WriteRequest& request, const WriteResult& result,
+                            const std::string& bench, std::chrono::system_clock::time_point time,
+                            bool reuse);
+
+}  // namespace quenlor::ledger

@@ -1,0 +1,103 @@
+#pragma once
+// The burn ledger: a record of every burn attempt and the pool of serials to burn. One
+// interface; the location's form picks the backend (a file path: SQLite, a postgresql:// URL:
+// PostgreSQL; on Windows an append-only journal file). Records are only ever added.
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace quenlor::ledger {
+
+// Every failure to open, read or write the ledger; what() is one line for the operator.
+class LedgerError : public std::runtime_error {
+  public:
+    using std::runtime_error::runtime_error;
+};
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+// A reservation older than this belongs to a burn that never finished (its process died).
+inline constexpr std::chrono::minutes kReservationLifetime{10};
+
+inline constexpr const char* kOutcomeSucceeded = "succeeded";
+inline constexpr const char* kOutcomeFailed = "failed";
+inline constexpr const char* kOutcomeInvalidSerial = "invalid-serial";
+
+struct LedgerRecord {
+    std::string Time;  // UTC, ISO 8601: 2026-12-15T09:22:44Z
+    std::string Bench;
+    std::string Address;
+    int Port = 0;
+    std::string Model;
+    int Recipe = 0;
+    std::string Serial;  // as burnt
+    std::string Mac;
+    std::string Outcome;       // succeeded, failed, invalid-serial
+    std::string Verification;  // verified, mismatch, unverifiable, off
+    std::string Detail;        // the operator's second line
+    bool Reuse = false;        // the operator allowed burning a serial burnt before
+
+    bool operator==(const LedgerRecord&) const = default;
+};
+
+struct PoolImport {
+    int Added = 0;
+    int Already = 0;
+};
+
+struct PoolCounts {
+    long long Free = 0;
+    long long Reserved = 0;
+    long long Burnt = 0;
+};
+
+// What the records say of one serial: burnt once with success, only failed, or never tried.
+enum class SerialMark { Unused, Burnt, Failed };
+
+class Ledger {
+  public:
+    virtual ~Ledger() = default;
+
+    virtual void AddRecord(const LedgerRecord& record) = 0;
+
+    // Serials already checked and upper-cased (see PoolKey), in import order; one already in
+    // the pool, or earlier in the list, counts as already there.
+    virtual PoolImport ImportSerials(const std::vector<std::string>& serials) = 0;
+    // Takes the first free serial in import order, atomically across processes, after
+    // returning reservations older than kReservationLifetime to free. Nothing when none is free.
+    virtual std::optional<std::string> ReserveNext() = 0;
+    // A serial that reached a box leaves the pool for good, whatever its state was.
+    virtual void MarkBurnt(const std::string& serial) = 0;
+    // A reserved serial whose burn failed is free again; a burnt one stays burnt.
+    virtual void Release(const std::string& serial) = 0;
+    // Returns reservations older than kReservationLifetime to free; how many.
+    virtual int ExpireReservations() = 0;
+    virtual PoolCounts Counts() = 0;
+    // False where the pool is not kept (the Windows journal); the pool calls then throw.
+    virtual bool HasPool() const { return true; }
+
+    // The latest succeeded record of the serial, compared without letter case.
+    virtual std::optional<LedgerRecord> FindSucceeded(const std::string& serial) = 0;
+    // Records whose time is at or after `since` (an ISO 8601 prefix; empty: all), oldest first.
+    virtual std::vector<LedgerRecord> RecordsSince(const std::string& since) = 0;
+    // One mark per serial, in the order given.
+    virtual std::vector<SerialMark> Marks(const std::vector<std::string>& serials) = 0;
+};
+
+// Opens (and on first use creates) the ledger at the location. Throws LedgerError.
+std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock = {});
+
+// The serial as the pool and the reuse check compare it: upper-case.
+std::string PoolKey(const std::string& serial);
+
+// "2026-12-15T09:22:44Z".
+std::string FormatUtcTime(std::chrono::system_clock::time_point time);
+
+// True for "YYYY-MM-DD", optionally followed by "THH:MM" and ":SS" and "Z": what --since takes.
+bool IsSinceDate(const std::string& text);
+
+}  // namespace quenlor::ledger

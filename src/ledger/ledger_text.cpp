@@ -1,0 +1,268 @@
+#include "ledger/ledger_text.h"
+
+#include <array>
+#include <cctype>
+#include <cstdio>
+
+#include "burn/serial_rules.h"
+#include "ledger/host_name.h"
+#include "report/report_fields.h"
+#include "settings/private_profile.h"
+#include "settings/profile_file.h"
+#include "settings/settings.h"
+
+namespace quenlor::ledger {
+
+namespace {
+
+constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
+constexpr std::size_t kRecordFields = 12;
+
+std::string Trimmed(const std::string& text) {
+    const auto first = text.find_first_not_of(" \t\r\n");
+    if (first == std::string::npos) {
+        return {};
+    }
+    return text.substr(first, text.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+bool StartsWith(const std::string& text, const std::string& prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+std::string ConfigValue(const std::string& configPath, const char* key) {
+    const FileBytes file = ReadWholeFile(configPath);
+    if (file.Status != FileBytes::State::Read) {
+        return {};
+    }
+    return FindProfileValue(file.Bytes, kSettingsSection, key).value_or("");
+}
+
+std::array<std::string, kRecordFields> Cells(const LedgerRecord& r) {
+    return {
+        r.Time,   r.Bench, r.Address, std::to_string(r.Port), r.Model,  std::to_string(r.Recipe),
+        r.Serial, r.Mac,   r.Outcome, r.Verification,         r.Detail, r.Reuse ? "yes" : "no"};
+}
+
+int ToInt(const std::string& text) {
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > 100000000) {
+            return 0;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
+
+// RFC 4180 rows; a quoted field may hold line breaks.
+std::vector<std::vector<std::string>> ParseCsvRows(const std::string& text, std::size_t start) {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+            continue;
+        }
+        if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            if (!field.empty() && field.back() == '\r') {
+                field.pop_back();
+            }
+            row.push_back(std::move(field));
+            rows.push_back(std::move(row));
+            field.clear();
+            row.clear();
+        } else {
+            field += c;
+        }
+    }
+    // A last line without its line end was cut short while being written: it is not a record.
+    return rows;
+}
+
+}  // namespace
+
+std::string PoolKey(const std::string& serial) {
+    std::string key = serial;
+    for (char& c : key) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+std::string FormatUtcTime(std::chrono::system_clock::time_point time) {
+    using namespace std::chrono;
+    const auto seconds = floor<std::chrono::seconds>(time);
+    const auto day = floor<days>(seconds);
+    const year_month_day date{day};
+    const hh_mm_ss clock{seconds - day};
+    char text[32];
+    std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ",
+                  static_cast<int>(date.year()), static_cast<unsigned>(date.month()),
+                  static_cast<unsigned>(date.day()), static_cast<int>(clock.hours().count()),
+                  static_cast<int>(clock.minutes().count()),
+                  static_cast<int>(clock.seconds().count()));
+    return text;
+}
+
+bool IsSinceDate(const std::string& text) {
+    // Digits where the pattern has 'd', the character itself elsewhere; any prefix that ends
+    // after the day, the minutes, the seconds or the 'Z'.
+    static const std::string pattern = "dddd-dd-ddTdd:dd:ddZ";
+    if (text.size() != 10 && text.size() != 16 && text.size() != 19 && text.size() != 20) {
+        return false;
+    }
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const bool digit = text[i] >= '0' && text[i] <= '9';
+        if (pattern[i] == 'd' ? !digit : text[i] != pattern[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+
+PoolList ParsePoolList(const std::string& bytes) {
+    PoolList list;
+    std::size_t start = StartsWith(bytes, kByteOrderMark) ? 3 : 0;
+    int number = 0;
+    while (start < bytes.size()) {
+        std::size_t end = bytes.find('\n', start);
+        if (end == std::string::npos) {
+            end = bytes.size();
+        }
+        ++number;
+        const std::string line = Trimmed(bytes.substr(start, end - start));
+        start = end + 1;
+        if (line.empty()) {
+            continue;
+        }
+        if (line.size() == kSerialLength && IsHexSerial(line)) {
+            list.Serials.push_back(PoolKey(line));
+        } else {
+            list.InvalidLines.push_back(number);
+        }
+    }
+    return list;
+}
+
+bool IsServerLocation(const std::string& location) {
+    return StartsWith(location, "postgresql://") || StartsWith(location, "postgres://");
+}
+
+std::string ResolveLocation(const std::string& fromCommandLine, const std::string& configPath) {
+    if (!fromCommandLine.empty()) {
+        return fromCommandLine;
+    }
+    const std::string configured = ConfigValue(configPath, kLedgerKey);
+    if (!configured.empty()) {
+        return configured;
+    }
+#ifdef _WIN32
+    return kDefaultJournalFile;
+#else
+    return kDefaultLedgerFile;
+#endif
+}
+
+std::string BenchName(const std::string& configPath) {
+    const std::string configured = ConfigValue(configPath, kBenchNameKey);
+    return configured.empty() ? HostName() : configured;
+}
+
+std::string FormatRecordCsvLine(const LedgerRecord& record) {
+    std::string line;
+    for (const std::string& cell : Cells(record)) {
+        line += CsvQuote(cell) + ',';
+    }
+    line.back() = '\n';
+    return line;
+}
+
+std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records) {
+    std::string out = std::string(kByteOrderMark) + kRecordCsvHeader + "\n";
+    for (const LedgerRecord& record : records) {
+        out += FormatRecordCsvLine(record);
+    }
+    return out;
+}
+
+std::string FormatRecordsJson(const std::vector<LedgerRecord>& records) {
+    std::string out = "[";
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        const LedgerRecord& r = records[i];
+        out += i == 0 ? "\n" : ",\n";
+        out += "  {\"time\": " + JsonStringLiteral(r.Time) +
+               ", \"bench\": " + JsonStringLiteral(r.Bench) +
+               ", \"address\": " + JsonStringLiteral(r.Address) +
+               ", \"port\": " + std::to_string(r.Port) +
+               ", \"model\": " + JsonStringLiteral(r.Model) +
+               ", \"recipe\": " + std::to_string(r.Recipe) +
+               ", \"serial\": " + JsonStringLiteral(r.Serial) +
+               ", \"mac\": " + JsonStringLiteral(r.Mac) +
+               ", \"outcome\": " + JsonStringLiteral(r.Outcome) +
+               ", \"verification\": " + JsonStringLiteral(r.Verification) +
+               ", \"detail\": " + JsonStringLiteral(r.Detail) +
+               ", \"reuse\": " + (r.Reuse ? "true" : "false") + "}";
+    }
+    return out + (records.empty() ? "]\n" : "\n]\n");
+}
+
+std::string FormatRecordsTable(const std::vector<LedgerRecord>& records) {
+    std::vector<std::vector<std::string>> lines;
+    lines.push_back({"time", "bench", "address", "port", "model", "recipe", "serial", "mac",
+                     "outcome", "verification", "detail", "reuse"});
+    for (const LedgerRecord& record : records) {
+        lines.emplace_back();
+        for (const std::string& cell : Cells(record)) {
+            lines.back().push_back(EscapeForTerminal(cell));
+        }
+    }
+    return FormatColumns(lines);
+}
+
+std::vector<LedgerRecord> ParseRecordsCsv(const std::string& text) {
+    std::vector<LedgerRecord> records;
+    const std::size_t start = StartsWith(text, kByteOrderMark) ? 3 : 0;
+    for (const auto& row : ParseCsvRows(text, start)) {
+        if (row.size() != kRecordFields || row[0] == "time") {
+            continue;
+        }
+        LedgerRecord r;
+        r.Time = row[0];
+        r.Bench = row[1];
+        r.Address = row[2];
+        r.Port = ToInt(row[3]);
+        r.Model = row[4];
+        r.Recipe = ToInt(row[5]);
+        r.Serial = row[6];
+        r.Mac = row[7];
+        r.Outcome = row[8];
+        r.Verification = row[9];
+        r.Detail = row[10];
+        r.Reuse = row[11] == "yes";
+        records.push_back(std::move(r));
+    }
+    return records;
+}
+
+std::string ReuseQuestion(const LedgerRecord& earlier) {
+    return "串号 " + earlier.Serial + " 已于 " + earlier.Time + " 烧写到 " + earlier.Address +
+           " (" + earlier.Bench + ")。仍要烧写?";
+}
+
+}  // namespace quenlor::ledger

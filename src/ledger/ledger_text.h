@@ -1,0 +1,54 @@
+#pragma once
+// The ledger's texts: the serial list an import reads, the locations and bench name taken from
+// the command line and config.ini, and the records as a table, CSV (also the Windows journal's
+// format) and JSON. Pure, except where a function names a file it reads.
+#include <string>
+#include <vector>
+
+#include "ledger/ledger.h"
+
+namespace quenlor::ledger {
+
+inline constexpr const char* kDefaultLedgerFile = "quenlor-ledger.db";
+// Where the Windows build keeps its journal when no location is given, beside config.ini.
+inline constexpr const char* kDefaultJournalFile = "quenlor-ledger.csv";
+inline constexpr const char* kLedgerKey = "Ledger";
+inline constexpr const char* kBenchNameKey = "BenchName";
+
+// A serial list for the pool: one serial a line, blank lines skipped; a byte-order mark and
+// blanks around a serial are dropped; valid serials upper-cased in file order; the 1-based
+// numbers of the other lines.
+struct PoolList {
+    std::vector<std::string> Serials;
+    std::vector<int> InvalidLines;
+};
+PoolList ParsePoolList(const std::string& bytes);
+
+// postgresql:// or postgres://: libpq's URI form.
+bool IsServerLocation(const std::string& location);
+
+// --ledger's value, else config.ini's Ledger key (section Quenlor), else the default file.
+std::string ResolveLocation(const std::string& fromCommandLine, const std::string& configPath);
+
+// config.ini's BenchName, else this computer's host name.
+std::string BenchName(const std::string& configPath);
+
+// The records' columns, in the order of the CSV header and the JSON keys.
+inline constexpr const char* kRecordCsvHeader =
+    "time,bench,address,port,model,recipe,serial,mac,outcome,verification,detail,reuse";
+
+// UTF-8 byte-order mark, the header, one line per record, "\n" line ends.
+std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records);
+// One CSV line, without the mark or header, ending in "\n".
+std::string FormatRecordCsvLine(const LedgerRecord& record);
+std::string FormatRecordsJson(const std::vector<LedgerRecord>& records);
+std::string FormatRecordsTable(const std::vector<LedgerRecord>& records);
+
+// The records of a CSV text as FormatRecordsCsv writes it (mark and header optional). A line
+// with the wrong number of fields, as a write cut short leaves, is skipped.
+std::vector<LedgerRecord> ParseRecordsCsv(const std::string& text);
+
+// The text a reuse question shows: "串号 S 已于 TIME 烧写到 ADDRESS (BENCH)。仍要烧写?"
+std::string ReuseQuestion(const LedgerRecord& earlier);
+
+}  // namespace quenlor::ledger

@@ -1,0 +1,118 @@
+#include <utility>
+
+#include "ledger/ledger.h"
+#include "ledger/ledger_text.h"
+#ifdef _WIN32
+#include "ledger/journal/journal_ledger.h"
+#else
+#include "ledger/postgres/postgres_ledger.h"
+#include "ledger/sqlite/sqlite_ledger.h"
+#endif
+
+namespace quenlor::ledger {
+
+namespace {
+
+// Every backend failure leaves as a LedgerError that names the location, so callers handle
+// one kind of error whatever the backend.
+class GuardedLedger final : public Ledger {
+  public:
+    template <typename Open>
+    GuardedLedger(std::string shownLocation, Open&& open) : location_(std::move(shownLocation)) {
+        inner_ = Guard([&] { return open(); });
+    }
+    void AddRecord(const LedgerRecord& r) override {
+        Guard([&] { inner_->AddRecord(r); });
+    }
+    PoolImport ImportSerials(const std::vector<std::string>& s) override {
+        return Guard([&] { return inner_->ImportSerials(s); });
+    }
+    std::optional<std::string> ReserveNext() override {
+        return Guard([&] { return inner_->ReserveNext(); });
+    }
+    void MarkBurnt(const std::string& s) override {
+        Guard([&] { inner_->MarkBurnt(s); });
+    }
+    void Release(const std::string& s) override {
+        Guard([&] { inner_->Release(s); });
+    }
+    int ExpireReservations() override {
+        return Guard([&] { return inner_->ExpireReservations(); });
+    }
+    PoolCounts Counts() override {
+        return Guard([&] { return inner_->Counts(); });
+    }
+    bool HasPool() const override { return inner_->HasPool(); }
+    std::optional<LedgerRecord> FindSucceeded(const std::string& s) override {
+        return Guard([&] { return inner_->FindSucceeded(s); });
+    }
+    std::vector<LedgerRecord> RecordsSince(const std::string& s) override {
+        return Guard([&] { return inner_->RecordsSince(s); });
+    }
+    std::vector<SerialMark> Marks(const std::vector<std::string>& s) override {
+        return Guard([&] { return inner_->Marks(s); });
+    }
+
+  private:
+    template <typename F>
+    auto Guard(F&& call) -> decltype(call()) {
+        try {
+            return call();
+        } catch (const LedgerError& e) {
+            throw LedgerError("ledger " + location_ + ": " + e.what());
+        } catch (const std::exception& e) {
+            std::string what = e.what();
+            // libpq's messages end in a line break and may run over several lines.
+            for (char& c : what) {
+                if (c == '\n' || c == '\r') {
+                    c = ' ';
+                }
+            }
+            what.erase(what.find_last_not_of(' ') + 1);
+            throw LedgerError("ledger " + location_ + ": " + what);
+        }
+    }
+
+    std::string location_;
+    std::unique_ptr<Ledger> inner_;
+};
+
+// A server location without its password, for messages.
+std::string Shown(const std::string& location) {
+    if (!IsServerLocation(location)) {
+        return location;
+    }
+    const auto scheme = location.find("://") + 3;
+    const auto at = location.find('@', scheme);
+    const auto colon = location.find(':', scheme);
+    if (at == std::string::npos || colon == std::string::npos || colon > at) {
+        return location;
+    }
+    return location.substr(0, colon) + ":***" + location.substr(at);
+}
+
+}  // namespace
+
+std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock) {
+    if (location.empty()) {
+        throw LedgerError("ledger: no location given");
+    }
+#ifdef _WIN32
+    if (IsServerLocation(location)) {
+        throw LedgerError(
+            "ledger " + Shown(location) +
+            ": the Windows build keeps its ledger in a journal file, not on a server");
+    }
+    return std::make_unique<GuardedLedger>(
+        location, [&] { return OpenJournalLedger(location, std::move(clock)); });
+#else
+    if (IsServerLocation(location)) {
+        return std::make_unique<GuardedLedger>(
+            Shown(location), [&] { return OpenPostgresLedger(location, std::move(clock)); });
+    }
+    return std::make_unique<GuardedLedger>(
+        location, [&] { return OpenSqliteLedger(location, std::move(clock)); });
+#endif
+}
+
+}  // namespace quenlor::ledger

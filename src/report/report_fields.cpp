@@ -1,0 +1,49 @@
+#include "report/report_fields.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace quenlor {
+
+std::string FormatColumns(const std::vector<std::vector<std::string>>& lines) {
+    const std::size_t columns = lines.empty() ? 0 : lines.front().size();
+    std::vector<std::size_t> widths(columns, 0);
+    for (const auto& line : lines) {
+        for (std::size_t col = 0; col < columns; ++col) {
+            widths[col] = std::max(widths[col], DisplayWidth(line[col]));
+        }
+    }
+    std::string out;
+    for (const auto& line : lines) {
+        std::string text;
+        for (std::size_t col = 0; col < columns; ++col) {
+            text += line[col];
+            if (col + 1 < columns) {
+                text.append(widths[col] - DisplayWidth(line[col]) + 2, ' ');
+            }
+        }
+        text.erase(text.find_last_not_of(' ') + 1);
+        out += text + "\n";
+    }
+    return out;
+}
+
+std::string CsvField(const std::string& raw) {
+    return CsvQuote(EscapeForTerminal(raw));
+}
+
+std::string CsvQuote(const std::string& value) {
+    if (value.find_first_of(",\"\r\n") == std::string::npos) {
+        return value;
+    }
+    std::string quoted = "\"";
+    for (char c : value) {
+        quoted += c;
+        if (c == '"') {
+            quoted += '"';
+        }
+    }
+    return quoted + "\"";
+}
+
+}  // namespace quenlor

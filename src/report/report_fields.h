@@ -1,0 +1,23 @@
+#pragma once
+// Fields of the command-line tool's reports (tables, CSV, JSON), shared by the scan's rows and
+// the ledger's records. Every value passes the terminal rule of text/terminal_text.h. Pure.
+#include <string>
+#include <vector>
+
+#include "text/terminal_text.h"
+
+namespace quenlor {
+
+// Lines of cells padded to line up in a terminal by display width, two blanks between
+// columns, no trailing blanks. Every line has as many cells as the first.
+std::string FormatColumns(const std::vector<std::vector<std::string>>& lines);
+
+// A CSV field: escaped as on a terminal first, so no line break or control is left to quote,
+// then quoted when it holds a comma or a quote, quotes doubled (RFC 4180).
+std::string CsvField(const std::string& raw);
+
+// A CSV field kept byte for byte, for files that must read back exactly (the ledger's journal
+// and export): quoted when it holds a comma, a quote or a line break, quotes doubled.
+std::string CsvQuote(const std::string& value);
+
+}  // namespace quenlor

@@ -1,0 +1,310 @@
+// The ledger's backends against their real stores: an SQLite file in a folder of the test's
+// own, and a PostgreSQL server the test starts. Each case runs on both.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <set>
+#include <sstream>
+#include <thread>
+
+#include "ledger/ledger.h"
+#include "postgres_server.h"
+#include "run_process.h"
+
+extern char** environ;
+
+namespace quenlor::ledger {
+namespace {
+
+using namespace std::chrono_literals;
+using test::PostgresServer;
+using TimePoint = std::chrono::system_clock::time_point;
+
+constexpr const char* kA = "00112233445566778899AABBCCDDEEFF";
+constexpr const char* kB = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kC = "FEDCBA9876543210FEDCBA9876543210";
+
+std::string Serial(int n) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%032X", n);
+    return text;
+}
+
+// One server for every case of this process; each case gets a database of its own.
+PostgresServer& Server() {
+    static PostgresServer server;
+    return server;
+}
+
+LedgerRecord Record(const std::string& serial, const char* outcome, const std::string& time) {
+    LedgerRecord r;
+    r.Time = time;
+    r.Bench = "bench-1";
+    r.Address = "127.0.0.5";
+    r.Port = 5555;
+    r.Model = "EC6108V9";
+    r.Recipe = 4;
+    r.Serial = serial;
+    r.Mac = "45:67:89:ab:cd:ef";
+    r.Outcome = outcome;
+    r.Verification = "verified";
+    r.Detail = "第二行, \"quoted\"\nand a line break";
+    return r;
+}
+
+class LedgerStore : public ::testing::TestWithParam<std::string> {
+  protected:
+    void SetUp() override {
+        if (GetParam() == "postgres") {
+            location_ = Server().NewDatabase();
+        } else {
+            folder_ = std::filesystem::temp_directory_path() /
+                      ("quenlor-ledger-" + std::to_string(getpid()));
+            std::filesystem::remove_all(folder_);
+            std::filesystem::create_directories(folder_);
+            location_ = (folder_ / "ledger.db").string();
+        }
+    }
+    void TearDown() override {
+        if (!folder_.empty()) {
+            std::filesystem::remove_all(folder_);
+        }
+    }
+
+    std::unique_ptr<Ledger> Open(Clock clock = {}) { return OpenLedger(location_, clock); }
+
+    std::string Child() const { return std::string(QUENLOR_BIN_DIR) + "/ledger_child"; }
+    std::string Scratch(const std::string& name) const {
+        return (std::filesystem::temp_directory_path() /
+                ("quenlor-ledger-" + std::to_string(getpid()) + "-" + name))
+            .string();
+    }
+
+    std::string location_;
+    std::filesystem::path folder_;
+};
+
+TEST_P(LedgerStore, PoolHandsOutSerialsInImportOrderOnceEach) {
+    auto ledger = Open();
+    const PoolImport first = ledger->ImportSerials({kA, kB});
+    EXPECT_EQ(first.Added, 2);
+    // Already in the pool (also in another letter case, as PoolKey gives it), or twice in one list.
+    const PoolImport second = ledger->ImportSerials({PoolKey(kB), kC, kC});
+    EXPECT_EQ(second.Added, 1);
+    EXPECT_EQ(second.Already, 2);
+
+    EXPECT_EQ(ledger->ReserveNext(), kA);
+    EXPECT_EQ(ledger->ReserveNext(), kB);
+    ledger->MarkBurnt(kA);
+    ledger->Release(kB);  // its burn failed: free again, and first in line
+    ledger->Release(kA);  // burnt stays burnt
+    PoolCounts counts = ledger->Counts();
+    EXPECT_EQ(counts.Free, 2);
+    EXPECT_EQ(counts.Reserved, 0);
+    EXPECT_EQ(counts.Burnt, 1);
+
+    // A serial typed by hand and burnt leaves the pool too, in any letter case.
+    ledger->MarkBurnt("fedcba9876543210fedcba9876543210");
+    EXPECT_EQ(ledger->ReserveNext(), kB);
+    EXPECT_EQ(ledger->ReserveNext(), std::nullopt);
+    counts = ledger->Counts();
+    EXPECT_EQ(counts.Free, 0);
+    EXPECT_EQ(counts.Reserved, 1);
+    EXPECT_EQ(counts.Burnt, 2);
+}
+
+TEST_P(LedgerStore, ReservationComesBackAfterTenMinutes) {
+    TimePoint now = std::chrono::system_clock::now();
+    auto ledger = Open([&now] { return now; });
+    ledger->ImportSerials({kA, kB});
+    ASSERT_EQ(ledger->ReserveNext(), kA);  // its process then dies
+
+    now += 9min + 59s;
+    EXPECT_EQ(ledger->ExpireReservations(), 0);
+    EXPECT_EQ(ledger->ReserveNext(), kB);
+    EXPECT_EQ(ledger->ReserveNext(), std::nullopt);
+
+    now += 1s;  // kA's ten minutes are up, kB's are not
+    EXPECT_EQ(ledger->ReserveNext(), kA);
+    EXPECT_EQ(ledger->Counts().Reserved, 2);
+}
+
+TEST_P(LedgerStore, RecordsAreFoundByTimeAndSerialAndSurviveReopening) {
+    {
+        auto ledger = Open();
+        ledger->AddRecord(Record(kA, kOutcomeFailed, "2026-12-01T08:00:00Z"));
+        ledger->AddRecord(Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"));
+        LedgerRecord later =
+            Record("0123456789abcdef0123456789abcdef", kOutcomeSucceeded, "2026-12-02T10:00:00Z");
+        later.Reuse = true;
+        ledger->AddRecord(later);
+        ledger->AddRecord(Record(kC, kOutcomeFailed, "2026-12-03T11:00:00Z"));
+        ledger->AddRecord(Record("not a serial", kOutcomeInvalidSerial, "2026-12-03T12:00:00Z"));
+    }
+    auto ledger = Open();
+    const auto all = ledger->RecordsSince("");
+    ASSERT_EQ(all.size(), 5u);
+    EXPECT_EQ(all[0], Record(kA, kOutcomeFailed, "2026-12-01T08:00:00Z"));  // every field back
+    EXPECT_TRUE(all[2].Reuse);
+    EXPECT_EQ(ledger->RecordsSince("2026-12-02").size(), 3u);
+    EXPECT_EQ(ledger->RecordsSince("2026-12-03T11:00:01Z").size(), 1u);
+
+    // The reuse check compares without letter case and names the latest success.
+    const auto found = ledger->FindSucceeded("00112233445566778899aabbccddeeff");
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->Time, "2026-12-01T09:00:00Z");
+    EXPECT_EQ(ledger->FindSucceeded(kB)->Serial, "0123456789abcdef0123456789abcdef");
+    EXPECT_FALSE(ledger->FindSucceeded(kC));
+
+    EXPECT_EQ(ledger->Marks({kA, kB, kC, Serial(7), "not a serial"}),
+              (std::vector<SerialMark>{SerialMark::Burnt, SerialMark::Burnt, SerialMark::Failed,
+                                       SerialMark::Unused, SerialMark::Unused}));
+}
+
+// Two processes asking at the same moment, many times over.
+TEST_P(LedgerStore, TwoProcessesNeverTakeTheSameSerial) {
+    constexpr int kEach = 150;
+    std::vector<std::string> serials;
+    for (int i = 0; i < 2 * kEach + 10; ++i) {
+        serials.push_back(Serial(i));
+    }
+    Open()->ImportSerials(serials);
+    const std::string go = Scratch("go");
+    std::filesystem::remove(go);
+    auto take = [&] {
+        return test::RunProcess({Child(), location_, "take", std::to_string(kEach), go});
+    };
+    auto first = std::async(std::launch::async, take);
+    auto second = std::async(std::launch::async, take);
+    std::this_thread::sleep_for(300ms);  // both are open and waiting
+    std::ofstream(go).close();
+    std::multiset<std::string> taken;
+    for (auto* child : {&first, &second}) {
+        const test::ProcessResult result = child->get();
+        ASSERT_EQ(result.ExitCode, 0) << result.Output;
+        std::istringstream lines(result.Output);
+        for (std::string line; std::getline(lines, line);) {
+            taken.insert(line);
+        }
+    }
+    std::filesystem::remove(go);
+    EXPECT_EQ(taken.size(), 2u * kEach);
+    EXPECT_EQ(std::set<std::string>(taken.begin(), taken.end()).size(), taken.size())
+        << "a serial was handed out twice";
+    EXPECT_EQ(taken.count("none"), 0u);
+    EXPECT_EQ(Open()->Counts().Reserved, 2 * kEach);
+}
+
+pid_t Spawn(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) {
+        args.push_back(const_cast<char*>(a.c_str()));
+    }
+    args.push_back(nullptr);
+    pid_t pid = -1;
+    EXPECT_EQ(posix_spawn(&pid, args[0], nullptr, nullptr, args.data(), environ), 0);
+    return pid;
+}
+
+void Kill(pid_t pid) {
+    kill(pid, SIGKILL);
+    int status = 0;
+    waitpid(pid, &status, 0);
+}
+
+TEST_P(LedgerStore, ProcessKilledMidBurnLeavesLedgerReadableAndItsSerialReturns) {
+    std::vector<std::string> serials;
+    for (int i = 0; i < 2000; ++i) {
+        serials.push_back(Serial(i));
+    }
+    Open()->ImportSerials(serials);
+
+    // Killed while it takes, records and marks as fast as it can: whatever it was doing,
+    // the ledger opens, reads and counts every serial once.
+    const pid_t churn = Spawn({Child(), location_, "churn"});
+    std::this_thread::sleep_for(400ms);
+    Kill(churn);
+    {
+        auto ledger = Open();
+        const PoolCounts counts = ledger->Counts();
+        EXPECT_EQ(counts.Free + counts.Reserved + counts.Burnt, 2000);
+        EXPECT_LE(counts.Reserved, 1);
+        EXPECT_GE(static_cast<long long>(ledger->RecordsSince("").size()), counts.Burnt);
+    }
+
+    // Killed with a serial taken and the burn under way.
+    const std::string held = Scratch("held");
+    std::filesystem::remove(held);
+    const pid_t holder = Spawn({Child(), location_, "hold", held});
+    for (int i = 0; i < 500 && !std::filesystem::exists(held); ++i) {
+        std::this_thread::sleep_for(20ms);
+    }
+    std::string serial;
+    std::ifstream(held) >> serial;
+    Kill(holder);
+    std::filesystem::remove(held);
+    ASSERT_EQ(serial.size(), 32u);
+
+    TimePoint now = std::chrono::system_clock::now();
+    auto ledger = Open([&now] { return now; });
+    const long long reserved = ledger->Counts().Reserved;
+    EXPECT_GE(reserved, 1);
+    EXPECT_NE(ledger->ReserveNext(), serial);
+    now += kReservationLifetime + 1s;
+    EXPECT_EQ(ledger->ExpireReservations(), reserved + 1);
+    std::set<std::string> back;
+    for (long long i = 0; i <= reserved; ++i) {
+        back.insert(ledger->ReserveNext().value_or("none"));
+    }
+    EXPECT_EQ(back.count(serial), 1u) << "the dead process's serial is back in line";
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, LedgerStore, ::testing::Values("sqlite", "postgres"),
+                         [](const auto& backend) { return backend.param; });
+
+TEST(LedgerPostgres, RecordsAndPoolSurviveAServerRestart) {
+    const std::string location = Server().NewDatabase();
+    {
+        auto ledger = OpenLedger(location);
+        ledger->ImportSerials({kA, kB});
+        ledger->MarkBurnt(*ledger->ReserveNext());
+        ledger->AddRecord(Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"));
+    }
+    Server().Stop();
+    EXPECT_THROW(OpenLedger(location), LedgerError);
+    Server().Start();
+    auto ledger = OpenLedger(location);
+    EXPECT_EQ(ledger->RecordsSince(""),
+              std::vector<LedgerRecord>{Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z")});
+    EXPECT_EQ(ledger->Counts().Burnt, 1);
+    EXPECT_EQ(ledger->ReserveNext(), kB);
+}
+
+TEST(LedgerOpen, ErrorsNameTheLocationOnOneLineWithoutPassword) {
+    const std::string missingFolder = "/nonexistent-quenlor/ledger.db";
+    try {
+        OpenLedger(missingFolder);
+        FAIL() << "opened a ledger in a missing folder";
+    } catch (const LedgerError& e) {
+        EXPECT_NE(std::string(e.what()).find(missingFolder), std::string::npos) << e.what();
+    }
+    // Nothing listens on this socket folder.
+    try {
+        OpenLedger("postgresql://bench:secret@/quenlor?host=/nonexistent-quenlor&port=5999");
+        FAIL() << "connected to nothing";
+    } catch (const LedgerError& e) {
+        const std::string what = e.what();
+        EXPECT_EQ(what.find("secret"), std::string::npos) << what;
+        EXPECT_EQ(what.find('\n'), std::string::npos) << what;
+        EXPECT_NE(what.find("postgresql://bench:***@"), std::string::npos) << what;
+    }
+}
+
+}  // namespace
+}  // namespace quenlor::ledger
