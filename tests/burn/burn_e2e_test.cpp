@@ -13,6 +13,7 @@
 #include "burn/recipes.h"
 #include "burn/write_command.h"
 #include "e2e_support.h"
+#include "link/command_line.h"
 #include "link/probes.h"
 #include "simulated_boxes.h"
 
@@ -97,7 +98,7 @@ RecipeEffect EffectOf(int recipeId) {
 std::vector<std::string> ShellCommandsOf(const std::vector<std::string>& lines) {
     std::vector<std::string> commands;
     for (const std::string& line : lines) {
-        commands.push_back(ShellCommandOf(line));
+        commands.push_back(AdbShellCommand(line));
     }
     return commands;
 }
