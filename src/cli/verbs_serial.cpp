@@ -33,6 +33,7 @@ int RunSettingsShow() {
     std::printf("filter: %d\n", s.filter);
     PrintLine("CurrentIP", s.CurrentIP);
     std::printf("CurrentModel: %d\n", s.CurrentModel);
+    std::printf("VerifyAfterWrite: %d\n", s.VerifyAfterWrite);
     return kExitOk;
 }
 
