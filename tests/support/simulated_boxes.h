@@ -24,6 +24,8 @@ struct BoxSpec {
     bool Mute = false;                // accepts TCP on its ports, never speaks ADB
     int DelayMs = 0;                  // waits this long before every message it sends
     std::string DropOn;               // drops the connection when a command contains this
+    bool LoseWrites = false;          // accepts every write and keeps nothing
+    bool NoHexDump = false;           // no od, hexdump or busybox on the shell's PATH
 };
 
 class SimulatedBoxes {
