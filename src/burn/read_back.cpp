@@ -147,14 +147,29 @@ std::optional<PartitionWrite> DdWrite(const BoxStage& stage) {
     return write;
 }
 
-// Which of the serial's texts a partition write holds, for the operator.
+bool IsHexPair(std::string_view text) {
+    return text.size() == 2 && std::isxdigit(static_cast<unsigned char>(text[0])) != 0 &&
+           std::isxdigit(static_cast<unsigned char>(text[1])) != 0;
+}
+
+char HexPairByte(std::string_view pair) {
+    return static_cast<char>(std::stoi(std::string(pair), nullptr, 16));
+}
+
+// Which of the serial's texts a partition write holds, for the operator. The serial may be
+// anything a direct caller passes; only a well-formed MAC gives raw bytes to compare.
 std::string PartitionField(const std::string& bytes, std::string_view serial) {
     const std::string mac = SerialToMac(serial);
     std::string macBytes;
-    for (std::size_t i = 0; i + 1 < mac.size(); i += 3) {
-        macBytes += static_cast<char>(std::stoi(mac.substr(i, 2), nullptr, 16));
+    for (std::size_t i = 0; i < mac.size(); i += 3) {
+        const std::string_view pair = std::string_view(mac).substr(i, 2);
+        if (!IsHexPair(pair)) {
+            macBytes.clear();
+            break;
+        }
+        macBytes += HexPairByte(pair);
     }
-    if (bytes == mac || bytes == macBytes) {
+    if (bytes == mac || (!macBytes.empty() && bytes == macBytes)) {
         return "mac";
     }
     if (bytes == serial || bytes == SerialToTaggedString(serial)) {
@@ -305,7 +320,6 @@ std::string PartitionReadLine(const ReadBackItem& item, std::size_t tool) {
 
 std::optional<std::string> ParseHexDump(std::string_view output) {
     const auto isSpace = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
-    const auto isHex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
     std::string bytes;
     std::size_t i = 0;
     for (;;) {
@@ -316,11 +330,10 @@ std::optional<std::string> ParseHexDump(std::string_view output) {
             return bytes;
         }
         // Exactly two hex digits, then a blank or the end: anything else is not a dump.
-        if (i + 1 >= output.size() || !isHex(output[i]) || !isHex(output[i + 1]) ||
-            (i + 2 < output.size() && !isSpace(output[i + 2]))) {
+        if (!IsHexPair(output.substr(i, 2)) || (i + 2 < output.size() && !isSpace(output[i + 2]))) {
             return std::nullopt;
         }
-        bytes += static_cast<char>(std::stoi(std::string(output.substr(i, 2)), nullptr, 16));
+        bytes += HexPairByte(output.substr(i, 2));
         i += 2;
     }
 }

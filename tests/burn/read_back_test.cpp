@@ -164,6 +164,20 @@ TEST(ReadBackPlan, EachRecipeFamilyReadsWhatItsLinesWrote) {
     }
 }
 
+// A direct caller may pass any serial: planning never throws on one that is short or not hex.
+TEST(ReadBackPlan, MalformedSerialsStillPlan) {
+    for (const char* serial :
+         {"", "0123", "0123456789ABCDEF0123456789abcdeG", "zzzzzzzzzzzzzzzzzzzzzz:"}) {
+        SCOPED_TRACE(serial);
+        for (int recipe : {1, 4, 7}) {
+            const std::vector<ReadBackItem> items = PlanFor(recipe, serial);
+            for (const ReadBackItem& item : items) {
+                EXPECT_FALSE(item.Partition.empty());
+            }
+        }
+    }
+}
+
 TEST(ReadBackPlan, LinesAsTheBoxIsSentThem) {
     const std::vector<ReadBackItem> partition = PlanFor(4);
     EXPECT_EQ(
