@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "adb_message.h"
+#include "burn/box_command.h"
+#include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
 #include "discovery/ipv4_text.h"
@@ -187,6 +189,26 @@ void Adb(std::string_view payload) {
             decoded->DataChecksum == boxsim::DataChecksum(payload));
     boxsim::MapBoxPaths(payload, "/tmp/quenlor-fuzz-box");
     boxsim::ToTerminalOutput(payload);
+    // A read-back's dump: two digits and a blank at least per byte.
+    if (const auto bytes = ParseHexDump(payload)) {
+        Require(bytes->size() * 2 <= payload.size());
+    }
+}
+
+// A recipe line as the read-back plans from it: whatever it holds, every field read has bytes
+// to compare with and a box path.
+void ReadBackPlan(std::string_view payload) {
+    if (const auto pipeline = ParseBoxPipeline(payload)) {
+        for (const BoxStage& stage : pipeline->Stages) {
+            EchoOutput(stage);
+        }
+    }
+    ShellNumber(payload);
+    for (const ReadBackItem& item :
+         PlanReadBack({"adb shell \"" + std::string(payload) + "\""}, payload)) {
+        Require(!item.Field.empty());
+        Require(item.Where == ReadBackItem::Kind::Key || !item.Partition.empty());
+    }
 }
 
 }  // namespace
@@ -199,6 +221,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     switch (data[0] % 8) {
         case 0:
             SplitCommandLine(payload);
+            ReadBackPlan(payload);
             break;
         case 1:
             Profile(payload);

@@ -10,8 +10,9 @@
 
 namespace quenlor::boxsim {
 
-const char* const kBoxToolNames[] = {"swdevinfo", "writedeviceinfo", "skset", "pm", "am",   "input",
-                                     "getprop",   "busybox",         "ls",    "dd", nullptr};
+const char* const kBoxToolNames[] = {"swdevinfo", "writedeviceinfo", "skset",   "pm", "am",
+                                     "input",     "getprop",         "busybox", "ls", "dd",
+                                     "od",        "hexdump",         nullptr};
 
 namespace fs = std::filesystem;
 
@@ -46,12 +47,26 @@ struct KeyStore {
     fs::path (*Dir)(const fs::path&);
     const char* NameFile;
     const char* WriteFile;
+    const char* ReadFile;
 };
 
 const KeyStore kKeyStores[] = {
-    {"unifykeys", UnifykeysDir, "name", "write"},
-    {"aml_keys", AmlKeysDir, "key_name", "key_write"},
+    {"unifykeys", UnifykeysDir, "name", "write", "read"},
+    {"aml_keys", AmlKeysDir, "key_name", "key_write", "key_read"},
 };
+
+// The read file shows what is stored under the selected name, as the box's driver does on a
+// read. A read file removed from the folder stays missing: a box without the read path.
+void ServeKeyRead(const fs::path& dir, const KeyStore& store) {
+    const fs::path readFile = store.Dir(dir) / store.ReadFile;
+    std::error_code ec;
+    if (!fs::exists(readFile, ec)) {
+        return;
+    }
+    const std::string name = Trimmed(ReadAll(store.Dir(dir) / store.NameFile));
+    WriteAll(readFile,
+             IsPlainName(name) ? ReadAll(StoredKeyPath(dir, store.Store, name)) : std::string());
+}
 
 }  // namespace
 
@@ -77,7 +92,7 @@ std::string BoxFolder::Prepare(const fs::path& selfPath) {
         }
     }
     for (const auto& store : kKeyStores) {
-        for (const char* file : {store.NameFile, store.WriteFile}) {
+        for (const char* file : {store.NameFile, store.WriteFile, store.ReadFile}) {
             WriteAll(store.Dir(dir) / file, "");
         }
     }
@@ -119,14 +134,14 @@ void BoxFolder::SyncKeyStores() {
     for (const auto& store : kKeyStores) {
         const fs::path writeFile = store.Dir(config_.Dir) / store.WriteFile;
         const std::string value = ReadAll(writeFile);
-        if (value.empty()) {
-            continue;
+        if (!value.empty()) {
+            const std::string name = Trimmed(ReadAll(store.Dir(config_.Dir) / store.NameFile));
+            if (IsPlainName(name) && !config_.LoseWrites) {
+                WriteAll(StoredKeyPath(config_.Dir, store.Store, name), value);
+            }
+            WriteAll(writeFile, "");
         }
-        const std::string name = Trimmed(ReadAll(store.Dir(config_.Dir) / store.NameFile));
-        if (IsPlainName(name)) {
-            WriteAll(StoredKeyPath(config_.Dir, store.Store, name), value);
-        }
-        WriteAll(writeFile, "");
+        ServeKeyRead(config_.Dir, store);
     }
 }
 

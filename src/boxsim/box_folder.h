@@ -27,7 +27,9 @@ class BoxFolder {
     void LogCommand(const std::string& command);
 
     // A value written to a key store's write file is stored under the name selected at that
-    // moment; called after every command, since the box's kernel would do it on the write.
+    // moment (kept nowhere with --lose-writes), and the read file shows the value of the name
+    // selected now; called after every command, since the box's kernel would do it on the
+    // write and the read.
     void SyncKeyStores();
 
   private:

@@ -3,8 +3,11 @@
 // fixture both read these names, so the folder can be inspected without the simulator.
 //
 //   <dir>/dev/block/mmcblk0p4, mmcblk0p11, mmcblk0p14   eMMC partitions, kPartitionSize bytes
-//   <dir>/sys/class/unifykeys/{attach,name,write}        unifykeys store, as the box shows it
-//   <dir>/sys/class/aml_keys/aml_keys/{key_name,key_write}
+//   <dir>/sys/class/unifykeys/{attach,name,write,read}   unifykeys store, as the box shows it;
+//   <dir>/sys/class/aml_keys/aml_keys/{key_name,key_write,key_read}
+//                                                        "read"/"key_read" hold the value stored
+//                                                        under the name selected last (kept
+//                                                        missing once a test removes it)
 //   <dir>/keys/unifykeys/<name>, <dir>/keys/aml_keys/<name>
 //                                                        stored keys: the bytes written to
 //                                                        "write"/"key_write" while <name> was
@@ -82,5 +85,7 @@ inline std::filesystem::path ToolBinDir(const std::filesystem::path& dir) {
 // Set in the environment of the box's shell so that the tools find their box.
 inline constexpr const char* kBoxDirVariable = "QUENLOR_BOX_DIR";
 inline constexpr const char* kDenyDataLocalVariable = "QUENLOR_BOX_DENY_DATA_LOCAL";
+inline constexpr const char* kLoseWritesVariable = "QUENLOR_BOX_LOSE_WRITES";
+inline constexpr const char* kNoHexDumpVariable = "QUENLOR_BOX_NO_HEXDUMP";
 
 }  // namespace quenlor::boxsim

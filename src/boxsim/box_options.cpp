@@ -10,7 +10,8 @@ namespace quenlor::boxsim {
 const char* const kUsage =
     "usage: quenlor-boxsim --box ADDRESS:PORT[,PORT...] --dir FOLDER [--equipment TEXT]\n"
     "         [--build-id TEXT] [--model TEXT] [--deny-data-local] [--stb-port] [--mute]\n"
-    "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--box ...]...\n"
+    "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--lose-writes] [--no-hexdump]\n"
+    "         [--box ...]...\n"
     "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
     "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n"
     "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x), and\n"
@@ -64,6 +65,18 @@ const std::map<std::string, std::string> kPropertyOptions = {
     {"--build-id", "ro.build.id"},
     {"--model", "ro.product.model"},
 };
+
+// Faults of what a box keeps and shows of a burn. True when the option was one of them.
+bool ParseReadBackFault(const std::string& option, BoxConfig& box) {
+    if (option == "--lose-writes") {
+        box.LoseWrites = true;
+    } else if (option == "--no-hexdump") {
+        box.NoHexDump = true;
+    } else {
+        return false;
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -124,6 +137,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             box.StbPort = true;
         } else if (option == "--mute") {
             box.Mute = true;
+        } else if (ParseReadBackFault(option, box)) {
+            continue;
         } else {
             return fail("unknown option " + option);
         }

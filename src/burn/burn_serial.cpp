@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
 #include "link/adb_connect.h"
@@ -19,7 +20,7 @@ BurnResult Result(BurnOutcome outcome) {
 }  // namespace
 
 BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::string& serial,
-                        CommandRunner& runner, Prober& prober, const BurnOptions& /*options*/) {
+                        CommandRunner& runner, Prober& prober, const BurnOptions& options) {
     // Every derived text is made before anything is sent, so a box never receives half a
     // recipe because of its serial.
     const std::optional<RecipePlan> plan = PlanRecipe(recipeId, address, serial);
@@ -54,7 +55,14 @@ BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::str
     if (!plan->RefusalMark.empty() && lastOutput.find(plan->RefusalMark) != std::string::npos) {
         return Result(BurnOutcome::RightsRefused);
     }
-    return Result(BurnOutcome::Burned);
+    if (!options.Verify) {
+        return Result(BurnOutcome::Burned);
+    }
+    const SendLine send = [&runner](const std::string& line) {
+        CommandResult result = runner.Run(line);
+        return LineStep{std::move(result.Output), result.Started ? "" : "adb could not be started"};
+    };
+    return ReadBackBurn(recipeId, address, serial, send);
 }
 
 bool BurnSerial(int recipeId, const std::string& address, const std::string& serial,

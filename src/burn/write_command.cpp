@@ -36,12 +36,15 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     if (request.SerialText.size() != kSerialLength || !IsHexSerial(request.SerialText)) {
         return Result(WriteOutcome::InvalidSerial, kMsgInvalidSerial);
     }
-    const BurnOutcome burn = BurnSerialEx(RecipeForModel(request.ModelIndex), request.Address,
-                                          request.SerialText, deps.Runner, deps.Probes)
-                                 .Outcome;
-    if (burn != BurnOutcome::Burned) {
+    BurnOptions options;
+    options.Verify = request.Verify;
+    const BurnResult burn = BurnSerialEx(RecipeForModel(request.ModelIndex), request.Address,
+                                         request.SerialText, deps.Runner, deps.Probes, options);
+    if (burn.Outcome != BurnOutcome::Burned) {
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
-        if (burn == BurnOutcome::AdbNotStarted) {
+        result.Check = burn.Check;
+        result.Detail = burn.Detail;
+        if (burn.Outcome == BurnOutcome::AdbNotStarted) {
             result.Detail = std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")";
         }
         return result;
@@ -51,7 +54,10 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     if (request.RebootAfterWrite && deps.StartRestart) {
         deps.StartRestart();
     }
-    return Result(WriteOutcome::Succeeded, kMsgBurnSucceeded);
+    WriteResult result = Result(WriteOutcome::Succeeded, kMsgBurnSucceeded);
+    result.Check = burn.Check;
+    result.Detail = burn.Detail;
+    return result;
 }
 
 }  // namespace quenlor

@@ -20,6 +20,7 @@ struct WriteRequest {
     std::string Address;     // "%d.%d.%d.%d" of the box address field
     int ModelIndex = -1;     // -1 when no model is selected
     bool RebootAfterWrite = false;
+    bool Verify = true;  // read back what the recipe wrote (settings key VerifyAfterWrite)
 };
 
 enum class WriteOutcome { InvalidSerial, Failed, Succeeded };

@@ -3,8 +3,11 @@
 #include <optional>
 #include <string>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "burn/model_table.h"
+#include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/write_command.h"
 #include "cli/cli_verbs.h"
@@ -23,6 +26,7 @@ struct BurnArgs {
     std::string Serial;
     bool Reboot = false;
     bool DryRun = false;
+    bool NoVerify = false;
 };
 
 // Four decimal numbers 0-255 and nothing else, written back as "%d.%d.%d.%d" as the window's
@@ -36,14 +40,24 @@ std::optional<std::string> CanonicalAddress(const std::string& text) {
     return ui::FormatAddress(*numbers);
 }
 
-// Prints the lines instead of running them; every probe answers, so a dry run walks the very
-// path of a burn that reaches its box.
+// Prints the lines instead of running them; every probe answers and every read-back line gets
+// a healthy box's answer, so a dry run walks the very path of a burn that reaches its box.
 class DryRunner final : public CommandRunner {
   public:
+    explicit DryRunner(std::vector<std::pair<std::string, std::string>> readBack)
+        : readBack_(std::move(readBack)) {}
+
     CommandResult Run(const std::string& commandLine) override {
         std::puts(commandLine.c_str());
+        if (next_ < readBack_.size() && readBack_[next_].first == commandLine) {
+            return {readBack_[next_++].second, true};
+        }
         return {"", true};
     }
+
+  private:
+    std::vector<std::pair<std::string, std::string>> readBack_;
+    std::size_t next_ = 0;
 };
 
 class DryProber final : public Prober {
@@ -53,7 +67,11 @@ class DryProber final : public Prober {
 };
 
 WriteResult RunDry(const WriteRequest& request) {
-    DryRunner runner;
+    const std::optional<RecipePlan> plan =
+        PlanRecipe(RecipeForModel(request.ModelIndex), request.Address, request.SerialText);
+    DryRunner runner(plan && request.Verify
+                         ? HealthyReadBack(PlanReadBack(plan->Lines, request.SerialText))
+                         : std::vector<std::pair<std::string, std::string>>{});
     DryProber prober;
     const WriteDependencies deps{runner, prober, [](const std::string&, const std::string&) {},
                                  [&runner] { RestartBox(runner); }};
@@ -83,6 +101,7 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
     request.Address = *address;
     request.ModelIndex = args.ModelIndex;
     request.RebootAfterWrite = args.Reboot;
+    request.Verify = !args.NoVerify;
     if (modelByName) {
         request.ModelIndex = FindModel(args.ModelName);
         if (request.ModelIndex < 0) {
@@ -112,10 +131,15 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
         [&restart] { restart = std::thread([] { RestartBox(SystemRunner()); }); }};
     const WriteResult result = RunWriteCommand(request, deps);
     std::puts(result.Message.c_str());
-    std::fflush(stdout);
-    if (!result.Detail.empty()) {
+    // A read-back that stands is part of the result; a mismatch or adb's error is a failure's
+    // cause and goes where errors go.
+    if (result.Check == Verification::Verified || result.Check == Verification::Unverifiable) {
+        std::puts(PlainVerdictLine(result.Check, result.Detail).c_str());
+    } else if (!result.Detail.empty()) {
+        std::fflush(stdout);
         std::fprintf(stderr, "%s\n", result.Detail.c_str());
     }
+    std::fflush(stdout);
     if (restart.joinable()) {
         restart.join();
     }
@@ -146,6 +170,8 @@ void AddBurnVerbs(CLI::App& app, VerbTable& verbs) {
     burn->add_option("--serial", args.Serial, "32 hexadecimal digits")->required();
     burn->add_flag("--reboot", args.Reboot, "Restart the box after a successful burn");
     burn->add_flag("--dry-run", args.DryRun, "Print the command lines instead of running them");
+    burn->add_flag("--no-verify", args.NoVerify,
+                   "Do not read back what was written before calling the burn done");
     verbs.Add(burn, [byName, byIndex] {
         if (byName->count() == 0 && byIndex->count() == 0) {
             std::fputs("quenlor-cli: burn: --model or --model-index is required\n", stderr);

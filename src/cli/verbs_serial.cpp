@@ -39,6 +39,7 @@ int RunSettingsShow() {
     std::printf("filter: %d\n", s.filter);
     PrintStoredLine("CurrentIP", s.CurrentIP);
     std::printf("CurrentModel: %d\n", s.CurrentModel);
+    std::printf("VerifyAfterWrite: %d\n", s.VerifyAfterWrite);
     return kExitOk;
 }
 

@@ -77,4 +77,20 @@ std::vector<std::string> SplitCommandLine(std::string_view commandLine) {
     return words;
 }
 
+std::string AdbShellCommand(std::string_view commandLine) {
+    std::string command;
+    bool afterShell = false;
+    bool first = true;
+    for (const std::string& arg : SplitCommandLine(commandLine)) {
+        if (afterShell) {
+            command += first ? "" : " ";
+            command += arg;
+            first = false;
+        } else if (arg == "shell") {
+            afterShell = true;
+        }
+    }
+    return command;
+}
+
 }  // namespace quenlor

@@ -9,4 +9,8 @@ namespace quenlor {
 
 std::vector<std::string> SplitCommandLine(std::string_view commandLine);
 
+// The command a box's shell runs for an "adb ... shell ARGS" line: adb joins the arguments
+// after "shell" with blanks. Empty when the line has no "shell".
+std::string AdbShellCommand(std::string_view commandLine);
+
 }  // namespace quenlor

@@ -29,6 +29,8 @@ Settings LoadSettingsFrom(const std::string& path) {
     s.CurrentIP =
         GetProfileString(text, kSettingsSection, "CurrentIP", defaults.CurrentIP, kAddressCapacity);
     s.CurrentModel = GetProfileInt(text, kSettingsSection, "CurrentModel", defaults.CurrentModel);
+    s.VerifyAfterWrite =
+        GetProfileInt(text, kSettingsSection, "VerifyAfterWrite", defaults.VerifyAfterWrite);
     return s;
 }
 

@@ -16,6 +16,9 @@ struct Settings {
     int filter = 0;
     std::string CurrentIP = "192.168.0.100";
     int CurrentModel = 0;
+    // Read back what a burn wrote before calling it done. Only the operator (by hand or with
+    // "quenlor-cli settings set") writes it; the window only reads it.
+    int VerifyAfterWrite = 1;
 };
 
 // config.ini in the working directory; reading never creates the file.

@@ -71,6 +71,7 @@ class CQuenlorDlg {
     std::string TimeOutText;
     std::string SerialText;
     bool RebootAfterWrite = false;
+    bool VerifyAfterWrite = true;  // from the settings only: the window has no control for it
     bool StbOnlyChecked = false;
     int ScanModeChoice = 0;
     int StoredModelIndex = 0;

@@ -30,6 +30,7 @@ void CQuenlorDlg::OnWriteSerial() {
     request.Address = FormatAddress(view_.GetAddress(kIdBoxAddress));
     request.ModelIndex = view_.GetComboSelection(kIdModelCombo);
     request.RebootAfterWrite = RebootAfterWrite;
+    request.Verify = VerifyAfterWrite;
 
     writeRunning_ = true;
     view_.SetBusy(true);

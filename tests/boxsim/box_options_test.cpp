@@ -49,6 +49,16 @@ TEST(ParseOptions, ReadsOneGroupPerBox) {
     EXPECT_EQ(second.DropOn, "dd of");
 }
 
+TEST(ParseOptions, ReadBackFaultsBelongToTheirBox) {
+    const auto parsed =
+        ParseOptions({"--box", "127.0.62.1:5555", "--dir", "/tmp/a", "--lose-writes", "--box",
+                      "127.0.62.2:5555", "--dir", "/tmp/b", "--no-hexdump"});
+    ASSERT_EQ(parsed.Error, "");
+    ASSERT_EQ(parsed.Boxes.size(), 2u);
+    EXPECT_TRUE(parsed.Boxes[0].LoseWrites && !parsed.Boxes[0].NoHexDump);
+    EXPECT_TRUE(!parsed.Boxes[1].LoseWrites && parsed.Boxes[1].NoHexDump);
+}
+
 TEST(ParseOptions, RefusesWhatItCannotPlay) {
     const std::vector<std::vector<std::string>> cases = {
         {},

@@ -268,5 +268,63 @@ TEST_F(BoxsimEndToEnd, StreamsShareOneConnectionAndLongOutputArrivesWhole) {
     EXPECT_EQ(boxes.CommandLog(0).back(), "printf 'one\ntwo'");
 }
 
+// The read paths a burn's read-back uses, on a healthy box and on the two faulty ones.
+TEST_F(BoxsimEndToEnd, ReadPathsShowWhatTheBoxKept) {
+    BoxSpec losing = Box("127.0.62.11");
+    losing.LoseWrites = true;
+    BoxSpec bare = Box("127.0.62.12");
+    bare.NoHexDump = true;
+    SimulatedBoxes& boxes = Start({Box("127.0.62.10"), losing, bare});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const char* writes[] = {
+        "echo usid > /sys/class/unifykeys/name",
+        "echo 0123 > /sys/class/unifykeys/write",
+        "echo mac > /sys/class/aml_keys/aml_keys/key_name",
+        "echo -n 4567 > /sys/class/aml_keys/aml_keys/key_write",
+        "echo -ne \\\\x0a\\\\x0d\\\\xff | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) "
+        "conv=notrunc",
+        "skset sn 0123",
+    };
+    const char* partitionRead = "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=3 2>/dev/null | ";
+    struct Expect {
+        const char* Serial;
+        std::string Usid, Mac, Od, Hexdump, Busybox, Skset;
+    };
+    const Expect expected[] = {
+        {"127.0.62.10:5555", "0123\r\n", "4567", " 0a 0d ff\r\n", "0a 0d ff ", "0a 0d ff ", "0123"},
+        {"127.0.62.11:5555", "", "", " 00 00 00\r\n", "00 00 00 ", "00 00 00 ", ""},
+        {"127.0.62.12:5555", "0123\r\n", "4567", "/system/bin/sh: od: not found\r\n",
+         "/system/bin/sh: hexdump: not found\r\n", "/system/bin/sh: busybox: not found\r\n",
+         "0123"},
+    };
+    for (std::size_t box = 0; box < 3; ++box) {
+        const Expect& e = expected[box];
+        SCOPED_TRACE(e.Serial);
+        ASSERT_NE(Connect(e.Serial).find("connected to"), std::string::npos);
+        for (const char* command : writes) {
+            Shell(e.Serial, command);
+        }
+        Shell(e.Serial, "echo usid > /sys/class/unifykeys/name");
+        EXPECT_EQ(Shell(e.Serial, "cat /sys/class/unifykeys/read"), e.Usid);
+        Shell(e.Serial, "echo mac > /sys/class/aml_keys/aml_keys/key_name");
+        EXPECT_EQ(Shell(e.Serial, "cat /sys/class/aml_keys/aml_keys/key_read"), e.Mac);
+        EXPECT_EQ(Shell(e.Serial, std::string(partitionRead) + "od -An -tx1 -v"), e.Od);
+        EXPECT_EQ(Shell(e.Serial, std::string(partitionRead) + "hexdump -v -e '/1 \"%02x \"'"),
+                  e.Hexdump);
+        EXPECT_EQ(
+            Shell(e.Serial, std::string(partitionRead) + "busybox hexdump -v -e '/1 \"%02x \"'"),
+            e.Busybox);
+        EXPECT_EQ(boxes.ToolValue(box, "skset", "sn"), e.Skset);
+        // A name never written reads as nothing.
+        Shell(e.Serial, "echo other > /sys/class/unifykeys/name");
+        EXPECT_EQ(Shell(e.Serial, "cat /sys/class/unifykeys/read"), "");
+    }
+    // A read file taken away stays away: a box without the read path.
+    std::filesystem::remove(boxes.Folder(0) / "sys/class/unifykeys/read");
+    Shell("127.0.62.10:5555", "echo usid > /sys/class/unifykeys/name");
+    EXPECT_NE(Shell("127.0.62.10:5555", "cat /sys/class/unifykeys/read").find("No such file"),
+              std::string::npos);
+}
+
 }  // namespace
 }  // namespace quenlor::test

@@ -50,15 +50,48 @@ struct CliCase {
     std::string Output;  // exact, or (when ending in "...") its beginning
 };
 
+const std::string kRecipeFourLines =
+    "adb disconnect\n"
+    "adb connect 192.168.1.101:5555\n"
+    R"(adb shell "echo -ne "\\x45\\x67\\x89\\xab\\xcd\\xef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")"
+    "\n"
+    R"(adb shell "echo -ne "0123456789ABCDEF0123456789abcdef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")"
+    "\n";
+
 const std::vector<CliCase> kDryRuns = {
-    {"RecipeFourByName",
+    {"RecipeFourByNameReadsBackAfterTheRecipe",
      {"burn", "--ip", "192.168.1.101", "--model", "EC6108V9", "--serial", kSerial, "--dry-run"},
+     0,
+     kRecipeFourLines +
+         R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=6 2>/dev/null | od -An -tx1 -v")"
+         "\n"
+         R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=84 count=32 2>/dev/null | od -An -tx1 -v")"
+         "\n"},
+    {"RecipeFourWithoutReadBack",
+     {"burn", "--ip", "192.168.1.101", "--model", "EC6108V9", "--serial", kSerial, "--dry-run",
+      "--no-verify"},
+     0,
+     kRecipeFourLines},
+    {"RecipeTenReadsEachKeyAfterSelectingIt",
+     {"burn", "--ip", "192.168.1.101", "--model", "ZTE-B860A", "--serial", kSerial, "--dry-run"},
      0,
      "adb disconnect\n"
      "adb connect 192.168.1.101:5555\n"
-     R"(adb shell "echo -ne "\\x45\\x67\\x89\\xab\\xcd\\xef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")"
+     R"(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")"
      "\n"
-     R"(adb shell "echo -ne "0123456789ABCDEF0123456789abcdef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")"
+     R"(adb shell "echo -n 45:67:89:ab:cd:ef | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")"
+     "\n"
+     R"(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")"
+     "\n"
+     R"(adb shell "echo -n 0123456789ABCDEF0123456789abcdef | hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")"
+     "\n"
+     R"(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")"
+     "\n"
+     R"(adb shell "cat /sys/class/aml_keys/aml_keys/key_read")"
+     "\n"
+     R"(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")"
+     "\n"
+     R"(adb shell "cat /sys/class/aml_keys/aml_keys/key_read")"
      "\n"},
     {"RecipeEightByIndexWithRestartAndCanonicalAddress",
      {"burn", "--ip", "192.168.001.101", "--model-index", "5", "--serial", kSerial, "--reboot",
@@ -67,6 +100,8 @@ const std::vector<CliCase> kDryRuns = {
      "adb disconnect\n"
      "adb connect 192.168.1.101:30016\n"
      R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")"
+     "\n"
+     R"(adb shell "dd if=/dev/block/mmcblk0p14 bs=1 skip=8 count=62 2>/dev/null | od -An -tx1 -v")"
      "\n"
      "adb shell am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity\n"
      "adb shell input keyevent 19 && input keyevent 23 && input keyevent 23\n"},
@@ -131,7 +166,7 @@ TEST(CliBurnE2e, BurnsAndWaitsForTheRestart) {
     const ProcessResult result =
         Cli({"burn", "--ip", address, "--model", "E900V21E", "--serial", kSerial, "--reboot"});
     EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_EQ(result.Output, "烧写成功!\n");
+    EXPECT_EQ(result.Output, "烧写成功!\nunverifiable: 烧写方式 (配方 6) 没有读回办法\n");
     EXPECT_EQ(boxes.ToolValue(0, "skset", "sn"), kSerial);
     EXPECT_EQ(boxes.CommandLog(0),
               (std::vector<std::string>{

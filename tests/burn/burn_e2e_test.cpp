@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <utility>
@@ -10,9 +11,11 @@
 #include "boxsim/box_layout.h"
 #include "burn/burn_serial.h"
 #include "burn/model_table.h"
+#include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/write_command.h"
 #include "e2e_support.h"
+#include "link/command_line.h"
 #include "link/probes.h"
 #include "simulated_boxes.h"
 
@@ -97,13 +100,39 @@ RecipeEffect EffectOf(int recipeId) {
 std::vector<std::string> ShellCommandsOf(const std::vector<std::string>& lines) {
     std::vector<std::string> commands;
     for (const std::string& line : lines) {
-        commands.push_back(ShellCommandOf(line));
+        commands.push_back(AdbShellCommand(line));
     }
     return commands;
 }
 
-std::vector<std::string> RecipeCommands(int recipeId, const std::string& address) {
-    return ShellCommandsOf(PlanRecipe(recipeId, address, kSerial)->Lines);
+std::vector<std::string> RecipeCommands(int recipeId, const std::string& address,
+                                        const std::string& serial = kSerial) {
+    return ShellCommandsOf(PlanRecipe(recipeId, address, serial)->Lines);
+}
+
+// What a healthy box is sent after the recipe: its read-back.
+std::vector<std::string> ReadBackCommands(int recipeId, const std::string& address,
+                                          const std::string& serial = kSerial) {
+    std::vector<std::string> commands;
+    for (const auto& [line, answer] :
+         HealthyReadBack(PlanReadBack(PlanRecipe(recipeId, address, serial)->Lines, serial))) {
+        commands.push_back(AdbShellCommand(line));
+    }
+    return commands;
+}
+
+std::vector<std::string> Joined(std::vector<std::string> first,
+                                const std::vector<std::string>& second) {
+    first.insert(first.end(), second.begin(), second.end());
+    return first;
+}
+
+// The read-back's line on a box that keeps what it is sent.
+std::string HealthyDetail(int recipeId) {
+    if (recipeId == 0 || recipeId == 5 || recipeId == 6) {
+        return "未校验: 烧写方式 (配方 " + std::to_string(recipeId) + ") 没有读回办法";
+    }
+    return kMsgVerified;
 }
 
 using Images = std::vector<std::pair<std::string, std::string>>;
@@ -170,9 +199,10 @@ TEST_P(BurnEveryModel, LandsExactlyWhatTheRecipeWrites) {
     const WriteResult result = RunWriteCommand({kSerial, address, modelIndex, false}, deps);
 
     EXPECT_EQ(result.Message, "烧写成功!");
-    EXPECT_EQ(result.Detail, "");
+    EXPECT_EQ(result.Detail, HealthyDetail(recipe));
     ExpectBoxHolds(boxes, before, recipe);
-    EXPECT_EQ(boxes.CommandLog(0), RecipeCommands(recipe, address));
+    EXPECT_EQ(boxes.CommandLog(0),
+              Joined(RecipeCommands(recipe, address), ReadBackCommands(recipe, address)));
     EXPECT_EQ(runner.Lines().at(1),
               "adb connect " + address + ":" + std::to_string(RecipePort(recipe)));
 }
@@ -194,9 +224,12 @@ TEST(BurnRecipeOne, DirectCallWritesMacAndSerialIntoP4) {
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const Images before = ReadPartitions(boxes);
     RecordingRunner runner;
-    EXPECT_TRUE(BurnSerial(1, address, kSerial, runner, SystemProbes()));
+    const BurnResult result = BurnSerialEx(1, address, kSerial, runner, SystemProbes());
+    EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
+    EXPECT_EQ(result.Check, Verification::Verified);
     ExpectBoxHolds(boxes, before, 1);
-    EXPECT_EQ(boxes.CommandLog(0), RecipeCommands(1, address));
+    EXPECT_EQ(boxes.CommandLog(0),
+              Joined(RecipeCommands(1, address), ReadBackCommands(1, address)));
 }
 
 struct Scenario {
@@ -323,6 +356,9 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
             break;
         case Scenario::Sent::Recipe:
             commands = RecipeCommands(recipe, s.Address);
+            if (result.Outcome == WriteOutcome::Succeeded) {
+                commands = Joined(commands, ReadBackCommands(recipe, s.Address));
+            }
             break;
     }
     if (s.Restarted) {
@@ -344,6 +380,98 @@ INSTANTIATE_TEST_SUITE_P(Cases, WriteScenario, ::testing::ValuesIn(kScenarios),
                          [](const ::testing::TestParamInfo<Scenario>& test) {
                              return std::string(test.param.Name);
                          });
+
+// Boxes that keep nothing, or cannot show what they keep, for every recipe family.
+struct ReadBackCase {
+    const char* Name;
+    const char* Address;
+    int ModelIndex;
+    bool LoseWrites;
+    bool NoHexDump;
+    const char* RemoveReadFile;  // a box without this read path; nullptr: it has it
+    bool Verify;
+    WriteOutcome Outcome;
+    std::string DetailStart;
+};
+
+const std::vector<ReadBackCase> kReadBackCases = {
+    {"PartitionsKeptNothing", "127.0.61.10", 12, true, false, nullptr, true, WriteOutcome::Failed,
+     R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "Eg\x89\xab\xcd\xef", 读回 "\x00)"},
+    {"TaggedSerialKeptNothing", "127.0.61.11", 5, true, false, nullptr, true, WriteOutcome::Failed,
+     "校验失败: serial (/dev/block/mmcblk0p14 @ 0x8) 应为 \"0107042"},
+    {"PartitionsWithoutHexDumpTool", "127.0.61.12", 13, false, true, nullptr, true,
+     WriteOutcome::Succeeded, "未校验: 盒子上没有十六进制转储工具 (od, hexdump, busybox hexdump)"},
+    {"UnifykeysKeptNothing", "127.0.61.13", 11, true, false, nullptr, true, WriteOutcome::Failed,
+     R"(校验失败: usid (unifykeys) 应为 "0123456789ABCDEF0123456789abcdef", 读回 "")"},
+    {"UnifykeysWithoutReadFile", "127.0.61.14", 14, false, false, "sys/class/unifykeys/read", true,
+     WriteOutcome::Succeeded, "未校验: cat: "},
+    {"AmlKeysKeptNothing", "127.0.61.15", 17, true, false, nullptr, true, WriteOutcome::Failed,
+     R"(校验失败: mac (aml_keys) 应为 "34353A36373A38393A61623A63643A6566", 读回 "")"},
+    {"AmlKeysWithoutReadFile", "127.0.61.16", 17, false, false,
+     "sys/class/aml_keys/aml_keys/key_read", true, WriteOutcome::Succeeded, "未校验: cat: "},
+    {"FirmwareToolKeptNothingCannotBeTold", "127.0.61.17", 3, true, false, nullptr, true,
+     WriteOutcome::Succeeded, "未校验: 烧写方式 (配方 5) 没有读回办法"},
+    {"TurnedOffOnABoxThatKeptNothing", "127.0.61.18", 11, true, false, nullptr, false,
+     WriteOutcome::Succeeded, ""},
+};
+
+class ReadBackOnBoxes : public ::testing::TestWithParam<ReadBackCase> {};
+
+TEST_P(ReadBackOnBoxes, FindsWhatTheBoxKept) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const ReadBackCase& c = GetParam();
+    const int recipe = RecipeForModel(c.ModelIndex);
+    BoxSpec spec = Box(c.Address, {RecipePort(recipe)});
+    spec.LoseWrites = c.LoseWrites;
+    spec.NoHexDump = c.NoHexDump;
+    SimulatedBoxes boxes({spec});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    if (c.RemoveReadFile != nullptr) {
+        ASSERT_TRUE(std::filesystem::remove(boxes.Folder(0) / c.RemoveReadFile));
+    }
+
+    RecordingRunner runner;
+    const WriteDependencies deps{runner, SystemProbes(), nullptr, nullptr};
+    const WriteResult result =
+        RunWriteCommand({kSerial, c.Address, c.ModelIndex, false, c.Verify}, deps);
+
+    EXPECT_EQ(result.Outcome, c.Outcome);
+    EXPECT_EQ(result.Message, c.Outcome == WriteOutcome::Failed ? "烧写失败!" : "烧写成功!");
+    EXPECT_EQ(result.Detail.rfind(c.DetailStart, 0), 0u) << result.Detail;
+    EXPECT_EQ(result.Detail.empty(), c.DetailStart.empty());
+    // The recipe reached the box byte for byte; only read lines came after it.
+    const std::vector<std::string> log = boxes.CommandLog(0);
+    const std::vector<std::string> recipeCommands = RecipeCommands(recipe, c.Address);
+    ASSERT_GE(log.size(), recipeCommands.size());
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + recipeCommands.size()),
+              recipeCommands);
+    if (!c.Verify) {
+        EXPECT_EQ(log.size(), recipeCommands.size());
+    }
+    if (c.Outcome == WriteOutcome::Succeeded && !c.LoseWrites && !c.NoHexDump) {
+        EXPECT_EQ(log, Joined(recipeCommands, ReadBackCommands(recipe, c.Address)));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Families, ReadBackOnBoxes, ::testing::ValuesIn(kReadBackCases),
+                         [](const ::testing::TestParamInfo<ReadBackCase>& test) {
+                             return std::string(test.param.Name);
+                         });
+
+// The raw MAC bytes hold line ends, which a terminal would turn into other bytes.
+TEST(ReadBackOnBoxes, MacBytesWithLineEndsLandAndReadBackExactly) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const std::string address = "127.0.61.20";
+    const std::string serial = "0123456789ABCDEF01230a0d0d0a0aff";
+    SimulatedBoxes boxes({Box(address, {5555})});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    RecordingRunner runner;
+    const BurnResult result = BurnSerialEx(4, address, serial, runner, SystemProbes());
+    EXPECT_EQ(result.Check, Verification::Verified) << result.Detail;
+    EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 36, 6), "\x0a\x0d\x0d\x0a\x0a\xff");
+    EXPECT_EQ(boxes.CommandLog(0),
+              Joined(RecipeCommands(4, address, serial), ReadBackCommands(4, address, serial)));
+}
 
 }  // namespace
 }  // namespace quenlor::test

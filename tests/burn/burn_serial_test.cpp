@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "fake_link.h"
 
@@ -17,6 +18,8 @@ using Lines = std::vector<std::string>;
 
 constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 constexpr const char* kAddress = "192.168.1.101";
+// These cases are about what the recipe sends; the read-back after it has tests of its own.
+const BurnOptions kNoReadBack{false};
 
 Lines Expected(int recipeId) {
     Lines lines{"adb disconnect",
@@ -32,7 +35,7 @@ TEST(BurnSerial, EveryRecipeDisconnectsConnectsOnItsPortAndSendsItsLinesInOrder)
         FakeRunner runner;
         FakeProber prober;
         prober.Open(kAddress, RecipePort(recipe));
-        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober).Outcome,
+        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
                   BurnOutcome::Burned);
         EXPECT_EQ(runner.Lines(), Expected(recipe));
         EXPECT_EQ(prober.Probes(), (std::vector<Prober::Endpoint>{{kAddress, RecipePort(recipe)}}));
@@ -90,7 +93,8 @@ TEST(BurnSerial, RecipeNineJudgesTheListingOfDataLocal) {
         FakeProber prober;
         prober.Open(kAddress, 5555);
         runner.Answer("ls /data/local", c.Listing);
-        EXPECT_EQ(BurnSerialEx(9, kAddress, kSerial, runner, prober).Outcome, c.Outcome);
+        EXPECT_EQ(BurnSerialEx(9, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
+                  c.Outcome);
         EXPECT_EQ(runner.Lines(), Expected(9));  // the five writes went out all the same
     }
 }
@@ -104,7 +108,45 @@ TEST(BurnSerial, OutputOfOtherLinesIsNotJudged) {
         prober.Open(kAddress, RecipePort(recipe));
         runner.Answer("unifykeys", "Permission denied");
         runner.Answer("writedeviceinfo", "/system/bin/sh: writedeviceinfo: not found");
-        EXPECT_TRUE(BurnSerial(recipe, kAddress, kSerial, runner, prober));
+        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
+                  BurnOutcome::Burned);
+    }
+}
+
+// The read-back comes after every recipe line, and its finding decides the burn.
+TEST(BurnSerial, ReadBackFollowsTheRecipeAndDecides) {
+    struct Case {
+        int Recipe;
+        const char* Answer;  // what the first read answers instead of a healthy box's
+        BurnOutcome Outcome;
+        Verification Check;
+    };
+    const Case cases[] = {
+        {2, nullptr, BurnOutcome::Burned, Verification::Verified},
+        {4, nullptr, BurnOutcome::Burned, Verification::Verified},
+        {2, "0123\r\n", BurnOutcome::Mismatch, Verification::Mismatch},
+        {6, nullptr, BurnOutcome::Burned, Verification::Unverifiable},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Recipe);
+        FakeRunner runner;
+        FakeProber prober;
+        prober.Open(kAddress, RecipePort(c.Recipe));
+        const auto exchange =
+            HealthyReadBack(PlanReadBack(PlanRecipe(c.Recipe, kAddress, kSerial)->Lines, kSerial));
+        Lines expected = Expected(c.Recipe);
+        for (const auto& [line, answer] : exchange) {
+            const bool firstRead = !c.Answer ? false : line.find("cat ") != std::string::npos;
+            runner.AnswerOnce(line, firstRead ? c.Answer : answer);
+            expected.push_back(line);
+            if (firstRead) {
+                break;
+            }
+        }
+        const BurnResult result = BurnSerialEx(c.Recipe, kAddress, kSerial, runner, prober);
+        EXPECT_EQ(result.Outcome, c.Outcome);
+        EXPECT_EQ(result.Check, c.Check);
+        EXPECT_EQ(runner.Lines(), expected);
     }
 }
 

@@ -54,22 +54,4 @@ inline BoxSpec Box(std::string address, std::vector<int> ports) {
     return spec;
 }
 
-// adb joins the arguments after "shell" with blanks into the command the box runs.
-inline std::string ShellCommandOf(const std::string& commandLine) {
-    const std::vector<std::string> args = SplitCommandLine(commandLine);
-    std::string command;
-    bool afterShell = false;
-    bool first = true;
-    for (const std::string& arg : args) {
-        if (afterShell) {
-            command += first ? "" : " ";
-            command += arg;
-            first = false;
-        } else if (arg == "shell") {
-            afterShell = true;
-        }
-    }
-    return command;
-}
-
 }  // namespace quenlor::test

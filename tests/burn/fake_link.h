@@ -19,6 +19,11 @@ class FakeRunner final : public CommandRunner {
     void Answer(std::string whenLineHas, std::string output) {
         rules_.emplace_back(std::move(whenLineHas), std::move(output));
     }
+    // An answer to this exact line, used once; such answers go before the rules, the earliest
+    // unused first, so a line sent twice (a box's state in between) gets each in turn.
+    void AnswerOnce(std::string line, std::string output) {
+        once_.push_back({std::move(line), std::move(output), false});
+    }
     void SetAdbMissing() { adbMissing_ = true; }
 
     CommandResult Run(const std::string& commandLine) override {
@@ -26,6 +31,12 @@ class FakeRunner final : public CommandRunner {
         lines_.push_back(commandLine);
         if (adbMissing_) {
             return {};
+        }
+        for (Once& once : once_) {
+            if (!once.Used && once.Line == commandLine) {
+                once.Used = true;
+                return {once.Output, true};
+            }
         }
         for (const auto& [text, output] : rules_) {
             if (commandLine.find(text) != std::string::npos) {
@@ -43,7 +54,13 @@ class FakeRunner final : public CommandRunner {
     }
 
   private:
+    struct Once {
+        std::string Line;
+        std::string Output;
+        bool Used;
+    };
     mutable std::mutex mutex_;
+    std::vector<Once> once_;
     std::vector<std::pair<std::string, std::string>> rules_;
     std::vector<std::string> lines_;
     bool adbMissing_ = false;

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "burn/read_back.h"
+#include "burn/recipes.h"
 #include "fake_link.h"
 
 namespace quenlor {
@@ -147,7 +149,8 @@ TEST(WriteCommand, RecordsBoxAndModelThenValidatesAndBurns) {
         for (int port : {5555, 5888, 30016}) {
             h.Probes.Open(kAddress, port);
         }
-        const WriteResult result = h.Write({c.Serial, kAddress, c.ModelIndex, c.Reboot});
+        // What the recipe sends; the read-back's verdicts are the next test's.
+        const WriteResult result = h.Write({c.Serial, kAddress, c.ModelIndex, c.Reboot, false});
         EXPECT_EQ(result.Outcome, c.Outcome);
         EXPECT_EQ(result.Message, c.Message);
         EXPECT_EQ(result.Detail, "");
@@ -194,6 +197,53 @@ TEST(WriteCommand, MissingAdbFailsAndSaysWhereItWasLookedFor) {
     EXPECT_EQ(result.Detail.rfind("未找到 adb 程序 (", 0), 0u) << result.Detail;
     EXPECT_EQ(result.Detail.back(), ')');
     EXPECT_EQ(h.Restarts, 0);
+}
+
+// The read-back's finding becomes the message, its line the second one; a restart follows only
+// a burn that stands.
+TEST(WriteCommand, ReadBackVerdictDecidesMessageDetailAndRestart) {
+    struct Case {
+        const char* Name;
+        int ModelIndex;
+        bool Verify;
+        const char* KeyReadAnswer;  // nullptr: a healthy box's
+        WriteOutcome Outcome;
+        Verification Check;
+        std::string DetailStart;
+        int Restarts;
+    };
+    const Case cases[] = {
+        {"verified", 11, true, nullptr, WriteOutcome::Succeeded, Verification::Verified,
+         "已校验: 串号与 MAC 已读回一致", 1},
+        {"box kept nothing", 11, true, "", WriteOutcome::Failed, Verification::Mismatch,
+         "校验失败: usid (unifykeys) 应为 ", 0},
+        {"firmware tool", 0, true, nullptr, WriteOutcome::Succeeded, Verification::Unverifiable,
+         "未校验: ", 1},
+        {"turned off", 11, false, "", WriteOutcome::Succeeded, Verification::Off, "", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Harness h;
+        h.Probes.Open(kAddress, 5555);
+        const int recipe = c.ModelIndex == 11 ? 2 : 0;
+        if (c.KeyReadAnswer != nullptr) {
+            h.Runner.AnswerOnce(R"(adb shell "cat /sys/class/unifykeys/read")", c.KeyReadAnswer);
+        }
+        for (const auto& [line, answer] :
+             HealthyReadBack(PlanReadBack(PlanRecipe(recipe, kAddress, kSerial)->Lines, kSerial))) {
+            h.Runner.AnswerOnce(line, answer);
+        }
+        const WriteResult result = h.Write({kSerial, kAddress, c.ModelIndex, true, c.Verify});
+        EXPECT_EQ(result.Outcome, c.Outcome);
+        EXPECT_EQ(result.Message, c.Outcome == WriteOutcome::Failed ? "烧写失败!" : "烧写成功!");
+        EXPECT_EQ(result.Check, c.Check);
+        EXPECT_EQ(result.Detail.rfind(c.DetailStart, 0), 0u) << result.Detail;
+        EXPECT_EQ(result.Detail.empty(), c.DetailStart.empty());
+        EXPECT_EQ(h.Restarts, c.Restarts);
+        const Lines sent = h.Runner.Lines();
+        const std::size_t recipeLines = PlanRecipe(recipe, kAddress, kSerial)->Lines.size();
+        EXPECT_EQ(sent.size() > 2 + recipeLines, c.Verify && recipe == 2);
+    }
 }
 
 TEST(WriteCommand, MissingCallbacksAreSkipped) {

@@ -39,6 +39,15 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+void AddReadBackFaults(const BoxSpec& spec, std::vector<std::string>& args) {
+    if (spec.LoseWrites) {
+        args.push_back("--lose-writes");
+    }
+    if (spec.NoHexDump) {
+        args.push_back("--no-hexdump");
+    }
+}
+
 std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem::path& folder) {
     std::string where = spec.Address + ":";
     for (std::size_t i = 0; i < spec.Ports.size(); ++i) {
@@ -67,6 +76,7 @@ std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem
     if (spec.Mute) {
         args.push_back("--mute");
     }
+    AddReadBackFaults(spec, args);
     return args;
 }
 

@@ -25,6 +25,8 @@ struct BoxSpec {
     int DelayMs = 0;                  // waits this long before every message it sends
     std::string DropOn;               // drops the connection when a command contains this
     std::string User;                 // whom the shell runs as under root; empty: nobody
+    bool LoseWrites = false;          // accepts every write and keeps nothing
+    bool NoHexDump = false;           // no od, hexdump or busybox on the shell's PATH
 };
 
 class SimulatedBoxes {

@@ -19,6 +19,7 @@ DeviceRecord Box(const std::string& address, const std::string& equipment) {
 }
 
 struct Started : testing::StartedDialog {
+    using StartedDialog::StartedDialog;
     std::vector<std::string> WritesAfterStart() {
         auto writes = services.Settings->Writes();
         writes.erase(writes.begin());  // MultiIP of the start
@@ -195,6 +196,30 @@ TEST(DialogWrite, AnUnrecognisedPickLeavesNoModelForTheWrite) {
     ASSERT_EQ(requests.size(), 1u);
     EXPECT_EQ(requests[0].Address, "127.0.90.22");
     EXPECT_EQ(requests[0].ModelIndex, -1);
+}
+
+// The read-back is the stored setting's to decide (on when absent), and its line is shown under
+// the verdict; the window itself never writes the setting.
+TEST(DialogWrite, ReadBackFollowsTheStoredSettingAndShowsItsLine) {
+    for (const int stored : {1, 0}) {
+        SCOPED_TRACE(stored);
+        Settings settings;
+        settings.VerifyAfterWrite = stored;
+        Started s(settings);
+        s.services.Burns->Answer = {WriteOutcome::Failed, "烧写失败!",
+                                    "校验失败: mac (unifykeys) 应为 \"x\", 读回 \"\""};
+        s.view.Texts[kIdSerialField] = "0123456789abcdef0123456789ABCDEF";
+        s.view.ComboSelection = 11;
+        s.Write();
+        ASSERT_EQ(s.services.Burns->Requests().size(), 1u);
+        EXPECT_EQ(s.services.Burns->Requests()[0].Verify, stored == 1);
+        ASSERT_EQ(s.view.Messages.size(), 1u);
+        EXPECT_EQ(s.view.Messages[0].first,
+                  "烧写失败!\n校验失败: mac (unifykeys) 应为 \"x\", 读回 \"\"");
+        for (const std::string& write : s.WritesAfterStart()) {
+            EXPECT_EQ(write.find("VerifyAfterWrite"), std::string::npos);
+        }
+    }
 }
 
 TEST(DialogWrite, ARunningWriteRefusesAScanAndAnotherWrite) {

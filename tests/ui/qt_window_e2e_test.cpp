@@ -98,7 +98,7 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     QTest::keyClicks(serial, QStringLiteral("0123456789abcdef0123456789abcdef"));
     QTest::keyClick(serial, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 60000));
-    EXPECT_EQ(messages[1], "烧写成功!");
+    EXPECT_EQ(messages[1], "烧写成功!\n已校验: 串号与 MAC 已读回一致");
     EXPECT_EQ(LoadSettingsFrom(config).CurrentIP, "127.0.90.11");
     EXPECT_EQ(LoadSettingsFrom(config).CurrentModel, 12);
     // The recipe reached the picked box, and only it.

@@ -2,9 +2,11 @@
 // written, and the arguments its C runtime makes of it are those the POSIX splitter makes.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/write_command.h"
 #include "discovery/device_probe.h"
@@ -53,6 +55,53 @@ TEST(WinCommandLines, EveryRecipeLineArrivesAsWritten) {
     ExpectArrivedAsSent(runner.Sent, adb);
 }
 
+TEST(WinCommandLines, EveryReadBackLineArrivesAsWritten) {
+    FakeAdbSession adb;
+    RecordingRunner runner;
+    for (int recipe = 0; recipe < kRecipeCount; ++recipe) {
+        for (const ReadBackItem& item :
+             PlanReadBack(PlanRecipe(recipe, kBox, kSerial)->Lines, kSerial)) {
+            if (item.Where == ReadBackItem::Kind::Partition) {
+                runner.Run(PartitionReadLine(item, 0));
+            } else {
+                runner.Run(item.SelectLine);
+                runner.Run(item.ReadLine);
+            }
+        }
+    }
+    ExpectArrivedAsSent(runner.Sent, adb);
+}
+
+// A burn reads back through the same runner and judges what adb printed: the MAC bytes 0a and
+// 0d come through the pipe as text, so no line-end translation can alter them.
+TEST(WinCommandLines, BurnReadsBackAndJudgesWhatTheBoxShows) {
+    const std::string serial = "0123456789ABCDEF01230a0d0d0a0aff";
+    std::string serialDump;
+    for (const char c : serial) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(c));
+        serialDump += pair;
+    }
+    for (const bool kept : {true, false}) {
+        SCOPED_TRACE(kept);
+        FakeAdbSession adb;
+        adb.When("adb connect").Out("connected to " + kBox + ":5555\n");
+        adb.When("skip=36 count=6").Out(kept ? " 0a 0d 0d 0a 0a ff\r\n" : " 00 00 00 00 00 00\r\n");
+        adb.When("skip=84 count=32").Out(serialDump + "\r\n");
+        RecordingRunner runner;
+        ListedProber prober({kBox + ":5555"}, {});
+        const BurnResult result = BurnSerialEx(4, kBox, serial, runner, prober);
+        EXPECT_EQ(result.Outcome, kept ? BurnOutcome::Burned : BurnOutcome::Mismatch);
+        EXPECT_EQ(
+            result.Detail,
+            kept
+                ? std::string(kMsgVerified)
+                : R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "\n\r\r\n\n\xff", 读回 "\x00\x00\x00\x00\x00\x00")");
+        ExpectArrivedAsSent(runner.Sent, adb);
+        EXPECT_EQ(runner.Sent.size(), kept ? 6u : 5u);  // 2 connect, 2 recipe, the reads
+    }
+}
+
 TEST(WinCommandLines, ProbeAndRestartLinesArriveAsWritten) {
     FakeAdbSession adb;
     adb.When("adb connect").Out("connected to " + kBox + ":30016\n");
@@ -96,6 +145,14 @@ TEST(WinCommandLines, ShellTextReachesAdbAsTheBoxShellMustSeeIt) {
          {"shell", "echo -n " + mac +
                        " | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > "
                        "/sys/class/aml_keys/aml_keys/key_write"}},
+        {R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=6 2>/dev/null | od -An -tx1 -v")",
+         {"shell", "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=6 2>/dev/null | od -An -tx1 -v"}},
+        {R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=6 2>/dev/null | busybox hexdump -v -e '/1 \"%02x \"'")",
+         {"shell",
+          "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=6 2>/dev/null | busybox hexdump "
+          "-v -e '/1 \"%02x \"'"}},
+        {R"(adb shell "cat /sys/class/unifykeys/read")",
+         {"shell", "cat /sys/class/unifykeys/read"}},
         {"adb shell swdevinfo serialno 0123456789ABCDEF0123456789abcdef",
          {"shell", "swdevinfo", "serialno", "0123456789ABCDEF0123456789abcdef"}},
     };

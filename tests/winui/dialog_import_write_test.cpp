@@ -98,7 +98,8 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
     GetWindowTextW(Window().Window(), caption, 256);
     EXPECT_NE(std::wstring(caption).find(L"正在烧写"), std::wstring::npos);
     WaitFor([&] { return !Messages().empty(); }, 30000, "the write's outcome");
-    EXPECT_EQ(Messages()[0].Text, "烧写成功!");
+    // The firmware tool's recipe has no read form: the verdict stands and says so.
+    EXPECT_EQ(Messages()[0].Text, "烧写成功!\n未校验: 烧写方式 (配方 0) 没有读回办法");
     EXPECT_TRUE(IsWindowEnabled(Ctl(1017)));
     EXPECT_EQ(std::wstring(caption).find(Window().Title()), 0u);
 
