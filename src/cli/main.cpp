@@ -3,9 +3,11 @@
 #include <string>
 
 #include "cli/cli_verbs.h"
+#include "link/descriptors.h"
 
 int main(int argc, char** argv) {
     using namespace quenlor::cli;
+    quenlor::RaiseDescriptorLimit();
     CLI::App app{"quenlor-cli: scan, probe and burn Android set-top boxes over adb"};
     app.require_subcommand(1, 1);
     VerbTable verbs;
