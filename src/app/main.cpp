@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "demo_session.h"
+#include "link/descriptors.h"
 #include "ui/qt/quenlor_window.h"
 
 namespace {
@@ -24,6 +25,7 @@ void OnTerminate(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quenlor::RaiseDescriptorLimit();
     QApplication app(argc, argv);
     const bool demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
@@ -37,6 +38,9 @@ class EventLog {
         };
         events.OnPositionZero = [this] { Add("zero"); };
         events.OnEnd = [this](bool stopped) { Add(stopped ? "end stopped" : "end"); };
+        events.OnNotice = [this](ScanNotice notice) {
+            Add(notice == ScanNotice::EchoNotPermitted ? "notice echo" : "notice descriptors");
+        };
         return events;
     }
     Lines Snapshot() const {
@@ -143,6 +147,50 @@ TEST(Scanner, ConcurrentScanMatchesTheSequentialOne) {
             EXPECT_EQ(ProbesOf(concurrent.probes, address), ProbesOf(sequential.probes, address))
                 << address;
         }
+    }
+}
+
+TEST(Scanner, WithoutEchoRightsTheAdbPortsAreProbedInsteadAndThatIsSaidOnce) {
+    const auto build = [](FakeNetwork& network) {
+        BuildNetwork(network);
+        network.EchoAllowed = false;
+    };
+    Lines expected = {"range 12", "notice echo"};
+    for (int i = 1; i <= 12; ++i) {
+        if (i == 2)
+            expected.push_back("row 1 10.7.0.2 5555 EQ-A ID-A A");
+        if (i == 5)
+            expected.push_back("row 2 10.7.0.5 5888 EQ-B ID-B B");
+        if (i == 9)
+            expected.push_back("row 3 10.7.0.9 30016 EQ-C ID-C C");
+        if (i == 11)
+            expected.push_back("row 4 10.7.0.11 5555   ");
+        expected.push_back("step");
+    }
+    expected.push_back("zero");
+    expected.push_back("end");
+    for (const ScanStrategy strategy : {ScanStrategy::Sequential, ScanStrategy::Concurrent}) {
+        const ScanOutcome outcome = Scan(strategy, 5, Addresses(12), build);
+        EXPECT_EQ(outcome.events, expected);
+        EXPECT_EQ(ProbesOf(outcome.probes, Address(5)),
+                  (Lines{"tcp 10.7.0.5:5555", "tcp 10.7.0.5:5888"}));
+        for (const auto& probe : outcome.probes) {
+            EXPECT_FALSE(probe.starts_with("ping")) << probe;
+        }
+    }
+}
+
+TEST(Scanner, ASocketThatCouldNotBeMadeIsSaidOnceBeforeTheRowsItCut) {
+    const auto build = [](FakeNetwork& network) {
+        BuildNetwork(network);
+        network.NoSocketFor = {Address(5), Address(9)};
+    };
+    for (const ScanStrategy strategy : {ScanStrategy::Sequential, ScanStrategy::Concurrent}) {
+        const Lines events = Scan(strategy, 12, Addresses(12), build).events;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "notice descriptors"), 1);
+        const auto notice = std::find(events.begin(), events.end(), "notice descriptors");
+        const auto row = std::find(events.begin(), events.end(), "row 2 10.7.0.5    ");
+        EXPECT_LT(notice, row);
     }
 }
 
