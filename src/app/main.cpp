@@ -12,6 +12,7 @@
 
 #include "demo_session.h"
 #include "home_folder.h"
+#include "link/descriptors.h"
 #include "ui/qt/quenlor_window.h"
 
 namespace {
@@ -26,6 +27,7 @@ void OnTerminate(int) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    quenlor::RaiseDescriptorLimit();
     QApplication app(argc, argv);
     const QStringList arguments = QCoreApplication::arguments();
     const bool demo = arguments.contains(QStringLiteral("--demo"));

@@ -29,6 +29,11 @@ class VerbTable {
     std::vector<Entry> entries_;
 };
 
+// The one line each of these notices gets on standard error; probedAdbPorts tells that the
+// ADB ports were probed in place of the echo.
+void SayEchoNotPermitted(bool probedAdbPorts);
+void SayOutOfDescriptors();
+
 void AddSerialVerbs(CLI::App& app, VerbTable& verbs);     // serial, settings
 void AddLinkVerbs(CLI::App& app, VerbTable& verbs);       // ping, port
 void AddBurnVerbs(CLI::App& app, VerbTable& verbs);       // burn, models

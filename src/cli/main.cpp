@@ -3,6 +3,7 @@
 #include <string>
 
 #include "cli/cli_verbs.h"
+#include "link/descriptors.h"
 #include "quenlor_version.h"
 
 namespace {
@@ -23,6 +24,7 @@ std::string AllVerbsHelp(const CLI::App& app) {
 
 int main(int argc, char** argv) {
     using namespace quenlor::cli;
+    quenlor::RaiseDescriptorLimit();
     CLI::App app{"quenlor-cli: scan, probe and burn Android set-top boxes over adb"};
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", std::string("quenlor-cli ") + quenlor::kVersion);

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -23,6 +24,7 @@
 #include "discovery/scan_report.h"
 #include "discovery/scanner.h"
 #include "link/command_runner.h"
+#include "link/descriptors.h"
 #include "link/probes.h"
 
 namespace quenlor::cli {
@@ -87,9 +89,20 @@ int RunProbe(const ProbeArgs& args) {
         return kExitUsage;
     }
     RouteDiagnostics(args.Verbose);
-    const DeviceRecord record = ProbeDevice(Dotted(*address), {args.StbOnly, args.TimeoutMs},
-                                            SystemRunner(), SystemProbes());
+    ProbeOptions options{args.StbOnly, args.TimeoutMs};
+    if (!args.StbOnly && !SystemProbes().EchoPermitted()) {
+        options.AdbPortsInsteadOfEcho = true;
+        SayEchoNotPermitted(true);
+    }
+    const uint64_t shortages = DescriptorShortages();
+    const DeviceRecord record =
+        ProbeDevice(Dotted(*address), options, SystemRunner(), SystemProbes());
     std::fputs(FormatRecordLines(record).c_str(), stdout);
+    if (DescriptorShortages() != shortages) {
+        std::fflush(stdout);
+        SayOutOfDescriptors();
+        return kExitFailed;
+    }
     return record.Found ? kExitOk : kExitFailed;
 }
 
@@ -116,6 +129,13 @@ class ProgressBar {
         if (shown_) {
             std::fputs("\r\033[K", stderr);
         }
+    }
+    // A line of its own on standard error, the bar drawn again below it.
+    template <typename Say>
+    void Interrupt(Say&& say) {
+        Clear();
+        say();
+        Draw();
     }
 
   private:
@@ -155,6 +175,15 @@ int RunScan(const ScanArgs& args) {
     ScanEvents events;
     events.OnRange = [&bar](int maximum) { bar.SetRange(maximum); };
     events.OnStep = [&bar] { bar.Step(); };
+    bool shortOfDescriptors = false;  // the worker's, read after Wait()
+    events.OnNotice = [&](ScanNotice notice) {
+        if (notice == ScanNotice::OutOfDescriptors) {
+            shortOfDescriptors = true;
+            bar.Interrupt(SayOutOfDescriptors);
+        } else {
+            bar.Interrupt([] { SayEchoNotPermitted(true); });
+        }
+    };
     events.OnRow = [&](int number, const DeviceRecord& record) {
         // adb children share the terminal's Ctrl-C; a record they could not finish is not shown.
         if (!interrupted.load()) {
@@ -186,7 +215,7 @@ int RunScan(const ScanArgs& args) {
         std::fputs("quenlor-cli: scan interrupted; the rows found so far are listed\n", stderr);
         return kExitInterrupted;
     }
-    return kExitOk;
+    return shortOfDescriptors ? kExitFailed : kExitOk;
 }
 
 }  // namespace

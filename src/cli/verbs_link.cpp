@@ -1,10 +1,12 @@
 // ping and port: one reachability probe from the command line. The probe's diagnostic
 // lines go to standard error, the answer alone to standard output, for scripts.
+#include <cstdint>
 #include <cstdio>
 #include <memory>
 #include <string>
 
 #include "cli/cli_verbs.h"
+#include "link/descriptors.h"
 #include "link/probe_text.h"
 #include "link/probes.h"
 
@@ -47,6 +49,22 @@ void AddTimeout(CLI::App* verb, ProbeArgs& args, const std::string& meaning) {
 
 }  // namespace
 
+void SayEchoNotPermitted(bool probedAdbPorts) {
+    std::fprintf(
+        stderr,
+        "quenlor-cli: no ICMP echo: this user may open no ICMP socket (it needs the "
+        "CAP_NET_RAW capability, or a group within net.ipv4.ping_group_range)%s. "
+        "Fix: sudo setcap cap_net_raw+ep quenlor-cli\n",
+        probedAdbPorts ? "; the ADB ports 5555, 5888 and 30016 were probed by TCP instead" : "");
+}
+
+void SayOutOfDescriptors() {
+    std::fputs(
+        "quenlor-cli: out of file descriptors: some probes or adb calls could not be made, so "
+        "the result may lack boxes (raise the limit: ulimit -n)\n",
+        stderr);
+}
+
 void AddLinkVerbs(CLI::App& app, VerbTable& verbs) {
     auto pingArgs = std::make_shared<ProbeArgs>();
     CLI::App* ping = app.add_subcommand(
@@ -57,7 +75,15 @@ void AddLinkVerbs(CLI::App& app, VerbTable& verbs) {
     AddTimeout(ping, *pingArgs, "Wait for each of up to 4 received packets, in milliseconds");
     verbs.Add(ping, [pingArgs] {
         DiagnosticsToStandardError();
-        return Answer(PingHost(pingArgs->Address, pingArgs->TimeoutMs));
+        const uint64_t shortages = DescriptorShortages();
+        if (!EchoPermitted()) {
+            SayEchoNotPermitted(false);
+        }
+        const int exitCode = Answer(PingHost(pingArgs->Address, pingArgs->TimeoutMs));
+        if (DescriptorShortages() != shortages) {
+            SayOutOfDescriptors();
+        }
+        return exitCode;
     });
 
     auto portArgs = std::make_shared<ProbeArgs>();
@@ -70,7 +96,13 @@ void AddLinkVerbs(CLI::App& app, VerbTable& verbs) {
     AddTimeout(port, *portArgs, "Wait for the connection, in milliseconds");
     verbs.Add(port, [portArgs] {
         DiagnosticsToStandardError();
-        return Answer(ProbeTcpPort(portArgs->Address, portArgs->Port, portArgs->TimeoutMs));
+        const uint64_t shortages = DescriptorShortages();
+        const int exitCode =
+            Answer(ProbeTcpPort(portArgs->Address, portArgs->Port, portArgs->TimeoutMs));
+        if (DescriptorShortages() != shortages) {
+            SayOutOfDescriptors();
+        }
+        return exitCode;
     });
 }
 

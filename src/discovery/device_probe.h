@@ -26,6 +26,9 @@ inline constexpr int kAdbPorts[] = {5555, 5888, 30016};
 struct ProbeOptions {
     bool StbOnly = false;                         // first stage: TCP 30306 instead of ICMP echo
     int ProbeTimeoutMs = kDefaultProbeTimeoutMs;  // every reachability probe
+    // Where no echo can be sent (Prober::EchoPermitted), the first stage is the ADB ports by
+    // TCP in its place: found means one of them accepted. Ignored with StbOnly.
+    bool AdbPortsInsteadOfEcho = false;
 };
 
 DeviceRecord ProbeDevice(const std::string& address, const ProbeOptions& options,
@@ -35,6 +38,7 @@ DeviceRecord ProbeDevice(const std::string& address, const ProbeOptions& options
 // at once and the adb part one box at a time.
 
 // First stage: TCP to kStbPort when StbOnly, otherwise ICMP echo. Exactly one probe.
+// (With AdbPortsInsteadOfEcho the first stage is FindAdbPort, and ProbeDevice does that.)
 bool AnswersFirstStage(const std::string& address, const ProbeOptions& options, Prober& prober);
 
 // The first of kAdbPorts that accepts a connection, probing no port after it; 0 when none.

@@ -34,15 +34,20 @@ std::vector<Reachability> ProbeReachability(const std::vector<std::string>& addr
     for (std::size_t i = 0; i < all.size(); ++i) {
         all[i] = i;
     }
-    const std::vector<bool> first =
-        options.StbOnly
-            ? prober.ProbeTcpPorts(Endpoints(addresses, all, kStbPort), options.ProbeTimeoutMs)
-            : prober.PingHosts(addresses, options.ProbeTimeoutMs);
+    const bool byAdbPorts = options.AdbPortsInsteadOfEcho && !options.StbOnly;
     std::vector<std::size_t> pending;
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
-        reach[i].Found = Answered(first, i);
-        if (reach[i].Found) {
-            pending.push_back(i);
+    if (byAdbPorts) {
+        pending = all;
+    } else {
+        const std::vector<bool> first =
+            options.StbOnly
+                ? prober.ProbeTcpPorts(Endpoints(addresses, all, kStbPort), options.ProbeTimeoutMs)
+                : prober.PingHosts(addresses, options.ProbeTimeoutMs);
+        for (std::size_t i = 0; i < addresses.size(); ++i) {
+            reach[i].Found = Answered(first, i);
+            if (reach[i].Found) {
+                pending.push_back(i);
+            }
         }
     }
     for (int port : kAdbPorts) {
@@ -55,6 +60,7 @@ std::vector<Reachability> ProbeReachability(const std::vector<std::string>& addr
         for (std::size_t k = 0; k < pending.size(); ++k) {
             if (Answered(answers, k)) {
                 reach[pending[k]].Port = port;
+                reach[pending[k]].Found = true;
             } else {
                 stillWithout.push_back(pending[k]);
             }

@@ -32,6 +32,38 @@ void AppendUtf8(std::string& out, char32_t c) {
     }
 }
 
+// Written alike on a terminal line and in JSON.
+const char* CommonEscape(char32_t c) {
+    switch (c) {
+        case '\\':
+            return "\\\\";
+        case '\r':
+            return "\\r";
+        case '\n':
+            return "\\n";
+        case '\t':
+            return "\\t";
+        default:
+            return nullptr;
+    }
+}
+
+// Walks value character by character: escape writes the ones it wants rewritten (a
+// malformed byte comes as an invalid step with its byte) and says so; the rest are copied.
+template <typename Escape>
+std::string Rewrite(std::string_view value, Escape escape) {
+    std::string out;
+    out.reserve(value.size());
+    while (!value.empty()) {
+        const Utf8Step step = DecodeUtf8(value);
+        if (!escape(step, static_cast<unsigned char>(value[0]), out)) {
+            out.append(value.substr(0, step.Length));
+        }
+        value.remove_prefix(step.Length);
+    }
+    return out;
+}
+
 }  // namespace
 
 bool IsUnsafeForTerminal(char32_t c) {
@@ -79,56 +111,38 @@ Utf8Step DecodeUtf8(std::string_view text) {
 }
 
 std::string EscapeForTerminal(std::string_view value) {
-    std::string out;
-    out.reserve(value.size());
-    while (!value.empty()) {
-        const Utf8Step step = DecodeUtf8(value);
+    return Rewrite(value, [](const Utf8Step& step, unsigned char lead, std::string& out) {
         const char32_t c = step.CodePoint;
         if (!step.Valid) {
-            out += Hex("\\x%02x", static_cast<unsigned char>(value[0]));
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\t') {
-            out += "\\t";
+            out += Hex("\\x%02x", lead);
+        } else if (const char* common = CommonEscape(c)) {
+            out += common;
         } else if (IsUnsafeForTerminal(c)) {
             out += Hex(c < 0x80 ? "\\x%02x" : "\\u%04x", static_cast<unsigned>(c));
         } else {
-            out.append(value.substr(0, step.Length));
+            return false;
         }
-        value.remove_prefix(step.Length);
-    }
-    return out;
+        return true;
+    });
 }
 
 std::string JsonStringLiteral(std::string_view value) {
-    std::string out = "\"";
-    while (!value.empty()) {
-        const Utf8Step step = DecodeUtf8(value);
+    const auto escape = [](const Utf8Step& step, unsigned char, std::string& out) {
         const char32_t c = step.CodePoint;
         if (!step.Valid) {
             AppendUtf8(out, 0xFFFD);
         } else if (c == '"') {
             out += "\\\"";
-        } else if (c == '\\') {
-            out += "\\\\";
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
+        } else if (const char* common = CommonEscape(c)) {
+            out += common;
         } else if (IsUnsafeForTerminal(c)) {
             out += Hex("\\u%04x", static_cast<unsigned>(c));
         } else {
-            out.append(value.substr(0, step.Length));
+            return false;
         }
-        value.remove_prefix(step.Length);
-    }
-    return out + "\"";
+        return true;
+    };
+    return "\"" + Rewrite(value, escape) + "\"";
 }
 
 std::size_t DisplayWidth(std::string_view text) {

@@ -24,6 +24,13 @@ inline constexpr const char* kWindowTitle = "Quenlor 机顶盒串号烧写 " QUE
 inline constexpr const char* kMsgScanRunning = "正在扫描,请稍候";
 inline constexpr const char* kMsgWriteRunning = "正在烧写,请稍候";
 inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择设备型号!";
+// What a scan could not do, said once in the window's life: the condition lasts as long as
+// the program's rights and limits.
+inline constexpr const char* kMsgEchoNotPermitted =
+    "无法发送 ICMP 回显(缺少 CAP_NET_RAW 权限),已改为探测 ADB 端口 5555、5888、30016。"
+    "修复: sudo setcap cap_net_raw+ep quenlor";
+inline constexpr const char* kMsgOutOfDescriptors =
+    "文件描述符不足,部分探测或 adb 调用未能进行,列表可能缺少机顶盒。";
 inline constexpr int kSerialTypingLimit = 32;
 
 class CQuenlorDlg {
@@ -87,6 +94,8 @@ class CQuenlorDlg {
     bool writeRunning_ = false;
     bool restartRunning_ = false;
     bool shutDown_ = false;
+    bool echoNoticeShown_ = false;
+    bool descriptorNoticeShown_ = false;
 };
 
 }  // namespace quenlor::ui

@@ -66,6 +66,17 @@ void CQuenlorDlg::StartScan(std::vector<std::string> addresses, const ProbeOptio
     events.OnPositionZero = [workers] {
         workers->Post([](CQuenlorDlg& dlg) { dlg.view_.SetProgressPos(kIdScanProgress, 0); });
     };
+    events.OnNotice = [workers](ScanNotice notice) {
+        workers->Post([notice](CQuenlorDlg& dlg) {
+            const bool echo = notice == ScanNotice::EchoNotPermitted;
+            bool& shown = echo ? dlg.echoNoticeShown_ : dlg.descriptorNoticeShown_;
+            if (!shown) {
+                shown = true;
+                dlg.view_.ShowMessage(echo ? kMsgEchoNotPermitted : kMsgOutOfDescriptors,
+                                      MessageKind::Info);
+            }
+        });
+    };
     events.OnEnd = [workers](bool) {
         workers->Post([](CQuenlorDlg& dlg) { dlg.scanRunning_ = false; });
     };

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "link/command_runner.h"
+#include "link/descriptors.h"
 #include "link/probes.h"
 
 namespace quenlor::test {
@@ -24,10 +25,17 @@ struct FakeHost {
 class FakeNetwork : public Prober, public CommandRunner {
   public:
     std::map<std::string, FakeHost> Hosts;
+    bool EchoAllowed = true;            // what EchoPermitted answers
+    std::set<std::string> NoSocketFor;  // a TCP probe to these finds no descriptor left
 
+    bool EchoPermitted() override { return EchoAllowed; }
     bool ProbeTcpPort(const std::string& address, int port, int /*timeoutMs*/) override {
         std::lock_guard<std::mutex> lock(mutex_);
         probes_.push_back("tcp " + address + ":" + std::to_string(port));
+        if (NoSocketFor.count(address) != 0) {
+            NoteDescriptorShortage();
+            return false;
+        }
         const auto host = Hosts.find(address);
         return host != Hosts.end() && host->second.OpenPorts.count(port) != 0;
     }

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -37,6 +39,9 @@ class EventLog {
         };
         events.OnPositionZero = [this] { Add("zero"); };
         events.OnEnd = [this](bool stopped) { Add(stopped ? "end stopped" : "end"); };
+        events.OnNotice = [this](ScanNotice notice) {
+            Add(notice == ScanNotice::EchoNotPermitted ? "notice echo" : "notice descriptors");
+        };
         return events;
     }
     Lines Snapshot() const {
@@ -111,24 +116,30 @@ Lines ProbesOf(const Lines& probes, const std::string& address) {
     return mine;
 }
 
-TEST(Scanner, RowsAreNumberedFromOneInProbeOrder) {
-    Lines expected = {"range 12"};
-    for (int i = 1; i <= 12; ++i) {
-        if (i == 2)
-            expected.push_back("row 1 10.7.0.2 5555 EQ-A ID-A A");
-        if (i == 5)
-            expected.push_back("row 2 10.7.0.5 5888 EQ-B ID-B B");
-        if (i == 7)
-            expected.push_back("row 3 10.7.0.7    ");
-        if (i == 9)
-            expected.push_back("row 4 10.7.0.9 30016 EQ-C ID-C C");
-        if (i == 11)
-            expected.push_back("row 5 10.7.0.11 5555   ");
+// The events of a finished scan of `count` addresses: `opening` after the range, then per
+// address its row (when rowsAt has one for it) and a step.
+Lines ExpectedEvents(int count, const Lines& opening, const std::map<int, std::string>& rowsAt) {
+    Lines expected = {"range " + std::to_string(count)};
+    expected.insert(expected.end(), opening.begin(), opening.end());
+    for (int i = 1; i <= count; ++i) {
+        if (const auto row = rowsAt.find(i); row != rowsAt.end()) {
+            expected.push_back(row->second);
+        }
         expected.push_back("step");
     }
     expected.push_back("zero");
     expected.push_back("end");
-    EXPECT_EQ(Scan(ScanStrategy::Sequential, 1, Addresses(12)).events, expected);
+    return expected;
+}
+
+TEST(Scanner, RowsAreNumberedFromOneInProbeOrder) {
+    EXPECT_EQ(Scan(ScanStrategy::Sequential, 1, Addresses(12)).events,
+              ExpectedEvents(12, {},
+                             {{2, "row 1 10.7.0.2 5555 EQ-A ID-A A"},
+                              {5, "row 2 10.7.0.5 5888 EQ-B ID-B B"},
+                              {7, "row 3 10.7.0.7    "},
+                              {9, "row 4 10.7.0.9 30016 EQ-C ID-C C"},
+                              {11, "row 5 10.7.0.11 5555   "}}));
 }
 
 TEST(Scanner, ConcurrentScanMatchesTheSequentialOne) {
@@ -143,6 +154,42 @@ TEST(Scanner, ConcurrentScanMatchesTheSequentialOne) {
             EXPECT_EQ(ProbesOf(concurrent.probes, address), ProbesOf(sequential.probes, address))
                 << address;
         }
+    }
+}
+
+TEST(Scanner, WithoutEchoRightsTheAdbPortsAreProbedInsteadAndThatIsSaidOnce) {
+    const auto build = [](FakeNetwork& network) {
+        BuildNetwork(network);
+        network.EchoAllowed = false;
+    };
+    // The host at .7 answers the echo but has no ADB port: without the echo it is not found.
+    const Lines expected = ExpectedEvents(12, {"notice echo"},
+                                          {{2, "row 1 10.7.0.2 5555 EQ-A ID-A A"},
+                                           {5, "row 2 10.7.0.5 5888 EQ-B ID-B B"},
+                                           {9, "row 3 10.7.0.9 30016 EQ-C ID-C C"},
+                                           {11, "row 4 10.7.0.11 5555   "}});
+    for (const ScanStrategy strategy : {ScanStrategy::Sequential, ScanStrategy::Concurrent}) {
+        const ScanOutcome outcome = Scan(strategy, 5, Addresses(12), build);
+        EXPECT_EQ(outcome.events, expected);
+        EXPECT_EQ(ProbesOf(outcome.probes, Address(5)),
+                  (Lines{"tcp 10.7.0.5:5555", "tcp 10.7.0.5:5888"}));
+        for (const auto& probe : outcome.probes) {
+            EXPECT_FALSE(probe.starts_with("ping")) << probe;
+        }
+    }
+}
+
+TEST(Scanner, ASocketThatCouldNotBeMadeIsSaidOnceBeforeTheRowsItCut) {
+    const auto build = [](FakeNetwork& network) {
+        BuildNetwork(network);
+        network.NoSocketFor = {Address(5), Address(9)};
+    };
+    for (const ScanStrategy strategy : {ScanStrategy::Sequential, ScanStrategy::Concurrent}) {
+        const Lines events = Scan(strategy, 12, Addresses(12), build).events;
+        EXPECT_EQ(std::count(events.begin(), events.end(), "notice descriptors"), 1);
+        const auto notice = std::find(events.begin(), events.end(), "notice descriptors");
+        const auto row = std::find(events.begin(), events.end(), "row 2 10.7.0.5    ");
+        EXPECT_LT(notice, row);
     }
 }
 

@@ -60,6 +60,22 @@ TEST(DialogScan, StoresTheRangeAndFillsRowsInOrder) {
     EXPECT_EQ(s.view.Bar.Position, 0);
 }
 
+TEST(DialogScan, WhatAScanCouldNotDoIsSaidOnceInTheWindowsLife) {
+    Started s;
+    s.view.Addresses[kIdStartAddress] = {127, 0, 90, 10};
+    s.view.Addresses[kIdEndAddress] = {127, 0, 90, 12};
+    s.services.Scans->Found = {{"127.0.90.11", Box("127.0.90.11", "EC6108V9")}};
+    s.services.Scans->Notices = {ScanNotice::EchoNotPermitted, ScanNotice::EchoNotPermitted};
+    s.Scan();
+    s.services.Scans->Notices = {ScanNotice::OutOfDescriptors, ScanNotice::EchoNotPermitted};
+    s.Scan();
+    s.Scan();
+    EXPECT_EQ(s.view.Messages, (std::vector<std::pair<std::string, MessageKind>>{
+                                   {kMsgEchoNotPermitted, MessageKind::Info},
+                                   {kMsgOutOfDescriptors, MessageKind::Info}}));
+    EXPECT_EQ(s.view.Rows[kIdResultList].size(), 1u);  // the rows still come
+}
+
 TEST(DialogScan, ModesDecideTheAddresses) {
     struct Case {
         int mode;

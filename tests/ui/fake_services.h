@@ -41,6 +41,7 @@ class FakeScans final : public ScanService {
     bool Hold = false;
     std::vector<std::string> LastAddresses;
     ProbeOptions LastOptions;
+    std::vector<ScanNotice> Notices;  // sent after OnRange
 
     ~FakeScans() override { Stop(); }
 
@@ -52,6 +53,9 @@ class FakeScans final : public ScanService {
         stop_ = false;
         worker_ = std::thread([this, addresses = std::move(addresses), events = std::move(events)] {
             events.OnRange(static_cast<int>(addresses.size()));
+            for (const ScanNotice notice : Notices) {
+                events.OnNotice(notice);
+            }
             int rows = 0;
             for (const auto& address : addresses) {
                 if (const auto it = Found.find(address); it != Found.end()) {
