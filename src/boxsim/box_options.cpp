@@ -10,7 +10,8 @@ namespace quenlor::boxsim {
 const char* const kUsage =
     "usage: quenlor-boxsim --box ADDRESS:PORT[,PORT...] --dir FOLDER [--equipment TEXT]\n"
     "         [--build-id TEXT] [--model TEXT] [--deny-data-local] [--stb-port] [--mute]\n"
-    "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--box ...]...\n"
+    "         [--delay-ms N] [--drop-on TEXT] [--user NAME]\n"
+    "         [--adb-keys FILE] [--box ...]...\n"
     "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
     "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n"
     "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x), and\n"
@@ -85,7 +86,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         }
         const bool takesValue = option == "--box" || option == "--dir" || option == "--delay-ms" ||
                                 option == "--drop-on" || option == "--user" ||
-                                kPropertyOptions.count(option) != 0;
+                                option == "--adb-keys" || kPropertyOptions.count(option) != 0;
         if (takesValue && i + 1 >= args.size()) {
             return fail(option + " needs a value");
         }
@@ -117,6 +118,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             box.User = args[++i];
             if (box.User.empty()) {
                 return fail("--user needs a name");
+            }
+        } else if (option == "--adb-keys") {
+            box.AdbKeysFile = args[++i];
+            if (box.AdbKeysFile.empty()) {
+                return fail("--adb-keys needs a file");
             }
         } else if (option == "--deny-data-local") {
             box.DenyDataLocal = true;

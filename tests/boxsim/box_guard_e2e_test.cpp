@@ -1,15 +1,19 @@
-// What a box lets its host do, through the real adb client: the unprivileged user its shell
-// runs as under root. Each test with an adb server and boxes of its own on 127.0.57.x.
+// What a box lets its host do, through the real adb client: only hosts with a listed key, and
+// under root only what its unprivileged user may. Each test with an adb server and boxes of
+// its own on 127.0.57.x.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
+#include <thread>
 
 #include "simulated_boxes.h"
+#include "temp_folder.h"
 #include "test_adb_server.h"
 
 namespace quenlor::test {
@@ -27,22 +31,6 @@ std::string IdLine(const char* user) {
     return "uid=" + std::to_string(p->pw_uid) + "(" + user + ") gid=" + gid + " groups=" + gid +
            "\r\n";
 }
-
-// A folder of root's that nobody else may write, removed at the end.
-struct RootFolder {
-    RootFolder() {
-        std::string pattern = fs::temp_directory_path() / "quenlor-root-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) {
-            Path = pattern;
-            chmod(pattern.c_str(), 0755);
-        }
-    }
-    ~RootFolder() {
-        std::error_code ignored;
-        fs::remove_all(Path, ignored);
-    }
-    fs::path Path;
-};
 
 BoxSpec Box(const std::string& address) {
     BoxSpec spec;
@@ -73,15 +61,16 @@ TEST(BoxUser, ShellRunsUnprivilegedAndWritesOnlyTheBoxPartsItOwns) {
 
     // Everything the simulator itself writes or reads stays out of the shell's reach, so the
     // shell cannot plant a link there for it to follow.
-    RootFolder outside;
-    ASSERT_FALSE(outside.Path.empty());
+    // A folder of root's that nobody else may write.
+    TempFolder outside(0755);
+    ASSERT_FALSE(outside.Path().empty());
     const fs::path box = boxes.Folder(0);
     struct Refused {
         std::string Command;
         fs::path MustNotExist;
     };
     const Refused refused[] = {
-        {"echo x > " + (outside.Path / "planted").string(), outside.Path / "planted"},
+        {"echo x > " + (outside.Path() / "planted").string(), outside.Path() / "planted"},
         {"echo x > commands/999999", box / "commands" / "999999"},
         {"ln -s /etc/passwd keys/unifykeys/usid", box / "keys" / "unifykeys" / "usid"},
         {"rm -f sys/class/unifykeys/write; ln -s /etc/passwd sys/class/unifykeys/planted",
@@ -121,6 +110,69 @@ TEST(BoxUser, UnknownUserKeepsTheBoxFromStarting) {
     spec.User = "no-such-user-quenlor";
     SimulatedBoxes boxes({spec});
     EXPECT_FALSE(boxes.Ready());
+}
+
+// A key pair made for the test: the box lists Listed's public key; the test's adb server signs
+// with the key it is given (besides its user's own key, which the box does not list).
+class BoxAuth : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(keys_.Path().empty());
+        ASSERT_TRUE(MakeAdbKey(Listed()));
+        ASSERT_TRUE(MakeAdbKey(Other()));
+    }
+    std::string Listed() const { return keys_.Path() / "listed"; }
+    std::string Other() const { return keys_.Path() / "other"; }
+
+    TempFolder keys_;
+};
+
+TEST_F(BoxAuth, HostWithAListedKeyConnectsAndRunsShellLines) {
+    TestAdbServer adb(Listed());
+    ASSERT_TRUE(adb.Started());
+    BoxSpec spec = Box("127.0.57.4");
+    spec.AdbKeys = Listed() + ".pub";
+    SimulatedBoxes boxes({spec});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::string serial = "127.0.57.4:5555";
+    EXPECT_NE(adb.Adb({"connect", serial}).Output.find("connected to"), std::string::npos);
+    const ProcessResult shell = adb.Adb({"-s", serial, "shell", "echo ran"});
+    EXPECT_EQ(shell.Output, "ran\r\n");
+    EXPECT_EQ(shell.ExitCode, 0);
+    EXPECT_NE(adb.Adb({"devices"}).Output.find(serial + "\tdevice"), std::string::npos);
+    EXPECT_EQ(boxes.CommandLog(0), std::vector<std::string>{"echo ran"});
+}
+
+TEST_F(BoxAuth, HostWithoutAListedKeyStaysUnauthorizedAndRunsNothing) {
+    TestAdbServer adb(Other());
+    ASSERT_TRUE(adb.Started());
+    BoxSpec spec = Box("127.0.57.5");
+    spec.AdbKeys = Listed() + ".pub";
+    SimulatedBoxes boxes({spec});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::string serial = "127.0.57.5:5555";
+    adb.Adb({"connect", serial});
+    std::string devices;
+    for (int i = 0; i < 50 && devices.find(serial + "\tunauthorized") == std::string::npos; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        devices = adb.Adb({"devices"}).Output;
+    }
+    EXPECT_NE(devices.find(serial + "\tunauthorized"), std::string::npos) << devices;
+    const ProcessResult shell = adb.Adb({"-s", serial, "shell", "echo ran"});
+    EXPECT_NE(shell.ExitCode, 0);
+    EXPECT_NE(shell.Output.find("unauthorized"), std::string::npos) << shell.Output;
+    EXPECT_TRUE(boxes.CommandLog(0).empty());
+}
+
+TEST(BoxAuthStart, KeyFileThatHoldsNoKeyKeepsTheBoxFromStarting) {
+    TempFolder folder;
+    const auto file = folder.Path() / "adb_keys";
+    std::ofstream(file) << "not a key\n";
+    BoxSpec spec = Box("127.0.57.6");
+    spec.AdbKeys = file.string();
+    EXPECT_FALSE(SimulatedBoxes({spec}).Ready());
+    spec.AdbKeys = (folder.Path() / "missing").string();
+    EXPECT_FALSE(SimulatedBoxes({spec}).Ready());
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ struct BoxSpec {
     int DelayMs = 0;                  // waits this long before every message it sends
     std::string DropOn;               // drops the connection when a command contains this
     std::string User;                 // whom the shell runs as under root; empty: nobody
+    std::string AdbKeys;              // a file of the public keys it accepts; empty: any host
 };
 
 class SimulatedBoxes {

@@ -37,7 +37,18 @@ bool Bindable(int port) {
 
 }  // namespace
 
-TestAdbServer::TestAdbServer() {
+bool MakeAdbKey(const std::string& privateKey) {
+    return RunProcess({"adb", "keygen", privateKey}).ExitCode == 0 &&
+           access(privateKey.c_str(), R_OK) == 0 &&
+           access((privateKey + ".pub").c_str(), R_OK) == 0;
+}
+
+TestAdbServer::TestAdbServer(const std::string& privateKey) {
+    if (!privateKey.empty()) {
+        // Read by the server when it starts, so only by this test's own.
+        setenv("ADB_VENDOR_KEYS", privateKey.c_str(), 1);
+        vendorKeysSet_ = true;
+    }
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts && !started_; ++attempt) {
         const int port = CandidatePort(attempt);
@@ -57,6 +68,9 @@ TestAdbServer::~TestAdbServer() {
     }
     if (port_ != 0) {
         unsetenv("ANDROID_ADB_SERVER_PORT");
+    }
+    if (vendorKeysSet_) {
+        unsetenv("ADB_VENDOR_KEYS");
     }
 }
 

@@ -10,9 +10,15 @@
 
 namespace quenlor::test {
 
+// Writes a new adb key pair, privateKey and privateKey + ".pub", with `adb keygen`; true when
+// both are there.
+bool MakeAdbKey(const std::string& privateKey);
+
 class TestAdbServer {
   public:
-    TestAdbServer();
+    // privateKey: a key the server signs with besides its user's own (an adbkey file as
+    // `adb keygen` writes it, published through ADB_VENDOR_KEYS); empty: only the user's own.
+    explicit TestAdbServer(const std::string& privateKey = {});
     ~TestAdbServer();
     TestAdbServer(const TestAdbServer&) = delete;
     TestAdbServer& operator=(const TestAdbServer&) = delete;
@@ -28,6 +34,7 @@ class TestAdbServer {
   private:
     int port_ = 0;
     bool started_ = false;
+    bool vendorKeysSet_ = false;
 };
 
 }  // namespace quenlor::test
