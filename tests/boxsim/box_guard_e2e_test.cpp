@@ -6,11 +6,9 @@
 #include <pwd.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <thread>
 
 #include "simulated_boxes.h"
 #include "temp_folder.h"
@@ -139,7 +137,7 @@ TEST_F(BoxAuth, HostWithAListedKeyConnectsAndRunsShellLines) {
     const ProcessResult shell = adb.Adb({"-s", serial, "shell", "echo ran"});
     EXPECT_EQ(shell.Output, "ran\r\n");
     EXPECT_EQ(shell.ExitCode, 0);
-    EXPECT_NE(adb.Adb({"devices"}).Output.find(serial + "\tdevice"), std::string::npos);
+    EXPECT_TRUE(adb.AwaitState(serial, "device"));
     EXPECT_EQ(boxes.CommandLog(0), std::vector<std::string>{"echo ran"});
 }
 
@@ -152,12 +150,7 @@ TEST_F(BoxAuth, HostWithoutAListedKeyStaysUnauthorizedAndRunsNothing) {
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string serial = "127.0.57.5:5555";
     adb.Adb({"connect", serial});
-    std::string devices;
-    for (int i = 0; i < 50 && devices.find(serial + "\tunauthorized") == std::string::npos; ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        devices = adb.Adb({"devices"}).Output;
-    }
-    EXPECT_NE(devices.find(serial + "\tunauthorized"), std::string::npos) << devices;
+    EXPECT_TRUE(adb.AwaitState(serial, "unauthorized"));
     const ProcessResult shell = adb.Adb({"-s", serial, "shell", "echo ran"});
     EXPECT_NE(shell.ExitCode, 0);
     EXPECT_NE(shell.Output.find("unauthorized"), std::string::npos) << shell.Output;

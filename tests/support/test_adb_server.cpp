@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace quenlor::test {
 namespace {
@@ -72,6 +74,17 @@ TestAdbServer::~TestAdbServer() {
     if (vendorKeysSet_) {
         unsetenv("ADB_VENDOR_KEYS");
     }
+}
+
+bool TestAdbServer::AwaitState(const std::string& serial, const std::string& state) const {
+    const std::string line = serial + "\t" + state + "\n";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Adb({"devices"}).Output.find(line) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 ProcessResult TestAdbServer::Adb(const std::vector<std::string>& args) const {

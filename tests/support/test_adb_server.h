@@ -30,6 +30,9 @@ class TestAdbServer {
     // Runs "adb" with these arguments against this server, e.g. Adb({"connect",
     // "127.0.50.1:5555"}).
     ProcessResult Adb(const std::vector<std::string>& args) const;
+    // True once `adb devices` lists serial in state ("device", "unauthorized", ...), asking
+    // for a few seconds; adb settles a box's state a moment after connect returns.
+    bool AwaitState(const std::string& serial, const std::string& state) const;
 
   private:
     int port_ = 0;
