@@ -100,14 +100,34 @@ TEST(BoxUser, ShellRunsUnprivilegedAndWritesOnlyTheBoxPartsItOwns) {
     EXPECT_TRUE(boxes.StoppedCleanly());
 }
 
-TEST(BoxUser, UnknownUserKeepsTheBoxFromStarting) {
+TEST(BoxUser, BoxItsUserCannotWorkInDoesNotStart) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "the user is looked up only when the simulator runs as root";
     }
-    BoxSpec spec = Box("127.0.57.3");
-    spec.User = "no-such-user-quenlor";
-    SimulatedBoxes boxes({spec});
-    EXPECT_FALSE(boxes.Ready());
+    TempFolder open(0755);
+    TempFolder closed(0700);
+    struct Case {
+        std::string User;
+        fs::path Dir;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {"no-such-user-quenlor", open.Path() / "box", "no user no-such-user-quenlor"},
+        {"root", open.Path() / "box", "unprivileged"},
+        // The user could not pass the folder above its box: every command would fail.
+        {"", closed.Path() / "box", "user nobody cannot write"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{QUENLOR_BIN_DIR "/quenlor-boxsim", "--box", "127.0.57.3:5555",
+                                      "--dir", c.Dir.string()};
+        if (!c.User.empty()) {
+            argv.insert(argv.end(), {"--user", c.User});
+        }
+        const ProcessResult started = RunProcess(argv);
+        EXPECT_EQ(started.ExitCode, 1) << c.Dir << " " << c.User;
+        EXPECT_NE(started.Output.find(c.Said), std::string::npos) << started.Output;
+        EXPECT_EQ(started.Output.find("ready"), std::string::npos) << started.Output;
+    }
 }
 
 // A key pair made for the test: the box lists Listed's public key; the test's adb server signs
@@ -122,39 +142,43 @@ class BoxAuth : public testing::Test {
     std::string Listed() const { return keys_.Path() / "listed"; }
     std::string Other() const { return keys_.Path() / "other"; }
 
+    // An adb server that signs with serverKey, and a box at address that lists Listed's key.
+    void Start(const std::string& serverKey, const std::string& address) {
+        adb_.emplace(serverKey);
+        ASSERT_TRUE(adb_->Started());
+        BoxSpec spec = Box(address);
+        spec.AdbKeys = Listed() + ".pub";
+        boxes_.emplace(std::vector<BoxSpec>{spec});
+        ASSERT_TRUE(boxes_->Ready()) << boxes_->Error();
+    }
+
     TempFolder keys_;
+    std::optional<TestAdbServer> adb_;
+    std::optional<SimulatedBoxes> boxes_;
 };
 
 TEST_F(BoxAuth, HostWithAListedKeyConnectsAndRunsShellLines) {
-    TestAdbServer adb(Listed());
-    ASSERT_TRUE(adb.Started());
-    BoxSpec spec = Box("127.0.57.4");
-    spec.AdbKeys = Listed() + ".pub";
-    SimulatedBoxes boxes({spec});
-    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    Start(Listed(), "127.0.57.4");
+    TestAdbServer& adb = *adb_;
     const std::string serial = "127.0.57.4:5555";
     EXPECT_NE(adb.Adb({"connect", serial}).Output.find("connected to"), std::string::npos);
     const ProcessResult shell = adb.Adb({"-s", serial, "shell", "echo ran"});
     EXPECT_EQ(shell.Output, "ran\r\n");
     EXPECT_EQ(shell.ExitCode, 0);
     EXPECT_TRUE(adb.AwaitState(serial, "device"));
-    EXPECT_EQ(boxes.CommandLog(0), std::vector<std::string>{"echo ran"});
+    EXPECT_EQ(boxes_->CommandLog(0), std::vector<std::string>{"echo ran"});
 }
 
 TEST_F(BoxAuth, HostWithoutAListedKeyStaysUnauthorizedAndRunsNothing) {
-    TestAdbServer adb(Other());
-    ASSERT_TRUE(adb.Started());
-    BoxSpec spec = Box("127.0.57.5");
-    spec.AdbKeys = Listed() + ".pub";
-    SimulatedBoxes boxes({spec});
-    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    Start(Other(), "127.0.57.5");
+    TestAdbServer& adb = *adb_;
     const std::string serial = "127.0.57.5:5555";
     adb.Adb({"connect", serial});
     EXPECT_TRUE(adb.AwaitState(serial, "unauthorized"));
     const ProcessResult shell = adb.Adb({"-s", serial, "shell", "echo ran"});
     EXPECT_NE(shell.ExitCode, 0);
     EXPECT_NE(shell.Output.find("unauthorized"), std::string::npos) << shell.Output;
-    EXPECT_TRUE(boxes.CommandLog(0).empty());
+    EXPECT_TRUE(boxes_->CommandLog(0).empty());
 }
 
 TEST(BoxAuthStart, KeyFileThatHoldsNoKeyKeepsTheBoxFromStarting) {
