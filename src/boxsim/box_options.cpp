@@ -39,8 +39,8 @@ bool ParseWhere(const std::string& text, BoxConfig& box) {
     if (inet_pton(AF_INET, box.Address.c_str(), &parsed) != 1) {
         return false;
     }
-    // The box runs every shell line it is sent, with this user's rights and without
-    // authentication, so it listens where only this machine can reach it.
+    // The box runs every shell line it is sent (without authentication unless it lists
+    // keys), so it listens where only this machine can reach it.
     if ((ntohl(parsed.s_addr) >> 24) != 127) {
         return false;
     }
