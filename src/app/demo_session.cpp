@@ -90,6 +90,20 @@ std::unique_ptr<DemoSession> DemoSession::Start(const QString& binDir, QString& 
     qputenv("ANDROID_ADB_SERVER_PORT", QByteArray::number(adbPort));
     session->adbPortSet_ = true;
 
+    // The boxes accept only the demo's own key, which that server (started by the window's
+    // first adb) signs with besides its user's key: authorization is as real as on a bench.
+    const QString key = session->folder_.filePath(QStringLiteral("adbkey"));
+    QProcess keygen;
+    keygen.setProcessChannelMode(QProcess::MergedChannels);
+    keygen.start(QStringLiteral("adb"), {QStringLiteral("keygen"), key});
+    if (!keygen.waitForFinished(30000) || keygen.exitStatus() != QProcess::NormalExit ||
+        keygen.exitCode() != 0 || !QFile::exists(key + QStringLiteral(".pub"))) {
+        error = QStringLiteral("无法生成 adb 密钥: ") + QString::fromLocal8Bit(keygen.readAll());
+        return nullptr;
+    }
+    qputenv("ADB_VENDOR_KEYS", QFile::encodeName(key));
+    session->vendorKeysSet_ = true;
+
     QStringList args;
     for (const DemoBox& box : kBoxes) {
         const QString dir = session->folder_.filePath(QString::fromLatin1(box.Address));
@@ -99,7 +113,8 @@ std::unique_ptr<DemoSession> DemoSession::Start(const QString& binDir, QString& 
              << QStringLiteral("--dir") << dir << QStringLiteral("--equipment")
              << QString::fromLatin1(box.Equipment) << QStringLiteral("--build-id")
              << QString::fromLatin1(box.BuildId) << QStringLiteral("--model")
-             << QString::fromLatin1(box.Model) << QStringLiteral("--stb-port");
+             << QString::fromLatin1(box.Model) << QStringLiteral("--stb-port")
+             << QStringLiteral("--adb-keys") << key + QStringLiteral(".pub");
     }
     const QString program = QDir(binDir).filePath(QStringLiteral("quenlor-boxsim"));
     session->boxes_.setProcessChannelMode(QProcess::MergedChannels);
@@ -135,6 +150,9 @@ DemoSession::~DemoSession() {
         QProcess killServer;
         killServer.start(QStringLiteral("adb"), {QStringLiteral("kill-server")});
         killServer.waitForFinished(5000);
+    }
+    if (vendorKeysSet_) {
+        qunsetenv("ADB_VENDOR_KEYS");
     }
 }
 

@@ -1,7 +1,7 @@
 #pragma once
-// `quenlor --demo`: three simulated boxes on 127.0.0.101..103, an adb server on a port of
-// the demo's own, and a temporary working folder with a config.ini that scans them. All of
-// it goes away with the session.
+// `quenlor --demo`: three simulated boxes on 127.0.0.101..103 that accept only the demo's own
+// adb key, an adb server on a port of the demo's own that holds that key, and a temporary
+// working folder with a config.ini that scans them. All of it goes away with the session.
 #include <QProcess>
 #include <QString>
 #include <QTemporaryDir>
@@ -27,6 +27,7 @@ class DemoSession {
     QTemporaryDir folder_;
     QProcess boxes_;
     bool adbPortSet_ = false;
+    bool vendorKeysSet_ = false;
 };
 
 }  // namespace quenlor::app

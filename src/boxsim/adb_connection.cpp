@@ -36,7 +36,8 @@ std::string Banner(const BoxConfig& box) {
 
 }  // namespace
 
-AdbConnection::AdbConnection(int socket, BoxFolder& box) : socket_(socket), box_(box) {}
+AdbConnection::AdbConnection(int socket, BoxFolder& box)
+    : socket_(socket), box_(box), auth_(box.Config().AcceptedKeys) {}
 
 AdbConnection::~AdbConnection() {
     EndAllStreams();
@@ -83,6 +84,14 @@ bool AdbConnection::Send(std::uint32_t command, std::uint32_t arg0, std::uint32_
     return true;
 }
 
+void AdbConnection::Answer(const AdbAuthGate::Reply& reply) {
+    if (reply.What == AdbAuthGate::Reply::Connect) {
+        Send(kCnxn, kProtocolVersion, kMaxData, Banner(box_.Config()));
+    } else if (reply.What == AdbAuthGate::Reply::Token) {
+        Send(kAuth, kAuthToken, 0, reply.Data);
+    }
+}
+
 void AdbConnection::Serve() {
     if (box_.Config().Mute) {
         char sink[512];
@@ -103,11 +112,17 @@ void AdbConnection::Serve() {
         if (!ReadExact(data.data(), data.size())) {
             return;
         }
+        if (!auth_.Passed() && h->Command != kCnxn && h->Command != kAuth) {
+            continue;  // a host that has not proven its key gets nothing but the handshake
+        }
         switch (h->Command) {
             case kCnxn:
                 // A box's shell service forwards its output in pieces of a few kilobytes.
                 chunkSize_ = std::clamp<std::size_t>(h->Arg1, 256, kShellChunk);
-                Send(kCnxn, kProtocolVersion, kMaxData, Banner(box_.Config()));
+                Answer(auth_.OnConnect());
+                break;
+            case kAuth:
+                Answer(auth_.OnAuth(h->Arg0, data));
                 break;
             case kOpen:
                 if (!Open(h->Arg0, std::move(data))) {
@@ -133,7 +148,7 @@ void AdbConnection::Serve() {
                 CloseStream(h->Arg1);
                 break;
             default:
-                break;  // AUTH and STLS are never asked for by this box
+                break;  // STLS is never asked for by this box
         }
         ReapFinishedStreams();
     }

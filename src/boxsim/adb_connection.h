@@ -1,6 +1,7 @@
 #pragma once
-// The device side of one ADB connection: the CNXN handshake without authentication, and the
-// legacy shell service on as many streams as the host opens, each with one WRTE in flight.
+// The device side of one ADB connection: the CNXN handshake (with authentication when the box
+// lists keys), and the legacy shell service on as many streams as the host opens, each with
+// one WRTE in flight.
 #include <atomic>
 #include <condition_variable>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <string>
 #include <thread>
 
+#include "adb_auth.h"
 #include "box_folder.h"
 #include "box_shell.h"
 
@@ -45,6 +47,8 @@ class AdbConnection {
     bool ReadExact(char* data, std::size_t length);
     bool Send(std::uint32_t command, std::uint32_t arg0, std::uint32_t arg1,
               const std::string& data);
+    // Sends what the authentication asks for: the banner, a token or nothing.
+    void Answer(const AdbAuthGate::Reply& reply);
     // False when the box drops the line instead of running the command.
     bool Open(std::uint32_t remoteId, std::string service);
     void RunStream(Stream& stream);
@@ -54,6 +58,7 @@ class AdbConnection {
 
     int socket_;
     BoxFolder& box_;
+    AdbAuthGate auth_;
     std::mutex sendMutex_;
     std::atomic<std::size_t> chunkSize_{4096};
     std::uint32_t nextLocalId_ = 1;

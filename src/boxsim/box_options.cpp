@@ -10,8 +10,10 @@ namespace quenlor::boxsim {
 const char* const kUsage =
     "usage: quenlor-boxsim --box ADDRESS:PORT[,PORT...] --dir FOLDER [--equipment TEXT]\n"
     "         [--build-id TEXT] [--model TEXT] [--deny-data-local] [--stb-port] [--mute]\n"
-    "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--lose-writes] [--no-hexdump]\n"
-    "         [--box ...]...\n"
+    "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--adb-keys FILE] [--lose-writes]
+    "
+    "         [--no-hexdump] [--box ...]...
+    "
     "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
     "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n"
     "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x), and\n"
@@ -39,8 +41,8 @@ bool ParseWhere(const std::string& text, BoxConfig& box) {
     if (inet_pton(AF_INET, box.Address.c_str(), &parsed) != 1) {
         return false;
     }
-    // The box runs every shell line it is sent, with this user's rights and without
-    // authentication, so it listens where only this machine can reach it.
+    // The box runs every shell line it is sent (without authentication unless it lists
+    // keys), so it listens where only this machine can reach it.
     if ((ntohl(parsed.s_addr) >> 24) != 127) {
         return false;
     }
@@ -98,7 +100,7 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         }
         const bool takesValue = option == "--box" || option == "--dir" || option == "--delay-ms" ||
                                 option == "--drop-on" || option == "--user" ||
-                                kPropertyOptions.count(option) != 0;
+                                option == "--adb-keys" || kPropertyOptions.count(option) != 0;
         if (takesValue && i + 1 >= args.size()) {
             return fail(option + " needs a value");
         }
@@ -130,6 +132,11 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             box.User = args[++i];
             if (box.User.empty()) {
                 return fail("--user needs a name");
+            }
+        } else if (option == "--adb-keys") {
+            box.AdbKeysFile = args[++i];
+            if (box.AdbKeysFile.empty()) {
+                return fail("--adb-keys needs a file");
             }
         } else if (option == "--deny-data-local") {
             box.DenyDataLocal = true;

@@ -205,10 +205,13 @@ int StartBoxProcess(const char* program, char* const argv[], char* const envp[],
         struct sigaction byDefault {};
         byDefault.sa_handler = SIG_DFL;
         sigaction(SIGPIPE, &byDefault, nullptr);
-        const int input = open("/dev/null", O_RDONLY | O_CLOEXEC);
+        const int input = open("/dev/null", O_RDONLY);
         if (input < 0 || dup2(input, STDIN_FILENO) < 0 || dup2(output, STDOUT_FILENO) < 0 ||
             dup2(output, STDERR_FILENO) < 0) {
             _exit(127);
+        }
+        if (input > STDERR_FILENO) {
+            close(input);
         }
         if (user) {
             if (const char* step = DropTo(*user)) {

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "adb_auth.h"
 #include "box_folder.h"
 #include "box_options.h"
 #include "box_server.h"
@@ -72,6 +73,9 @@ int main(int argc, char** argv) {
     for (BoxConfig config : options.Boxes) {
         std::string error;
         config.RunAs = ResolveBoxUser(config.User, geteuid(), error);
+        if (error.empty() && !config.AdbKeysFile.empty()) {
+            config.AcceptedKeys = AdbKeys::Load(config.AdbKeysFile, error);
+        }
         if (error.empty()) {
             boxes.push_back(std::make_unique<BoxFolder>(config));
             error = boxes.back()->Prepare(self);

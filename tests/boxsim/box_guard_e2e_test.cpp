@@ -1,15 +1,17 @@
-// What a box lets its host do, through the real adb client: the unprivileged user its shell
-// runs as under root. Each test with an adb server and boxes of its own on 127.0.57.x.
+// What a box lets its host do, through the real adb client: only hosts with a listed key, and
+// under root only what its unprivileged user may. Each test with an adb server and boxes of
+// its own on 127.0.57.x.
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <pwd.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 
 #include "simulated_boxes.h"
+#include "temp_folder.h"
 #include "test_adb_server.h"
 
 namespace quenlor::test {
@@ -27,22 +29,6 @@ std::string IdLine(const char* user) {
     return "uid=" + std::to_string(p->pw_uid) + "(" + user + ") gid=" + gid + " groups=" + gid +
            "\r\n";
 }
-
-// A folder of root's that nobody else may write, removed at the end.
-struct RootFolder {
-    RootFolder() {
-        std::string pattern = fs::temp_directory_path() / "quenlor-root-XXXXXX";
-        if (mkdtemp(pattern.data()) != nullptr) {
-            Path = pattern;
-            chmod(pattern.c_str(), 0755);
-        }
-    }
-    ~RootFolder() {
-        std::error_code ignored;
-        fs::remove_all(Path, ignored);
-    }
-    fs::path Path;
-};
 
 BoxSpec Box(const std::string& address) {
     BoxSpec spec;
@@ -73,15 +59,16 @@ TEST(BoxUser, ShellRunsUnprivilegedAndWritesOnlyTheBoxPartsItOwns) {
 
     // Everything the simulator itself writes or reads stays out of the shell's reach, so the
     // shell cannot plant a link there for it to follow.
-    RootFolder outside;
-    ASSERT_FALSE(outside.Path.empty());
+    // A folder of root's that nobody else may write.
+    TempFolder outside(0755);
+    ASSERT_FALSE(outside.Path().empty());
     const fs::path box = boxes.Folder(0);
     struct Refused {
         std::string Command;
         fs::path MustNotExist;
     };
     const Refused refused[] = {
-        {"echo x > " + (outside.Path / "planted").string(), outside.Path / "planted"},
+        {"echo x > " + (outside.Path() / "planted").string(), outside.Path() / "planted"},
         {"echo x > commands/999999", box / "commands" / "999999"},
         {"ln -s /etc/passwd keys/unifykeys/usid", box / "keys" / "unifykeys" / "usid"},
         {"rm -f sys/class/unifykeys/write; ln -s /etc/passwd sys/class/unifykeys/planted",
@@ -113,14 +100,96 @@ TEST(BoxUser, ShellRunsUnprivilegedAndWritesOnlyTheBoxPartsItOwns) {
     EXPECT_TRUE(boxes.StoppedCleanly());
 }
 
-TEST(BoxUser, UnknownUserKeepsTheBoxFromStarting) {
+TEST(BoxUser, BoxItsUserCannotWorkInDoesNotStart) {
     if (geteuid() != 0) {
         GTEST_SKIP() << "the user is looked up only when the simulator runs as root";
     }
-    BoxSpec spec = Box("127.0.57.3");
-    spec.User = "no-such-user-quenlor";
-    SimulatedBoxes boxes({spec});
-    EXPECT_FALSE(boxes.Ready());
+    TempFolder open(0755);
+    TempFolder closed(0700);
+    struct Case {
+        std::string User;
+        fs::path Dir;
+        std::string Said;
+    };
+    const Case cases[] = {
+        {"no-such-user-quenlor", open.Path() / "box", "no user no-such-user-quenlor"},
+        {"root", open.Path() / "box", "unprivileged"},
+        // The user could not pass the folder above its box: every command would fail.
+        {"", closed.Path() / "box", "user nobody cannot write"},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::string> argv{QUENLOR_BIN_DIR "/quenlor-boxsim", "--box", "127.0.57.3:5555",
+                                      "--dir", c.Dir.string()};
+        if (!c.User.empty()) {
+            argv.insert(argv.end(), {"--user", c.User});
+        }
+        const ProcessResult started = RunProcess(argv);
+        EXPECT_EQ(started.ExitCode, 1) << c.Dir << " " << c.User;
+        EXPECT_NE(started.Output.find(c.Said), std::string::npos) << started.Output;
+        EXPECT_EQ(started.Output.find("ready"), std::string::npos) << started.Output;
+    }
+}
+
+// A key pair made for the test: the box lists Listed's public key; the test's adb server signs
+// with the key it is given (besides its user's own key, which the box does not list).
+class BoxAuth : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(keys_.Path().empty());
+        ASSERT_TRUE(MakeAdbKey(Listed()));
+        ASSERT_TRUE(MakeAdbKey(Other()));
+    }
+    std::string Listed() const { return keys_.Path() / "listed"; }
+    std::string Other() const { return keys_.Path() / "other"; }
+
+    // An adb server that signs with serverKey, and a box at address that lists Listed's key.
+    void Start(const std::string& serverKey, const std::string& address) {
+        adb_.emplace(serverKey);
+        ASSERT_TRUE(adb_->Started());
+        BoxSpec spec = Box(address);
+        spec.AdbKeys = Listed() + ".pub";
+        boxes_.emplace(std::vector<BoxSpec>{spec});
+        ASSERT_TRUE(boxes_->Ready()) << boxes_->Error();
+    }
+
+    TempFolder keys_;
+    std::optional<TestAdbServer> adb_;
+    std::optional<SimulatedBoxes> boxes_;
+};
+
+TEST_F(BoxAuth, HostWithAListedKeyConnectsAndRunsShellLines) {
+    Start(Listed(), "127.0.57.4");
+    TestAdbServer& adb = *adb_;
+    const std::string serial = "127.0.57.4:5555";
+    EXPECT_NE(adb.Adb({"connect", serial}).Output.find("connected to"), std::string::npos);
+    const ProcessResult shell = adb.Adb({"-s", serial, "shell", "echo ran"});
+    EXPECT_EQ(shell.Output, "ran\r\n");
+    EXPECT_EQ(shell.ExitCode, 0);
+    EXPECT_TRUE(adb.AwaitState(serial, "device"));
+    EXPECT_EQ(boxes_->CommandLog(0), std::vector<std::string>{"echo ran"});
+}
+
+TEST_F(BoxAuth, HostWithoutAListedKeyStaysUnauthorizedAndRunsNothing) {
+    Start(Other(), "127.0.57.5");
+    TestAdbServer& adb = *adb_;
+    const std::string serial = "127.0.57.5:5555";
+    adb.Adb({"connect", serial});
+    EXPECT_TRUE(adb.AwaitState(serial, "unauthorized"));
+    const ProcessResult shell = adb.Adb({"-s", serial, "shell", "echo ran"});
+    EXPECT_NE(shell.ExitCode, 0);
+    EXPECT_NE(shell.Output.find("unauthorized"), std::string::npos) << shell.Output;
+    EXPECT_TRUE(boxes_->CommandLog(0).empty());
+}
+
+TEST(BoxAuthStart, KeyFileThatHoldsNoKeyKeepsTheBoxFromStarting) {
+    TempFolder folder;
+    const auto file = folder.Path() / "adb_keys";
+    std::ofstream(file) << "not a key\n";
+    BoxSpec spec = Box("127.0.57.6");
+    spec.AdbKeys = file.string();
+    EXPECT_FALSE(SimulatedBoxes({spec}).Ready());
+    spec.AdbKeys = (folder.Path() / "missing").string();
+    EXPECT_FALSE(SimulatedBoxes({spec}).Ready());
 }
 
 }  // namespace

@@ -44,17 +44,22 @@ TEST(ResolveBoxUser, OnlyRootHandsItsShellsToAnUnprivilegedUser) {
     }
 }
 
-TEST(ResolveBoxUser, UserBelongsToItsBoxAndNeedsAName) {
-    const auto parsed = ParseOptions({"--box", "127.0.57.1:5555", "--dir", "/tmp/a", "--user",
-                                      "daemon", "--box", "127.0.57.2:5555", "--dir", "/tmp/b"});
+TEST(ParseOptions, UserAndKeysBelongToTheirBoxAndNeedAValue) {
+    const auto parsed =
+        ParseOptions({"--box", "127.0.57.1:5555", "--dir", "/tmp/a", "--user", "daemon",
+                      "--adb-keys", "keys.pub", "--box", "127.0.57.2:5555", "--dir", "/tmp/b"});
     ASSERT_EQ(parsed.Error, "");
     EXPECT_EQ(parsed.Boxes[0].User, "daemon");
+    EXPECT_EQ(parsed.Boxes[0].AdbKeysFile, "keys.pub");
     EXPECT_EQ(parsed.Boxes[1].User, "");
-    for (const auto& args : std::vector<std::vector<std::string>>{
-             {"--box", "127.0.57.1:5555", "--dir", "/tmp/a", "--user"},
-             {"--box", "127.0.57.1:5555", "--dir", "/tmp/a", "--user", ""},
-         }) {
-        EXPECT_NE(ParseOptions(args).Error, "") << testing::PrintToString(args);
+    EXPECT_TRUE(parsed.Boxes[1].AdbKeysFile.empty());
+    for (const char* option : {"--user", "--adb-keys"}) {
+        for (const auto& args : std::vector<std::vector<std::string>>{
+                 {"--box", "127.0.57.1:5555", "--dir", "/tmp/a", option},
+                 {"--box", "127.0.57.1:5555", "--dir", "/tmp/a", option, ""},
+             }) {
+            EXPECT_NE(ParseOptions(args).Error, "") << testing::PrintToString(args);
+        }
     }
 }
 

@@ -64,6 +64,7 @@ std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem
     text("--model", spec.Model);
     text("--drop-on", spec.DropOn);
     text("--user", spec.User);
+    text("--adb-keys", spec.AdbKeys);
     if (spec.DelayMs > 0) {
         args.insert(args.end(), {"--delay-ms", std::to_string(spec.DelayMs)});
     }

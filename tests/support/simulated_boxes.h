@@ -27,6 +27,7 @@ struct BoxSpec {
     std::string User;                 // whom the shell runs as under root; empty: nobody
     bool LoseWrites = false;          // accepts every write and keeps nothing
     bool NoHexDump = false;           // no od, hexdump or busybox on the shell's PATH
+    std::string AdbKeys;              // a file of the public keys it accepts; empty: any host
 };
 
 class SimulatedBoxes {

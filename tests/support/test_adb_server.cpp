@@ -5,7 +5,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
+#include <thread>
 
 namespace quenlor::test {
 namespace {
@@ -37,7 +39,18 @@ bool Bindable(int port) {
 
 }  // namespace
 
-TestAdbServer::TestAdbServer() {
+bool MakeAdbKey(const std::string& privateKey) {
+    return RunProcess({"adb", "keygen", privateKey}).ExitCode == 0 &&
+           access(privateKey.c_str(), R_OK) == 0 &&
+           access((privateKey + ".pub").c_str(), R_OK) == 0;
+}
+
+TestAdbServer::TestAdbServer(const std::string& privateKey) {
+    if (!privateKey.empty()) {
+        // Read by the server when it starts, so only by this test's own.
+        setenv("ADB_VENDOR_KEYS", privateKey.c_str(), 1);
+        vendorKeysSet_ = true;
+    }
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts && !started_; ++attempt) {
         const int port = CandidatePort(attempt);
@@ -58,6 +71,20 @@ TestAdbServer::~TestAdbServer() {
     if (port_ != 0) {
         unsetenv("ANDROID_ADB_SERVER_PORT");
     }
+    if (vendorKeysSet_) {
+        unsetenv("ADB_VENDOR_KEYS");
+    }
+}
+
+bool TestAdbServer::AwaitState(const std::string& serial, const std::string& state) const {
+    const std::string line = serial + "\t" + state + "\n";
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        if (Adb({"devices"}).Output.find(line) != std::string::npos) {
+            return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
 }
 
 ProcessResult TestAdbServer::Adb(const std::vector<std::string>& args) const {

@@ -10,9 +10,15 @@
 
 namespace quenlor::test {
 
+// Writes a new adb key pair, privateKey and privateKey + ".pub", with `adb keygen`; true when
+// both are there.
+bool MakeAdbKey(const std::string& privateKey);
+
 class TestAdbServer {
   public:
-    TestAdbServer();
+    // privateKey: a key the server signs with besides its user's own (an adbkey file as
+    // `adb keygen` writes it, published through ADB_VENDOR_KEYS); empty: only the user's own.
+    explicit TestAdbServer(const std::string& privateKey = {});
     ~TestAdbServer();
     TestAdbServer(const TestAdbServer&) = delete;
     TestAdbServer& operator=(const TestAdbServer&) = delete;
@@ -24,10 +30,14 @@ class TestAdbServer {
     // Runs "adb" with these arguments against this server, e.g. Adb({"connect",
     // "127.0.50.1:5555"}).
     ProcessResult Adb(const std::vector<std::string>& args) const;
+    // True once `adb devices` lists serial in state ("device", "unauthorized", ...), asking
+    // for a few seconds; adb settles a box's state a moment after connect returns.
+    bool AwaitState(const std::string& serial, const std::string& state) const;
 
   private:
     int port_ = 0;
     bool started_ = false;
+    bool vendorKeysSet_ = false;
 };
 
 }  // namespace quenlor::test
