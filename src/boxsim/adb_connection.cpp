@@ -105,6 +105,13 @@ void AdbConnection::Serve() {
         }
         switch (h->Command) {
             case kCnxn:
+                if (box_.Config().DropAtConnect) {
+                    return;
+                }
+                if (box_.Config().DenyAuth) {
+                    SendAuthToken();
+                    break;
+                }
                 // A box's shell service forwards its output in pieces of a few kilobytes.
                 chunkSize_ = std::clamp<std::size_t>(h->Arg1, 256, kShellChunk);
                 Send(kCnxn, kProtocolVersion, kMaxData, Banner(box_.Config()));
@@ -132,8 +139,13 @@ void AdbConnection::Serve() {
             case kClse:
                 CloseStream(h->Arg1);
                 break;
+            case kAuth:
+                if (box_.Config().DenyAuth) {
+                    AnswerAuth(h->Arg0);
+                }
+                break;
             default:
-                break;  // AUTH and STLS are never asked for by this box
+                break;  // STLS is never asked for by this box
         }
         ReapFinishedStreams();
     }
@@ -162,7 +174,9 @@ bool AdbConnection::Open(std::uint32_t remoteId, std::string service) {
     }
     Stream& s = *stream;
     streams_[s.LocalId] = std::move(stream);
-    s.Worker = std::thread([this, &s] { RunStream(s); });
+    const bool hangs =
+        !box_.Config().HangOn.empty() && s.Command.find(box_.Config().HangOn) != std::string::npos;
+    s.Worker = std::thread([this, &s, hangs] { hangs ? Hang(s) : RunStream(s); });
     return true;
 }
 

@@ -36,14 +36,14 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     if (request.SerialText.size() != kSerialLength || !IsHexSerial(request.SerialText)) {
         return Result(WriteOutcome::InvalidSerial, kMsgInvalidSerial);
     }
-    const BurnOutcome burn = BurnSerialEx(RecipeForModel(request.ModelIndex), request.Address,
-                                          request.SerialText, deps.Runner, deps.Probes)
-                                 .Outcome;
-    if (burn != BurnOutcome::Burned) {
+    const BurnResult burn = BurnSerialEx(RecipeForModel(request.ModelIndex), request.Address,
+                                         request.SerialText, deps.Runner, deps.Probes);
+    if (burn.Outcome != BurnOutcome::Burned) {
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
-        if (burn == BurnOutcome::AdbNotStarted) {
-            result.Detail = std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")";
-        }
+        result.Check = burn.Check;
+        result.Detail = burn.Outcome == BurnOutcome::AdbNotStarted
+                            ? std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")"
+                            : burn.Detail;
         return result;
     }
     // The restart is started before the message is shown, so it runs while the operator

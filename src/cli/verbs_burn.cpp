@@ -36,13 +36,20 @@ std::optional<std::string> CanonicalAddress(const std::string& text) {
     return ui::FormatAddress(*numbers);
 }
 
-// Prints the lines instead of running them; every probe answers, so a dry run walks the very
-// path of a burn that reaches its box.
+// Prints the lines instead of running them; every probe answers and adb answers as for a box
+// it reached, so a dry run walks the very path of a burn that reaches its box.
 class DryRunner final : public CommandRunner {
   public:
     CommandResult Run(const std::string& commandLine) override {
         std::puts(commandLine.c_str());
-        return {"", true};
+        CommandResult result;
+        result.Started = true;
+        if (commandLine.rfind("adb connect ", 0) == 0) {
+            result.Output = "connected to " + commandLine.substr(12) + "\n";
+        } else if (commandLine == "adb get-state") {
+            result.Output = "device\n";
+        }
+        return result;
     }
 };
 
@@ -55,8 +62,9 @@ class DryProber final : public Prober {
 WriteResult RunDry(const WriteRequest& request) {
     DryRunner runner;
     DryProber prober;
-    const WriteDependencies deps{runner, prober, [](const std::string&, const std::string&) {},
-                                 [&runner] { RestartBox(runner); }};
+    const WriteDependencies deps{
+        runner, prober, [](const std::string&, const std::string&) {},
+        [&runner, &request] { RestartBox(runner, BurnEndpoint(request)); }};
     return RunWriteCommand(request, deps);
 }
 
@@ -109,7 +117,9 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
     const WriteDependencies deps{
         SystemRunner(), SystemProbes(),
         [](const std::string&, const std::string&) {},  // the tool keeps no settings
-        [&restart] { restart = std::thread([] { RestartBox(SystemRunner()); }); }};
+        [&restart, endpoint = BurnEndpoint(request)] {
+            restart = std::thread([endpoint] { RestartBox(SystemRunner(), endpoint); });
+        }};
     const WriteResult result = RunWriteCommand(request, deps);
     std::puts(result.Message.c_str());
     std::fflush(stdout);

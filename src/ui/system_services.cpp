@@ -54,11 +54,27 @@ class SystemBurnService final : public BurnService {
     WriteResult Write(const WriteRequest& request,
                       std::function<void(const std::string&, const std::string&)> writeSetting,
                       std::function<void()> startRestart) override {
+        {
+            const std::lock_guard lock(mutex_);
+            endpoint_ = BurnEndpoint(request);
+        }
         const WriteDependencies deps{SystemRunner(), SystemProbes(), std::move(writeSetting),
                                      std::move(startRestart)};
         return RunWriteCommand(request, deps);
     }
-    void Restart() override { RestartBox(SystemRunner()); }
+    // The restart follows the burn that asked for it, on the box that burn worked on.
+    void Restart() override {
+        std::string endpoint;
+        {
+            const std::lock_guard lock(mutex_);
+            endpoint = endpoint_;
+        }
+        RestartBox(SystemRunner(), endpoint);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::string endpoint_;
 };
 
 class SerialListFiles final : public SerialListSource {

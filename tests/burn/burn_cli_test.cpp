@@ -54,26 +54,30 @@ const std::vector<CliCase> kDryRuns = {
     {"RecipeFourByName",
      {"burn", "--ip", "192.168.1.101", "--model", "EC6108V9", "--serial", kSerial, "--dry-run"},
      0,
-     "adb disconnect\n"
+     "adb disconnect 192.168.1.101:5555\n"
      "adb connect 192.168.1.101:5555\n"
+     "adb wait-for-device\n"
      R"(adb shell "echo -ne "\\x45\\x67\\x89\\xab\\xcd\\xef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")"
      "\n"
      R"(adb shell "echo -ne "0123456789ABCDEF0123456789abcdef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")"
-     "\n"},
+     "\n"
+     "adb get-state\n"},
     {"RecipeEightByIndexWithRestartAndCanonicalAddress",
      {"burn", "--ip", "192.168.001.101", "--model-index", "5", "--serial", kSerial, "--reboot",
       "--dry-run"},
      0,
-     "adb disconnect\n"
+     "adb disconnect 192.168.1.101:30016\n"
      "adb connect 192.168.1.101:30016\n"
+     "adb wait-for-device\n"
      R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")"
      "\n"
+     "adb get-state\n"
      "adb shell am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity\n"
      "adb shell input keyevent 19 && input keyevent 23 && input keyevent 23\n"},
     {"NoModelSelected",
      {"burn", "--ip", "192.168.1.101", "--model-index", "-1", "--serial", kSerial, "--dry-run"},
      1,
-     "adb disconnect\n"},
+     ""},
     {"InvalidSerial",
      {"burn", "--ip", "192.168.1.101", "--model-index", "0", "--serial", "0123", "--dry-run"},
      2,
@@ -145,7 +149,7 @@ TEST(CliBurnE2e, UnreachableBoxFails) {
     const ProcessResult result =
         Cli({"burn", "--ip", "127.0.60.61", "--model-index", "0", "--serial", kSerial});
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Output, "烧写失败!\n");
+    EXPECT_EQ(result.Output, "烧写失败!\n连接失败: 端口 5555 无响应\n");
 }
 
 TEST(CliBurnE2e, MissingAdbIsNamedOnStandardError) {

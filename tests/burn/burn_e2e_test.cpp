@@ -173,6 +173,8 @@ TEST_P(BurnEveryModel, LandsExactlyWhatTheRecipeWrites) {
     EXPECT_EQ(result.Detail, "");
     ExpectBoxHolds(boxes, before, recipe);
     EXPECT_EQ(boxes.CommandLog(0), RecipeCommands(recipe, address));
+    EXPECT_EQ(runner.Lines().at(0),
+              "adb disconnect " + address + ":" + std::to_string(RecipePort(recipe)));
     EXPECT_EQ(runner.Lines().at(1),
               "adb connect " + address + ":" + std::to_string(RecipePort(recipe)));
 }
@@ -251,7 +253,7 @@ const std::vector<Scenario> kScenarios = {
      -1,
      true,
      "烧写失败!",
-     Scenario::Sent::OnlyDisconnect,
+     Scenario::Sent::Nothing,
      false},
     {"InvalidSerial",
      "127.0.60.54",
@@ -298,11 +300,16 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
     RecordingRunner runner;
     std::vector<std::pair<std::string, std::string>> settings;
     std::thread restart;
-    const WriteDependencies deps{runner, SystemProbes(),
-                                 [&](const std::string& key, const std::string& value) {
-                                     settings.emplace_back(key, value);
-                                 },
-                                 [&] { restart = std::thread([&] { RestartBox(runner); }); }};
+    const WriteDependencies deps{
+        runner, SystemProbes(),
+        [&](const std::string& key, const std::string& value) {
+            settings.emplace_back(key, value);
+        },
+        [&] {
+            restart = std::thread([&] {
+                RestartBox(runner, BurnEndpoint({s.Serial, s.Address, s.ModelIndex, s.Reboot}));
+            });
+        }};
     const WriteResult result = RunWriteCommand({s.Serial, s.Address, s.ModelIndex, s.Reboot}, deps);
     if (restart.joinable()) {
         restart.join();
@@ -319,7 +326,9 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
             EXPECT_EQ(runner.Lines(), std::vector<std::string>{});
             break;
         case Scenario::Sent::OnlyDisconnect:
-            EXPECT_EQ(runner.Lines(), std::vector<std::string>{"adb disconnect"});
+            EXPECT_EQ(runner.Lines(),
+                      std::vector<std::string>{std::string("adb disconnect ") + s.Address + ":" +
+                                               std::to_string(RecipePort(recipe))});
             break;
         case Scenario::Sent::Recipe:
             commands = RecipeCommands(recipe, s.Address);

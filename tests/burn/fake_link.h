@@ -20,12 +20,29 @@ class FakeRunner final : public CommandRunner {
         rules_.emplace_back(std::move(whenLineHas), std::move(output));
     }
     void SetAdbMissing() { adbMissing_ = true; }
+    // A line holding this text runs past its time limit.
+    void Hang(std::string whenLineHas) { hangs_.push_back(std::move(whenLineHas)); }
 
+    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+        {
+            std::lock_guard lock(mutex_);
+            environments_.push_back(options.Environment);
+            limits_.push_back(options.TimeLimitMs);
+        }
+        return Run(commandLine);
+    }
     CommandResult Run(const std::string& commandLine) override {
         std::lock_guard lock(mutex_);
         lines_.push_back(commandLine);
         if (adbMissing_) {
             return {};
+        }
+        for (const std::string& text : hangs_) {
+            if (commandLine.find(text) != std::string::npos) {
+                CommandResult timedOut{"", true};
+                timedOut.TimedOut = true;
+                return timedOut;
+            }
         }
         for (const auto& [text, output] : rules_) {
             if (commandLine.find(text) != std::string::npos) {
@@ -35,17 +52,32 @@ class FakeRunner final : public CommandRunner {
         if (commandLine.rfind("adb connect ", 0) == 0) {
             return {"connected to " + commandLine.substr(12) + "\n", true};
         }
+        if (commandLine == "adb get-state") {
+            return {"device\n", true};
+        }
         return {"", true};
     }
     std::vector<std::string> Lines() const {
         std::lock_guard lock(mutex_);
         return lines_;
     }
+    // The extra environment and time limit of each line run with options, in order.
+    std::vector<std::vector<std::string>> Environments() const {
+        std::lock_guard lock(mutex_);
+        return environments_;
+    }
+    std::vector<int> Limits() const {
+        std::lock_guard lock(mutex_);
+        return limits_;
+    }
 
   private:
     mutable std::mutex mutex_;
     std::vector<std::pair<std::string, std::string>> rules_;
     std::vector<std::string> lines_;
+    std::vector<std::vector<std::string>> environments_;
+    std::vector<int> limits_;
+    std::vector<std::string> hangs_;
     bool adbMissing_ = false;
 };
 

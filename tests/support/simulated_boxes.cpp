@@ -38,6 +38,18 @@ std::vector<std::string> Lines(const std::string& text) {
     return lines;
 }
 
+void AddLinkFaults(const BoxSpec& spec, std::vector<std::string>& args) {
+    if (spec.DenyAuth) {
+        args.push_back("--deny-auth");
+    }
+    if (spec.DropAtConnect) {
+        args.push_back("--drop-at-connect");
+    }
+    if (!spec.HangOn.empty()) {
+        args.insert(args.end(), {"--hang-on", spec.HangOn});
+    }
+}
+
 std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem::path& folder) {
     std::string where = spec.Address + ":";
     for (std::size_t i = 0; i < spec.Ports.size(); ++i) {
@@ -65,6 +77,7 @@ std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem
     if (spec.Mute) {
         args.push_back("--mute");
     }
+    AddLinkFaults(spec, args);
     return args;
 }
 

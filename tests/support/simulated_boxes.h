@@ -24,6 +24,9 @@ struct BoxSpec {
     bool Mute = false;                // accepts TCP on its ports, never speaks ADB
     int DelayMs = 0;                  // waits this long before every message it sends
     std::string DropOn;               // drops the connection when a command contains this
+    bool DenyAuth = false;            // asks for authorization and never accepts
+    bool DropAtConnect = false;       // drops the connection when the host's CNXN arrives
+    std::string HangOn;               // never answers a command that contains this
 };
 
 class SimulatedBoxes {
