@@ -8,6 +8,7 @@
 #include "burn/recipes.h"
 #include "burn/write_command.h"
 #include "cli/cli_verbs.h"
+#include "cli/interrupt.h"
 #include "discovery/ipv4_text.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
@@ -114,6 +115,7 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
     // The window does not wait for its restart thread; a command-line tool that exited at once
     // would kill it, so this one waits.
     std::thread restart;
+    const InterruptScope ctrlC;
     const WriteDependencies deps{
         SystemRunner(), SystemProbes(),
         [](const std::string&, const std::string&) {},  // the tool keeps no settings
@@ -129,7 +131,7 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
     if (restart.joinable()) {
         restart.join();
     }
-    return ExitCode(result.Outcome);
+    return Interrupted() ? kExitInterrupted : ExitCode(result.Outcome);
 }
 
 int PrintModels() {

@@ -7,6 +7,7 @@
 #include "discovery/scanner.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "link/run_command.h"
 #include "ui/dialog_services.h"
 #include "ui/serial_list_reader.h"
 
@@ -90,6 +91,7 @@ DialogServices MakeSystemServices(const std::string& configPath) {
     services.Scans = std::make_shared<SystemScanService>();
     services.Burns = std::make_shared<SystemBurnService>();
     services.SerialFiles = std::make_shared<SerialListFiles>();
+    services.EndChildren = [] { EndRunningCommands(); };
     return services;
 }
 

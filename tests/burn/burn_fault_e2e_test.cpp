@@ -2,7 +2,13 @@
 // with adb's reason, and a burn must reach its own box alone while others share the server.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
+#include <chrono>
 #include <string>
 #include <thread>
 #include <vector>
@@ -14,6 +20,8 @@
 #include "link/probes.h"
 #include "run_process.h"
 #include "simulated_boxes.h"
+
+extern char** environ;
 
 namespace quenlor::test {
 namespace {
@@ -112,6 +120,57 @@ TEST(CliBurnFaults, UnauthorizedBoxFailsWithTheReason) {
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Output, "烧写失败!\n连接失败: failed to authenticate to 127.0.62.10:5555\n");
     EXPECT_TRUE(boxes.CommandLog(0).empty());
+}
+
+// One Ctrl-C while a line hangs on the box: the adb call in flight ends at once, the burn
+// fails and the tool exits 130 instead of waiting out the line's limit.
+TEST(CliBurnFaults, CtrlCEndsTheHangingLineAtOnce) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    BoxSpec spec = Box("127.0.62.11", {5555});
+    spec.HangOn = "seek=$((0x24))";
+    SimulatedBoxes boxes({spec});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+
+    int ends[2] = {-1, -1};
+    ASSERT_EQ(::pipe(ends), 0);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 1);
+    posix_spawn_file_actions_adddup2(&actions, ends[1], 2);
+    posix_spawn_file_actions_addclose(&actions, ends[0]);
+    std::vector<std::string> args{std::string(QUENLOR_BIN_DIR) + "/quenlor-cli",
+                                  "burn",
+                                  "--ip",
+                                  "127.0.62.11",
+                                  "--model",
+                                  "EC6108V9",
+                                  "--serial",
+                                  kSerial};
+    std::vector<char*> argv;
+    for (std::string& arg : args) {
+        argv.push_back(arg.data());
+    }
+    argv.push_back(nullptr);
+    pid_t child = -1;
+    ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ends[1]);
+    for (int i = 0; i < 1000 && boxes.CommandLog(0).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ASSERT_EQ(boxes.CommandLog(0).size(), 1u);
+    ::kill(child, SIGINT);
+    std::string output;
+    char buffer[512];
+    for (ssize_t got; (got = ::read(ends[0], buffer, sizeof buffer)) > 0;) {
+        output.append(buffer, static_cast<std::size_t>(got));
+    }
+    ::close(ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFEXITED(status)) << output;
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(output, "烧写失败!\n第 1 行: 已中止\n");
 }
 
 // Another process connects and disconnects a second box on the same adb server all along;
