@@ -117,6 +117,9 @@ void AdbConnection::Serve() {
         }
         switch (h->Command) {
             case kCnxn:
+                if (box_.Config().DropAtConnect) {
+                    return;
+                }
                 // A box's shell service forwards its output in pieces of a few kilobytes.
                 chunkSize_ = std::clamp<std::size_t>(h->Arg1, 256, kShellChunk);
                 Answer(auth_.OnConnect());
@@ -177,7 +180,9 @@ bool AdbConnection::Open(std::uint32_t remoteId, std::string service) {
     }
     Stream& s = *stream;
     streams_[s.LocalId] = std::move(stream);
-    s.Worker = std::thread([this, &s] { RunStream(s); });
+    const bool hangs =
+        !box_.Config().HangOn.empty() && s.Command.find(box_.Config().HangOn) != std::string::npos;
+    s.Worker = std::thread([this, &s, hangs] { hangs ? Hang(s) : RunStream(s); });
     return true;
 }
 

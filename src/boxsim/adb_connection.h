@@ -52,6 +52,8 @@ class AdbConnection {
     // False when the box drops the line instead of running the command.
     bool Open(std::uint32_t remoteId, std::string service);
     void RunStream(Stream& stream);
+    // Link faults (box_faults.cpp).
+    void Hang(Stream& stream);
     void CloseStream(std::uint32_t localId);
     void ReapFinishedStreams();
     void EndAllStreams();

@@ -10,10 +10,8 @@ namespace quenlor::boxsim {
 const char* const kUsage =
     "usage: quenlor-boxsim --box ADDRESS:PORT[,PORT...] --dir FOLDER [--equipment TEXT]\n"
     "         [--build-id TEXT] [--model TEXT] [--deny-data-local] [--stb-port] [--mute]\n"
-    "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--adb-keys FILE] [--lose-writes]
-    "
-    "         [--no-hexdump] [--box ...]...
-    "
+    "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--adb-keys FILE] [--lose-writes]\n"
+    "         [--no-hexdump] [--deny-auth] [--drop-at-connect] [--hang-on TEXT] [--box ...]...\n"
     "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
     "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n"
     "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x), and\n"
@@ -112,6 +110,16 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
             continue;
         }
         BoxConfig& box = parsed.Boxes.back();
+        bool consumed = false;
+        std::string faultError;
+        if (ParseFaultOption(option, i + 1 < args.size() ? &args[i + 1] : nullptr, box, consumed,
+                             faultError)) {
+            if (!faultError.empty()) {
+                return fail(faultError);
+            }
+            i += consumed ? 1 : 0;
+            continue;
+        }
         if (option == "--dir") {
             box.Dir = std::filesystem::absolute(args[++i]).lexically_normal();
             if (!box.Dir.has_filename()) {

@@ -76,6 +76,10 @@ int main(int argc, char** argv) {
         if (error.empty() && !config.AdbKeysFile.empty()) {
             config.AcceptedKeys = AdbKeys::Load(config.AdbKeysFile, error);
         }
+        if (error.empty() && config.DenyAuth) {
+            // No key at all: every host is asked to authorize and none ever passes.
+            config.AcceptedKeys = AdbKeys::Parse("", error);
+        }
         if (error.empty()) {
             boxes.push_back(std::make_unique<BoxFolder>(config));
             error = boxes.back()->Prepare(self);

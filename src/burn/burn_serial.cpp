@@ -6,62 +6,121 @@
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
 #include "link/adb_connect.h"
+#include "link/adb_verdict.h"
 
 namespace quenlor {
 
 namespace {
 
-BurnResult Result(BurnOutcome outcome) {
+BurnResult Result(BurnOutcome outcome, std::string detail = {}) {
     BurnResult result;
     result.Outcome = outcome;
+    result.Detail = std::move(detail);
     return result;
 }
 
+std::string Seconds(int milliseconds) {
+    return std::to_string((milliseconds + 999) / 1000);
+}
+
+std::string LineFailure(std::size_t number, const std::string& reason) {
+    return "第 " + std::to_string(number) + " 行: " + reason;
+}
+
+// After the last line: a box that dropped the link while running it gives that line no
+// error of adb's, but adb reports it offline at once (long before it reconnects). Asks the
+// adb server only; the box receives nothing.
+std::string LinkLost(const SendLine& send) {
+    const LineStep state = send("adb get-state");
+    if (!state.TransportFailure.empty()) {
+        return state.TransportFailure;
+    }
+    const std::string answer = LastLine(state.Output);
+    return answer == "device" ? std::string{} : (answer.empty() ? "adb 没有输出" : answer);
+}
+
 }  // namespace
+
+SendLine BoxLineSender(CommandRunner& runner, const std::string& endpoint, int timeLimitMs) {
+    return [&runner, endpoint, timeLimitMs](const std::string& commandLine) {
+        RunOptions options;
+        options.Environment = {"ANDROID_SERIAL=" + endpoint};
+        options.TimeLimitMs = timeLimitMs;
+        CommandResult result = runner.RunWith(commandLine, options);
+        LineStep step;
+        if (result.Ended) {
+            step.TransportFailure = "已中止";
+        } else if (!result.Started) {
+            step.AdbMissing = true;
+            step.TransportFailure = "adb 未能启动";
+        } else if (result.TimedOut) {
+            step.TransportFailure = "adb 无响应 (" + Seconds(timeLimitMs) + " 秒)";
+        } else {
+            step.TransportFailure = AdbClientError(result.Output);
+        }
+        step.Output = std::move(result.Output);
+        return step;
+    };
+}
 
 BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::string& serial,
                         CommandRunner& runner, Prober& prober, const BurnOptions& options) {
     // Every derived text is made before anything is sent, so a box never receives half a
     // recipe because of its serial.
     const std::optional<RecipePlan> plan = PlanRecipe(recipeId, address, serial);
-
-    // Ends every connection of the shared client, including a scan's, so that the plain
-    // "adb shell" lines below reach this box alone.
-    const CommandResult disconnect = runner.Run("adb disconnect");
     if (!plan) {
         return Result(BurnOutcome::NoRecipe);
+    }
+    const std::string endpoint = address + ":" + std::to_string(plan->Port);
+    // A fresh connection to this box alone: a stale one may be offline, and other boxes of
+    // the shared adb server belong to other work.
+    const CommandResult disconnect = runner.RunWith("adb disconnect " + endpoint, RunOptions{});
+    if (disconnect.Ended) {
+        return Result(BurnOutcome::NotConnected, "连接失败: 已中止");
     }
     if (!disconnect.Started) {
         return Result(BurnOutcome::AdbNotStarted);
     }
-    switch (AdbConnectEx(address, plan->Port, runner, prober)) {
+    std::string refusal;
+    switch (AdbConnectEx(address, plan->Port, runner, prober, &refusal)) {
         case AdbConnectOutcome::Connected:
             break;
         case AdbConnectOutcome::AdbNotStarted:
             return Result(BurnOutcome::AdbNotStarted);
         case AdbConnectOutcome::PortClosed:
         case AdbConnectOutcome::Refused:
-            return Result(BurnOutcome::NotConnected);
+            return Result(BurnOutcome::NotConnected, "连接失败: " + refusal);
+    }
+    const SendLine send = BoxLineSender(runner, endpoint, options.LineTimeLimitMs);
+    // adb may say "connected to" before its server lists the box; a line sent in between
+    // would find no such device.
+    if (const LineStep ready = send("adb wait-for-device"); !ready.TransportFailure.empty()) {
+        return Result(ready.AdbMissing ? BurnOutcome::AdbNotStarted : BurnOutcome::NotConnected,
+                      "连接失败: " + ready.TransportFailure);
     }
     std::string lastOutput;
+    std::size_t number = 0;
     for (const std::string& line : plan->Lines) {
-        CommandResult result = runner.Run(line);
-        if (!result.Started) {
+        LineStep step = send(line);
+        ++number;
+        if (step.AdbMissing) {
             // The line never reached the box; calling that a burn would be a lie.
             return Result(BurnOutcome::AdbNotStarted);
         }
-        lastOutput = std::move(result.Output);
+        if (!step.TransportFailure.empty()) {
+            return Result(BurnOutcome::TransportFailed, LineFailure(number, step.TransportFailure));
+        }
+        lastOutput = std::move(step.Output);
+    }
+    if (const std::string lost = LinkLost(send); !lost.empty()) {
+        return Result(BurnOutcome::TransportFailed, LineFailure(number, lost));
     }
     if (!plan->RefusalMark.empty() && lastOutput.find(plan->RefusalMark) != std::string::npos) {
-        return Result(BurnOutcome::RightsRefused);
+        return Result(BurnOutcome::RightsRefused, LineFailure(number, LastLine(lastOutput)));
     }
     if (!options.Verify) {
         return Result(BurnOutcome::Burned);
     }
-    const SendLine send = [&runner](const std::string& line) {
-        CommandResult result = runner.Run(line);
-        return LineStep{std::move(result.Output), result.Started ? "" : "adb could not be started"};
-    };
     return ReadBackBurn(recipeId, address, serial, send);
 }
 

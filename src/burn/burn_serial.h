@@ -5,6 +5,7 @@
 
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "link/run_command.h"
 
 namespace quenlor {
 
@@ -36,6 +37,7 @@ struct BurnResult {
 
 struct BurnOptions {
     bool Verify = true;  // read back what the recipe wrote before calling the burn done
+    int LineTimeLimitMs = kAdbCallLimitMs;  // each line's limit; tests shorten it
 };
 
 // What one adb line sent to the box during a burn gave.
@@ -43,10 +45,19 @@ struct LineStep {
     std::string Output;
     // Empty when adb reached the box; otherwise why not, in adb's own words or ours (time-out).
     std::string TransportFailure;
+    bool AdbMissing = false;  // the adb client could not be started at all
 };
 
 // Sends one command line to the box a burn is working on (targeted and time-limited).
 using SendLine = std::function<LineStep(const std::string& commandLine)>;
+
+// The SendLine of a burn on the box at endpoint ("ADDRESS:PORT"): every line runs with
+// ANDROID_SERIAL=endpoint in adb's environment, so it reaches that box alone whatever else
+// the adb server is connected to, and is ended past the time limit. A line whose output shows
+// that adb itself did not reach the box (offline, closed, unauthorized, ...) is a transport
+// failure in adb's words; what the box's shell printed is left to the caller.
+SendLine BoxLineSender(CommandRunner& runner, const std::string& endpoint,
+                       int timeLimitMs = kAdbCallLimitMs);
 
 // Connects on the recipe's port and sends the recipe's lines in order, then reads back.
 // The serial is not validated here; the write command has done that.

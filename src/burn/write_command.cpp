@@ -43,10 +43,9 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     if (burn.Outcome != BurnOutcome::Burned) {
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
         result.Check = burn.Check;
-        result.Detail = burn.Detail;
-        if (burn.Outcome == BurnOutcome::AdbNotStarted) {
-            result.Detail = std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")";
-        }
+        result.Detail = burn.Outcome == BurnOutcome::AdbNotStarted
+                            ? std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")"
+                            : burn.Detail;
         return result;
     }
     // The restart is started before the message is shown, so it runs while the operator

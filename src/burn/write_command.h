@@ -28,7 +28,9 @@ enum class WriteOutcome { InvalidSerial, Failed, Succeeded };
 struct WriteResult {
     WriteOutcome Outcome = WriteOutcome::Failed;
     std::string Message;  // one of the three kMsg texts above
-    std::string Detail;   // a second line for the operator, e.g. when adb could not be started
+    // A second line for the operator: why adb could not be started, or the failed step and
+    // adb's own words ("第 2 行: error: device offline", "连接失败: ...").
+    std::string Detail;
     Verification Check = Verification::Off;  // what the read-back after the recipe found
 };
 
@@ -44,7 +46,10 @@ struct WriteDependencies {
 
 WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies& deps);
 
-// The two restart command lines, in order, run through the runner.
-void RestartBox(CommandRunner& runner);
+// The two restart command lines, in order, sent to the box at endpoint ("ADDRESS:PORT").
+void RestartBox(CommandRunner& runner, const std::string& endpoint);
+
+// The "ADDRESS:PORT" the burn of this request connects to, for its restart.
+std::string BurnEndpoint(const WriteRequest& request);
 
 }  // namespace quenlor

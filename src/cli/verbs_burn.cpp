@@ -11,9 +11,11 @@
 #include "burn/recipes.h"
 #include "burn/write_command.h"
 #include "cli/cli_verbs.h"
+#include "cli/interrupt.h"
 #include "discovery/ipv4_text.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "text/terminal_text.h"
 #include "ui/address_text.h"
 
 namespace quenlor::cli {
@@ -40,8 +42,9 @@ std::optional<std::string> CanonicalAddress(const std::string& text) {
     return ui::FormatAddress(*numbers);
 }
 
-// Prints the lines instead of running them; every probe answers and every read-back line gets
-// a healthy box's answer, so a dry run walks the very path of a burn that reaches its box.
+// Prints the lines instead of running them; every probe answers, adb answers as for a box it
+// reached and every read-back line gets a healthy box's answer, so a dry run walks the very
+// path of a burn that reaches its box.
 class DryRunner final : public CommandRunner {
   public:
     explicit DryRunner(std::vector<std::pair<std::string, std::string>> readBack)
@@ -52,7 +55,14 @@ class DryRunner final : public CommandRunner {
         if (next_ < readBack_.size() && readBack_[next_].first == commandLine) {
             return {readBack_[next_++].second, true};
         }
-        return {"", true};
+        CommandResult result;
+        result.Started = true;
+        if (commandLine.rfind("adb connect ", 0) == 0) {
+            result.Output = "connected to " + commandLine.substr(12) + "\n";
+        } else if (commandLine == "adb get-state") {
+            result.Output = "device\n";
+        }
+        return result;
     }
 
   private:
@@ -73,8 +83,9 @@ WriteResult RunDry(const WriteRequest& request) {
                          ? HealthyReadBack(PlanReadBack(plan->Lines, request.SerialText))
                          : std::vector<std::pair<std::string, std::string>>{});
     DryProber prober;
-    const WriteDependencies deps{runner, prober, [](const std::string&, const std::string&) {},
-                                 [&runner] { RestartBox(runner); }};
+    const WriteDependencies deps{
+        runner, prober, [](const std::string&, const std::string&) {},
+        [&runner, &request] { RestartBox(runner, BurnEndpoint(request)); }};
     return RunWriteCommand(request, deps);
 }
 
@@ -125,10 +136,13 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
     // The window does not wait for its restart thread; a command-line tool that exited at once
     // would kill it, so this one waits.
     std::thread restart;
+    const InterruptScope ctrlC;
     const WriteDependencies deps{
         SystemRunner(), SystemProbes(),
         [](const std::string&, const std::string&) {},  // the tool keeps no settings
-        [&restart] { restart = std::thread([] { RestartBox(SystemRunner()); }); }};
+        [&restart, endpoint = BurnEndpoint(request)] {
+            restart = std::thread([endpoint] { RestartBox(SystemRunner(), endpoint); });
+        }};
     const WriteResult result = RunWriteCommand(request, deps);
     std::puts(result.Message.c_str());
     // A read-back that stands is part of the result; a mismatch or adb's error is a failure's
@@ -137,13 +151,13 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
         std::puts(PlainVerdictLine(result.Check, result.Detail).c_str());
     } else if (!result.Detail.empty()) {
         std::fflush(stdout);
-        std::fprintf(stderr, "%s\n", result.Detail.c_str());
+        std::fprintf(stderr, "%s\n", EscapeForTerminal(result.Detail).c_str());
     }
     std::fflush(stdout);
     if (restart.joinable()) {
         restart.join();
     }
-    return ExitCode(result.Outcome);
+    return Interrupted() ? kExitInterrupted : ExitCode(result.Outcome);
 }
 
 int PrintModels() {

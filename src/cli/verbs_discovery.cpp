@@ -1,8 +1,6 @@
 // probe: one address as the device probe sees it; scan: a range, a single address or the
 // switch pattern, printed as a table, CSV or JSON.
-#include <atomic>
 #include <chrono>
-#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -18,6 +16,7 @@
 #endif
 
 #include "cli/cli_verbs.h"
+#include "cli/interrupt.h"
 #include "discovery/device_probe.h"
 #include "discovery/ipv4_text.h"
 #include "discovery/scan_plan.h"
@@ -29,9 +28,6 @@
 
 namespace quenlor::cli {
 namespace {
-
-// Exit code of a scan ended by Ctrl-C, as a shell reports a command killed by SIGINT.
-constexpr int kExitInterrupted = 130;
 
 struct ProbeArgs {
     std::string Address;
@@ -89,6 +85,7 @@ int RunProbe(const ProbeArgs& args) {
         return kExitUsage;
     }
     RouteDiagnostics(args.Verbose);
+    const InterruptScope ctrlC;
     ProbeOptions options{args.StbOnly, args.TimeoutMs};
     if (!args.StbOnly && !SystemProbes().EchoPermitted()) {
         options.AdbPortsInsteadOfEcho = true;
@@ -97,6 +94,10 @@ int RunProbe(const ProbeArgs& args) {
     const uint64_t shortages = DescriptorShortages();
     const DeviceRecord record =
         ProbeDevice(Dotted(*address), options, SystemRunner(), SystemProbes());
+    if (Interrupted()) {
+        std::fputs("quenlor-cli: probe interrupted\n", stderr);
+        return kExitInterrupted;
+    }
     std::fputs(FormatRecordLines(record).c_str(), stdout);
     if (DescriptorShortages() != shortages) {
         std::fflush(stdout);
@@ -104,13 +105,6 @@ int RunProbe(const ProbeArgs& args) {
         return kExitFailed;
     }
     return record.Found ? kExitOk : kExitFailed;
-}
-
-std::atomic<bool> interrupted{false};
-static_assert(std::atomic<bool>::is_always_lock_free);
-
-extern "C" void OnInterrupt(int) {
-    interrupted.store(true);
 }
 
 // "[#####.....] 12/256" rewritten in place on a terminal.
@@ -186,23 +180,23 @@ int RunScan(const ScanArgs& args) {
     };
     events.OnRow = [&](int number, const DeviceRecord& record) {
         // adb children share the terminal's Ctrl-C; a record they could not finish is not shown.
-        if (!interrupted.load()) {
+        if (!Interrupted()) {
             std::lock_guard<std::mutex> lock(rowsMutex);
             rows.push_back({number, record});
         }
     };
 
-    interrupted.store(false);
-    const auto previous = std::signal(SIGINT, OnInterrupt);
+    std::optional<InterruptScope> ctrlC(std::in_place);
     Scanner scanner(SystemRunner(), SystemProbes());
     scanner.Start(PlanScanAddresses(mode, range), {args.StbOnly, args.TimeoutMs}, events,
                   args.Sequential ? ScanStrategy::Sequential : ScanStrategy::Concurrent);
-    while (scanner.Running() && !interrupted.load()) {
+    while (scanner.Running() && !Interrupted()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     scanner.Stop();
     scanner.Wait();
-    std::signal(SIGINT, previous);
+    const bool interrupted = Interrupted();
+    ctrlC.reset();
     bar.Clear();
 
     std::lock_guard<std::mutex> lock(rowsMutex);
@@ -211,7 +205,7 @@ int RunScan(const ScanArgs& args) {
                                                      : FormatRowsTable(rows);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
-    if (interrupted.load()) {
+    if (interrupted) {
         std::fputs("quenlor-cli: scan interrupted; the rows found so far are listed\n", stderr);
         return kExitInterrupted;
     }

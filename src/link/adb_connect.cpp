@@ -1,5 +1,7 @@
 #include "link/adb_connect.h"
 
+#include "link/adb_verdict.h"
+
 namespace quenlor {
 namespace {
 
@@ -7,21 +9,41 @@ namespace {
 // is deliberately not used.
 constexpr int kPortProbeMs = 30;
 
+std::string RefusalReason(const CommandResult& result) {
+    if (result.Ended) {
+        return "已中止";
+    }
+    if (result.TimedOut) {
+        return "adb 无响应";
+    }
+    const std::string last = LastLine(result.Output);
+    return last.empty() ? "adb 没有输出" : last;
+}
+
 }  // namespace
 
 AdbConnectOutcome AdbConnectEx(const std::string& address, int port, CommandRunner& runner,
-                               Prober& prober) {
+                               Prober& prober, std::string* reason) {
     if (!prober.ProbeTcpPort(address, port, kPortProbeMs)) {
+        if (reason != nullptr) {
+            *reason = "端口 " + std::to_string(port) + " 无响应";
+        }
         return AdbConnectOutcome::PortClosed;
     }
-    const CommandResult result = runner.Run("adb connect " + address + ":" + std::to_string(port));
-    if (!result.Started) {
+    const std::string endpoint = address + ":" + std::to_string(port);
+    // adb gives up on a box that never completes the handshake by itself; the runner's
+    // default limit only stands behind it.
+    const CommandResult result = runner.RunWith("adb connect " + endpoint, RunOptions{});
+    if (!result.Started && !result.Ended) {
         return AdbConnectOutcome::AdbNotStarted;
     }
-    if (result.Output.find("unable to connect") != std::string::npos) {
-        return AdbConnectOutcome::Refused;
+    if (AdbSaysConnected(result.Output, endpoint)) {
+        return AdbConnectOutcome::Connected;
     }
-    return AdbConnectOutcome::Connected;
+    if (reason != nullptr) {
+        *reason = RefusalReason(result);
+    }
+    return AdbConnectOutcome::Refused;
 }
 
 bool AdbConnect(const std::string& address, int port, CommandRunner& runner, Prober& prober) {

@@ -9,14 +9,15 @@ namespace quenlor {
 enum class AdbConnectOutcome {
     Connected,
     PortClosed,     // the 30 ms port probe failed; adb was not run
-    Refused,        // adb printed "unable to connect"
+    Refused,        // adb did not say it is connected to this address and port
     AdbNotStarted,  // the adb client could not be started at all
 };
 
-// Probes the port for 30 ms, then runs "adb connect %s:%d". An adb that started and
-// printed nothing counts as connected; one that could not be started does not.
+// Probes the port for 30 ms, then runs "adb connect %s:%d". Connected only when adb says
+// "connected to" or "already connected to" that very address and port. When refused,
+// `reason` (if given) gets adb's own last line, or why there is none.
 AdbConnectOutcome AdbConnectEx(const std::string& address, int port, CommandRunner& runner,
-                               Prober& prober);
+                               Prober& prober, std::string* reason = nullptr);
 
 bool AdbConnect(const std::string& address, int port, CommandRunner& runner, Prober& prober);
 bool AdbConnect(const std::string& address, int port);

@@ -62,6 +62,9 @@ struct DialogServices {
     std::shared_ptr<BurnService> Burns;
     std::shared_ptr<SerialListSource> SerialFiles;
     int ProbeTimeoutMs = kDefaultProbeTimeoutMs;
+    // Ends at once every child the services started (an adb call that hangs), when the
+    // window closes; empty for services that start none.
+    std::function<void()> EndChildren;
 };
 
 // The real services: config.ini at configPath, the system's adb client and probes.

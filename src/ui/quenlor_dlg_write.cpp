@@ -73,6 +73,11 @@ void CQuenlorDlg::Shutdown() {
         return;
     }
     shutDown_ = true;
+    // A burn or scan waiting on adb would otherwise hold the program past the grace below,
+    // and its adb would outlive the window.
+    if (services_.EndChildren) {
+        services_.EndChildren();
+    }
     services_.Scans->Stop();
     workers_->Detach(std::chrono::steady_clock::now() + kShutdownGrace);
     scanRunning_ = false;

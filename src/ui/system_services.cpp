@@ -7,6 +7,7 @@
 #include "discovery/scanner.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "link/run_command.h"
 #include "ui/dialog_services.h"
 #include "ui/serial_list_reader.h"
 
@@ -54,11 +55,27 @@ class SystemBurnService final : public BurnService {
     WriteResult Write(const WriteRequest& request,
                       std::function<void(const std::string&, const std::string&)> writeSetting,
                       std::function<void()> startRestart) override {
+        {
+            const std::lock_guard lock(mutex_);
+            endpoint_ = BurnEndpoint(request);
+        }
         const WriteDependencies deps{SystemRunner(), SystemProbes(), std::move(writeSetting),
                                      std::move(startRestart)};
         return RunWriteCommand(request, deps);
     }
-    void Restart() override { RestartBox(SystemRunner()); }
+    // The restart follows the burn that asked for it, on the box that burn worked on.
+    void Restart() override {
+        std::string endpoint;
+        {
+            const std::lock_guard lock(mutex_);
+            endpoint = endpoint_;
+        }
+        RestartBox(SystemRunner(), endpoint);
+    }
+
+  private:
+    std::mutex mutex_;
+    std::string endpoint_;
 };
 
 class SerialListFiles final : public SerialListSource {
@@ -74,6 +91,7 @@ DialogServices MakeSystemServices(const std::string& configPath) {
     services.Scans = std::make_shared<SystemScanService>();
     services.Burns = std::make_shared<SystemBurnService>();
     services.SerialFiles = std::make_shared<SerialListFiles>();
+    services.EndChildren = [] { EndRunningCommands(); };
     return services;
 }
 

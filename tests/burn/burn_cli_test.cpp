@@ -51,12 +51,14 @@ struct CliCase {
 };
 
 const std::string kRecipeFourLines =
-    "adb disconnect\n"
+    "adb disconnect 192.168.1.101:5555\n"
     "adb connect 192.168.1.101:5555\n"
+    "adb wait-for-device\n"
     R"(adb shell "echo -ne "\\x45\\x67\\x89\\xab\\xcd\\xef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")"
     "\n"
     R"(adb shell "echo -ne "0123456789ABCDEF0123456789abcdef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")"
-    "\n";
+    "\n"
+    "adb get-state\n";
 
 const std::vector<CliCase> kDryRuns = {
     {"RecipeFourByNameReadsBackAfterTheRecipe",
@@ -75,8 +77,9 @@ const std::vector<CliCase> kDryRuns = {
     {"RecipeTenReadsEachKeyAfterSelectingIt",
      {"burn", "--ip", "192.168.1.101", "--model", "ZTE-B860A", "--serial", kSerial, "--dry-run"},
      0,
-     "adb disconnect\n"
+     "adb disconnect 192.168.1.101:5555\n"
      "adb connect 192.168.1.101:5555\n"
+     "adb wait-for-device\n"
      R"(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")"
      "\n"
      R"(adb shell "echo -n 45:67:89:ab:cd:ef | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")"
@@ -85,6 +88,7 @@ const std::vector<CliCase> kDryRuns = {
      "\n"
      R"(adb shell "echo -n 0123456789ABCDEF0123456789abcdef | hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")"
      "\n"
+     "adb get-state\n"
      R"(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")"
      "\n"
      R"(adb shell "cat /sys/class/aml_keys/aml_keys/key_read")"
@@ -97,10 +101,12 @@ const std::vector<CliCase> kDryRuns = {
      {"burn", "--ip", "192.168.001.101", "--model-index", "5", "--serial", kSerial, "--reboot",
       "--dry-run"},
      0,
-     "adb disconnect\n"
+     "adb disconnect 192.168.1.101:30016\n"
      "adb connect 192.168.1.101:30016\n"
+     "adb wait-for-device\n"
      R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")"
      "\n"
+     "adb get-state\n"
      R"(adb shell "dd if=/dev/block/mmcblk0p14 bs=1 skip=8 count=62 2>/dev/null | od -An -tx1 -v")"
      "\n"
      "adb shell am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity\n"
@@ -108,7 +114,7 @@ const std::vector<CliCase> kDryRuns = {
     {"NoModelSelected",
      {"burn", "--ip", "192.168.1.101", "--model-index", "-1", "--serial", kSerial, "--dry-run"},
      1,
-     "adb disconnect\n"},
+     ""},
     {"InvalidSerial",
      {"burn", "--ip", "192.168.1.101", "--model-index", "0", "--serial", "0123", "--dry-run"},
      2,
@@ -180,7 +186,7 @@ TEST(CliBurnE2e, UnreachableBoxFails) {
     const ProcessResult result =
         Cli({"burn", "--ip", "127.0.60.61", "--model-index", "0", "--serial", kSerial});
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Output, "烧写失败!\n");
+    EXPECT_EQ(result.Output, "烧写失败!\n连接失败: 端口 5555 无响应\n");
 }
 
 TEST(CliBurnE2e, MissingAdbIsNamedOnStandardError) {

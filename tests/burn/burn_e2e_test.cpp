@@ -203,6 +203,8 @@ TEST_P(BurnEveryModel, LandsExactlyWhatTheRecipeWrites) {
     ExpectBoxHolds(boxes, before, recipe);
     EXPECT_EQ(boxes.CommandLog(0),
               Joined(RecipeCommands(recipe, address), ReadBackCommands(recipe, address)));
+    EXPECT_EQ(runner.Lines().at(0),
+              "adb disconnect " + address + ":" + std::to_string(RecipePort(recipe)));
     EXPECT_EQ(runner.Lines().at(1),
               "adb connect " + address + ":" + std::to_string(RecipePort(recipe)));
 }
@@ -284,7 +286,7 @@ const std::vector<Scenario> kScenarios = {
      -1,
      true,
      "烧写失败!",
-     Scenario::Sent::OnlyDisconnect,
+     Scenario::Sent::Nothing,
      false},
     {"InvalidSerial",
      "127.0.60.54",
@@ -331,11 +333,16 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
     RecordingRunner runner;
     std::vector<std::pair<std::string, std::string>> settings;
     std::thread restart;
-    const WriteDependencies deps{runner, SystemProbes(),
-                                 [&](const std::string& key, const std::string& value) {
-                                     settings.emplace_back(key, value);
-                                 },
-                                 [&] { restart = std::thread([&] { RestartBox(runner); }); }};
+    const WriteDependencies deps{
+        runner, SystemProbes(),
+        [&](const std::string& key, const std::string& value) {
+            settings.emplace_back(key, value);
+        },
+        [&] {
+            restart = std::thread([&] {
+                RestartBox(runner, BurnEndpoint({s.Serial, s.Address, s.ModelIndex, s.Reboot}));
+            });
+        }};
     const WriteResult result = RunWriteCommand({s.Serial, s.Address, s.ModelIndex, s.Reboot}, deps);
     if (restart.joinable()) {
         restart.join();
@@ -352,7 +359,9 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
             EXPECT_EQ(runner.Lines(), std::vector<std::string>{});
             break;
         case Scenario::Sent::OnlyDisconnect:
-            EXPECT_EQ(runner.Lines(), std::vector<std::string>{"adb disconnect"});
+            EXPECT_EQ(runner.Lines(),
+                      std::vector<std::string>{std::string("adb disconnect ") + s.Address + ":" +
+                                               std::to_string(RecipePort(recipe))});
             break;
         case Scenario::Sent::Recipe:
             commands = RecipeCommands(recipe, s.Address);

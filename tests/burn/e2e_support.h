@@ -37,6 +37,13 @@ class RecordingRunner final : public CommandRunner {
         }
         return SystemRunner().Run(commandLine);
     }
+    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+        {
+            std::lock_guard lock(mutex_);
+            lines_.push_back(commandLine);
+        }
+        return SystemRunner().RunWith(commandLine, options);
+    }
     std::vector<std::string> Lines() const {
         std::lock_guard lock(mutex_);
         return lines_;

@@ -25,7 +25,17 @@ class FakeRunner final : public CommandRunner {
         once_.push_back({std::move(line), std::move(output), false});
     }
     void SetAdbMissing() { adbMissing_ = true; }
+    // A line holding this text runs past its time limit.
+    void Hang(std::string whenLineHas) { hangs_.push_back(std::move(whenLineHas)); }
 
+    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+        {
+            std::lock_guard lock(mutex_);
+            environments_.push_back(options.Environment);
+            limits_.push_back(options.TimeLimitMs);
+        }
+        return Run(commandLine);
+    }
     CommandResult Run(const std::string& commandLine) override {
         std::lock_guard lock(mutex_);
         lines_.push_back(commandLine);
@@ -38,6 +48,13 @@ class FakeRunner final : public CommandRunner {
                 return {once.Output, true};
             }
         }
+        for (const std::string& text : hangs_) {
+            if (commandLine.find(text) != std::string::npos) {
+                CommandResult timedOut{"", true};
+                timedOut.TimedOut = true;
+                return timedOut;
+            }
+        }
         for (const auto& [text, output] : rules_) {
             if (commandLine.find(text) != std::string::npos) {
                 return {output, true};
@@ -46,11 +63,23 @@ class FakeRunner final : public CommandRunner {
         if (commandLine.rfind("adb connect ", 0) == 0) {
             return {"connected to " + commandLine.substr(12) + "\n", true};
         }
+        if (commandLine == "adb get-state") {
+            return {"device\n", true};
+        }
         return {"", true};
     }
     std::vector<std::string> Lines() const {
         std::lock_guard lock(mutex_);
         return lines_;
+    }
+    // The extra environment and time limit of each line run with options, in order.
+    std::vector<std::vector<std::string>> Environments() const {
+        std::lock_guard lock(mutex_);
+        return environments_;
+    }
+    std::vector<int> Limits() const {
+        std::lock_guard lock(mutex_);
+        return limits_;
     }
 
   private:
@@ -63,6 +92,9 @@ class FakeRunner final : public CommandRunner {
     std::vector<Once> once_;
     std::vector<std::pair<std::string, std::string>> rules_;
     std::vector<std::string> lines_;
+    std::vector<std::vector<std::string>> environments_;
+    std::vector<int> limits_;
+    std::vector<std::string> hangs_;
     bool adbMissing_ = false;
 };
 

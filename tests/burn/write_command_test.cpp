@@ -98,7 +98,7 @@ const std::vector<WriteCase> kCases = {
      false,
      WriteOutcome::Succeeded,
      "烧写成功!",
-     {"adb disconnect", "adb connect 192.168.1.101:5555",
+     {"adb disconnect 192.168.1.101:5555", "adb connect 192.168.1.101:5555", "adb wait-for-device",
       R"(adb shell "echo -ne "\\x45\\x67\\x89\\xab\\xcd\\xef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")"},
      false,
      0},
@@ -108,7 +108,7 @@ const std::vector<WriteCase> kCases = {
      true,
      WriteOutcome::Succeeded,
      "烧写成功!",
-     {"adb disconnect", "adb connect 192.168.1.101:5888",
+     {"adb disconnect 192.168.1.101:5888", "adb connect 192.168.1.101:5888", "adb wait-for-device",
       R"(adb shell "echo -ne "45:67:89:ab:cd:ef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x0)) conv=notrunc")"},
      false,
      1},
@@ -118,28 +118,14 @@ const std::vector<WriteCase> kCases = {
      true,
      WriteOutcome::Succeeded,
      "烧写成功!",
-     {"adb disconnect", "adb connect 192.168.1.101:30016",
-      R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")"},
+     {"adb disconnect 192.168.1.101:30016", "adb connect 192.168.1.101:30016",
+      "adb wait-for-device",
+      R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")",
+      "adb get-state"},
      true,
      1},
-    {"no model selected",
-     kSerial,
-     -1,
-     true,
-     WriteOutcome::Failed,
-     "烧写失败!",
-     {"adb disconnect"},
-     true,
-     0},
-    {"index past the table",
-     kSerial,
-     18,
-     true,
-     WriteOutcome::Failed,
-     "烧写失败!",
-     {"adb disconnect"},
-     true,
-     0},
+    {"no model selected", kSerial, -1, true, WriteOutcome::Failed, "烧写失败!", {}, true, 0},
+    {"index past the table", kSerial, 18, true, WriteOutcome::Failed, "烧写失败!", {}, true, 0},
 };
 
 TEST(WriteCommand, RecordsBoxAndModelThenValidatesAndBurns) {
@@ -174,7 +160,8 @@ TEST(WriteCommand, UnreachableBoxFailsWithoutRestart) {
     const WriteResult result = h.Write({kSerial, kAddress, 0, true});
     EXPECT_EQ(result.Outcome, WriteOutcome::Failed);
     EXPECT_EQ(result.Message, "烧写失败!");
-    EXPECT_EQ(h.Runner.Lines(), Lines{"adb disconnect"});
+    EXPECT_EQ(result.Detail, "连接失败: 端口 5555 无响应");
+    EXPECT_EQ(h.Runner.Lines(), Lines{"adb disconnect 192.168.1.101:5555"});
     EXPECT_EQ(h.Restarts, 0);
 }
 
@@ -242,7 +229,8 @@ TEST(WriteCommand, ReadBackVerdictDecidesMessageDetailAndRestart) {
         EXPECT_EQ(h.Restarts, c.Restarts);
         const Lines sent = h.Runner.Lines();
         const std::size_t recipeLines = PlanRecipe(recipe, kAddress, kSerial)->Lines.size();
-        EXPECT_EQ(sent.size() > 2 + recipeLines, c.Verify && recipe == 2);
+        // disconnect, connect, wait for the box, the recipe, the link check: then the read-back
+        EXPECT_EQ(sent.size() > 4 + recipeLines, c.Verify && recipe == 2);
     }
 }
 
@@ -254,10 +242,24 @@ TEST(WriteCommand, MissingCallbacksAreSkipped) {
     EXPECT_EQ(RunWriteCommand({kSerial, kAddress, 0, true}, deps).Outcome, WriteOutcome::Succeeded);
 }
 
-TEST(RestartBox, SendsLogoutScreenThenKeysToTheConnectedBox) {
+// adb's failure on a line reaches the operator's second line.
+TEST(WriteCommand, LineAdbDidNotDeliverFailsWithItsReason) {
+    Harness h;
+    h.Probes.Open(kAddress, 5555);
+    h.Runner.Answer("skset mac", "error: device offline\n");
+    const WriteResult result = h.Write({kSerial, kAddress, 16, true});
+    EXPECT_EQ(result.Outcome, WriteOutcome::Failed);
+    EXPECT_EQ(result.Message, "烧写失败!");
+    EXPECT_EQ(result.Detail, "第 2 行: error: device offline");
+    EXPECT_EQ(h.Restarts, 0);
+}
+
+TEST(RestartBox, SendsLogoutScreenThenKeysToItsBoxAlone) {
     FakeRunner runner;
-    RestartBox(runner);
+    RestartBox(runner, "192.168.1.101:5888");
     EXPECT_EQ(runner.Lines(), (Lines{kRestartLogout, kRestartKeys}));
+    EXPECT_EQ(runner.Environments(),
+              (std::vector<Lines>(2, Lines{"ANDROID_SERIAL=192.168.1.101:5888"})));
 }
 
 // The restart runs on a thread of its own, sharing the runner with the burn that started it.
@@ -266,16 +268,18 @@ TEST(RestartBox, OnItsOwnThreadFollowsTheBurn) {
     FakeProber probes;
     probes.Open(kAddress, 5555);
     std::thread restart;
-    const WriteDependencies deps{runner, probes, nullptr,
-                                 [&] { restart = std::thread([&] { RestartBox(runner); }); }};
+    const WriteDependencies deps{
+        runner, probes, nullptr,
+        [&] { restart = std::thread([&] { RestartBox(runner, "192.168.1.101:5555"); }); }};
     const WriteResult result = RunWriteCommand({kSerial, kAddress, 16, true}, deps);
     ASSERT_TRUE(restart.joinable());
     restart.join();
     EXPECT_EQ(result.Outcome, WriteOutcome::Succeeded);
     EXPECT_EQ(runner.Lines(),
-              (Lines{"adb disconnect", "adb connect 192.168.1.101:5555",
-                     "adb shell skset sn 0123456789ABCDEF0123456789abcdef",
-                     "adb shell skset mac 45:67:89:ab:cd:ef", kRestartLogout, kRestartKeys}));
+              (Lines{"adb disconnect 192.168.1.101:5555", "adb connect 192.168.1.101:5555",
+                     "adb wait-for-device", "adb shell skset sn 0123456789ABCDEF0123456789abcdef",
+                     "adb shell skset mac 45:67:89:ab:cd:ef", "adb get-state", kRestartLogout,
+                     kRestartKeys}));
 }
 
 }  // namespace

@@ -17,8 +17,8 @@ namespace quenlor::test {
 
 struct FakeHost {
     bool AnswersPing = false;
-    std::set<int> OpenPorts;                        // 30306 included when it accepts the stb port
-    std::string ConnectReply;                       // what "adb connect" prints for it
+    std::set<int> OpenPorts;   // 30306 included when it accepts the stb port
+    std::string ConnectReply;  // what "adb connect" prints for it; {endpoint} is filled in
     std::map<std::string, std::string> Properties;  // getprop name -> printed output
 };
 
@@ -67,6 +67,10 @@ class FakeNetwork : public Prober, public CommandRunner {
                 const std::string endpoint = address + ":" + std::to_string(port);
                 if (commandLine == "adb connect " + endpoint) {
                     result.Output = host.ConnectReply;
+                    const std::size_t field = result.Output.find("{endpoint}");
+                    if (field != std::string::npos) {
+                        result.Output.replace(field, 10, endpoint);
+                    }
                 }
                 const std::string getprop = "adb -s " + endpoint + " shell getprop ";
                 if (commandLine.starts_with(getprop)) {
@@ -110,7 +114,7 @@ inline FakeHost FakeBox(int port, const std::string& model) {
     FakeHost host;
     host.AnswersPing = true;
     host.OpenPorts = {port};
-    host.ConnectReply = "connected to somewhere\n";
+    host.ConnectReply = "connected to {endpoint}\n";
     host.Properties = {{"ro.build.equipment", "EQ-" + model + "\r\r\n"},
                        {"ro.build.id", "ID-" + model + "\r\r\n"},
                        {"ro.product.model", model + "\r\r\n"}};

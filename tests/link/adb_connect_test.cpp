@@ -68,8 +68,10 @@ TEST_F(StandInAdb, OutputDecidesOnceThePortIsOpen) {
         {"already connected to " + target + "\n", AdbConnectOutcome::Connected},
         {"failed to connect\nunable to connect to " + target + ": Connection refused\n",
          AdbConnectOutcome::Refused},
-        {"Unable to connect to " + target + "\n", AdbConnectOutcome::Connected},
-        {"", AdbConnectOutcome::Connected},
+        {"failed to connect to '" + target + "': Connection refused\n", AdbConnectOutcome::Refused},
+        {"failed to authenticate to " + target + "\n", AdbConnectOutcome::Refused},
+        {"connected to " + box.Address() + ":1\n", AdbConnectOutcome::Refused},
+        {"", AdbConnectOutcome::Refused},
     };
     for (const auto& c : cases) {
         ::setenv("QUENLOR_TEST_ADB_OUTPUT", c.output.c_str(), 1);

@@ -44,7 +44,17 @@ void AwaitDrained(int fd) {
 
 int main(int argc, char** argv) {
     const std::string mode = argc > 1 ? argv[1] : "";
-    if (mode == "args") {  // every argument after the mode, bracketed, one per line
+    if (mode == "env") {  // the value of the variable named next, or "(unset)"
+        const char* value = argc > 2 ? std::getenv(argv[2]) : nullptr;
+        Write(1, value != nullptr ? value : "(unset)");
+    } else if (mode == "hang") {  // says so, then never ends by itself
+        Write(1, "hanging\n");
+        for (;;) {
+            ::pause();
+        }
+    } else if (mode == "flood") {  // 3 MiB of 'x'
+        Write(1, std::string(3 * 1024 * 1024, 'x'));
+    } else if (mode == "args") {  // every argument after the mode, bracketed, one per line
         for (int i = 2; i < argc; ++i) {
             Write(1, std::string("[") + argv[i] + "]\n");
         }

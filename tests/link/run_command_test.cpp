@@ -5,10 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "child_program.h"
 
@@ -33,6 +35,48 @@ TEST(RunCommand, JoinsStreamsAndKeepsBytesAsWritten) {
         EXPECT_TRUE(result.Started) << c.mode;
         EXPECT_EQ(result.Output, c.expected) << c.mode;
     }
+}
+
+// Per call: the child's environment gets the entries on top of ours, a child past its limit is
+// ended, and output past the cap is dropped while the child still runs to its end.
+TEST(RunCommand, PerCallEnvironmentLimitAndCap) {
+    ::setenv("QUENLOR_TEST_INHERITED", "kept", 1);
+    RunOptions options;
+    options.Environment = {"ANDROID_SERIAL=127.0.5.6:5555"};
+    EXPECT_EQ(RunCommandEx(ChildProgram() + " env ANDROID_SERIAL", options).Output,
+              "127.0.5.6:5555");
+    EXPECT_EQ(RunCommandEx(ChildProgram() + " env QUENLOR_TEST_INHERITED", options).Output, "kept");
+    EXPECT_EQ(RunCommandEx(ChildProgram() + " env ANDROID_SERIAL").Output, "(unset)");
+
+    options.TimeLimitMs = 300;
+    const CommandResult hung = RunCommandEx(ChildProgram() + " hang", options);
+    EXPECT_TRUE(hung.Started);
+    EXPECT_TRUE(hung.TimedOut);
+    EXPECT_EQ(hung.Output, "hanging\n");
+
+    const CommandResult flood = RunCommandEx(ChildProgram() + " flood");
+    EXPECT_FALSE(flood.TimedOut);
+    EXPECT_EQ(flood.Output, std::string(kOutputCapBytes, 'x'));
+    EXPECT_EQ(flood.DroppedBytes, 3u * 1024 * 1024 - kOutputCapBytes);
+}
+
+// Ending stops the child in flight and refuses new ones until commands resume.
+TEST(RunCommand, EndingStopsTheChildInFlightAndRefusesNewOnes) {
+    RunOptions unlimited;
+    unlimited.TimeLimitMs = 0;
+    std::thread ender([] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        EndRunningCommands();
+    });
+    const CommandResult ended = RunCommandEx(ChildProgram() + " hang", unlimited);
+    ender.join();
+    EXPECT_TRUE(ended.Ended);
+    EXPECT_FALSE(ended.TimedOut);
+    const CommandResult refused = RunCommandEx(ChildProgram() + " stderr");
+    EXPECT_TRUE(refused.Ended);
+    EXPECT_FALSE(refused.Started);
+    ResumeCommands();
+    EXPECT_TRUE(RunCommandEx(ChildProgram() + " stderr").Started);
 }
 
 TEST(RunCommand, LongOutputArrivesWholeAndInOrder) {

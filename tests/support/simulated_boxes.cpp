@@ -48,6 +48,18 @@ void AddReadBackFaults(const BoxSpec& spec, std::vector<std::string>& args) {
     }
 }
 
+void AddLinkFaults(const BoxSpec& spec, std::vector<std::string>& args) {
+    if (spec.DenyAuth) {
+        args.push_back("--deny-auth");
+    }
+    if (spec.DropAtConnect) {
+        args.push_back("--drop-at-connect");
+    }
+    if (!spec.HangOn.empty()) {
+        args.insert(args.end(), {"--hang-on", spec.HangOn});
+    }
+}
+
 std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem::path& folder) {
     std::string where = spec.Address + ":";
     for (std::size_t i = 0; i < spec.Ports.size(); ++i) {
@@ -78,6 +90,7 @@ std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem
         args.push_back("--mute");
     }
     AddReadBackFaults(spec, args);
+    AddLinkFaults(spec, args);
     return args;
 }
 

@@ -28,6 +28,9 @@ struct BoxSpec {
     bool LoseWrites = false;          // accepts every write and keeps nothing
     bool NoHexDump = false;           // no od, hexdump or busybox on the shell's PATH
     std::string AdbKeys;              // a file of the public keys it accepts; empty: any host
+    bool DenyAuth = false;            // asks for authorization and never accepts
+    bool DropAtConnect = false;       // drops the connection when the host's CNXN arrives
+    std::string HangOn;               // never answers a command that contains this
 };
 
 class SimulatedBoxes {

@@ -1,8 +1,6 @@
 // The scan and write buttons with their worker threads, refusals of overlapping work, and
 // closing the window while work runs.
 #include <gtest/gtest.h>
-
-#include <chrono>
 #include <thread>
 
 #include "started_dialog.h"
@@ -236,6 +234,31 @@ TEST(DialogWrite, ReadBackFollowsTheStoredSettingAndShowsItsLine) {
             EXPECT_EQ(write.find("VerifyAfterWrite"), std::string::npos);
         }
     }
+}
+
+// Closing ends the children in flight first, so a burn stuck on adb returns within the grace
+// instead of outliving the window; the ending happens once.
+TEST(DialogWrite, ClosingEndsTheChildrenBeforeWaitingForTheBurn) {
+    FakeDialogView view;
+    FakeServices services;
+    int ended = 0;
+    bool writeInFlight = false;
+    std::unique_ptr<CQuenlorDlg> dialog;
+    DialogServices wired = services.Wire();
+    wired.EndChildren = [&] {
+        ++ended;
+        writeInFlight = dialog->WriteRunning();
+        services.Burns->Release();  // the burn's adb call comes back, ended
+    };
+    dialog = std::make_unique<CQuenlorDlg>(view, wired);
+    dialog->OnInitDialog();
+    services.Burns->HoldNext();
+    dialog->OnWriteSerial();
+    ASSERT_TRUE(dialog->WriteRunning());
+    dialog->Shutdown();
+    dialog->Shutdown();
+    EXPECT_EQ(ended, 1);
+    EXPECT_TRUE(writeInFlight);
 }
 
 TEST(DialogWrite, ARunningWriteRefusesAScanAndAnotherWrite) {

@@ -178,7 +178,7 @@ struct FakeServices {
     std::shared_ptr<FakeBurns> Burns = std::make_shared<FakeBurns>();
     std::shared_ptr<FakeSerialFiles> SerialFiles = std::make_shared<FakeSerialFiles>();
 
-    DialogServices Wire() const { return {Settings, Scans, Burns, SerialFiles, 20}; }
+    DialogServices Wire() const { return {Settings, Scans, Burns, SerialFiles, 20, {}}; }
 };
 
 }  // namespace quenlor::ui::testing

@@ -108,7 +108,7 @@ TEST(WinCommandLines, ProbeAndRestartLinesArriveAsWritten) {
     RecordingRunner runner;
     ListedProber prober({kBox + ":30016"}, {kBox});
     ProbeDevice(kBox, ProbeOptions{}, runner, prober);
-    RestartBox(runner);
+    RestartBox(runner, kBox + ":30016");
     EXPECT_EQ(runner.Sent.size(), 7u);  // disconnect, connect, 3 getprop, 2 restart lines
     ExpectArrivedAsSent(runner.Sent, adb);
 }

@@ -14,6 +14,10 @@ class RecordingRunner final : public CommandRunner {
         Sent.push_back(commandLine);
         return RunCommandEx(commandLine);
     }
+    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+        Sent.push_back(commandLine);
+        return RunCommandEx(commandLine, options);
+    }
     std::vector<std::string> Sent;
 };
 

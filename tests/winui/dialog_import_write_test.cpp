@@ -84,6 +84,7 @@ TEST_F(DialogImportWriteTest, TheBrowseButtonPutsAConfirmedPathIntoTheField) {
 TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
     FakeAdbSession adb;
     adb.When("connect 127.0.0.164:5555").SleepMs(800).Out("connected to 127.0.0.164:5555\r\n");
+    adb.When("get-state").Out("device\r\n");
     Listeners listeners;
     listeners.Listen("127.0.0.164", 5555);
     Window().SetAddress(1021, {127, 0, 0, 164});
@@ -108,11 +109,13 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
         lines.push_back(run.Line);
     }
     const std::vector<std::string> expected = {
-        "adb disconnect",
+        "adb disconnect 127.0.0.164:5555",
         "adb connect 127.0.0.164:5555",
+        "adb wait-for-device",
         "adb shell swdevinfo serialno 0123456789ABCDEF0123456789ABCDEF",
         "adb shell swdevinfo mac 45:67:89:AB:CD:EF",
         "adb shell pm uninstall com.android.settings",
+        "adb get-state",
     };
     EXPECT_EQ(lines, expected);
     EXPECT_NE(ConfigText().find("CurrentIP=127.0.0.164"), std::string::npos);

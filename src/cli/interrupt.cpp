@@ -1,0 +1,34 @@
+#include "cli/interrupt.h"
+
+#include <atomic>
+#include <csignal>
+
+#include "link/run_command.h"
+
+namespace quenlor::cli {
+namespace {
+
+std::atomic<bool> interrupted{false};
+static_assert(std::atomic<bool>::is_always_lock_free);
+
+extern "C" void OnInterrupt(int) {
+    interrupted.store(true);
+    EndRunningCommands();
+}
+
+}  // namespace
+
+InterruptScope::InterruptScope() {
+    interrupted.store(false);
+    previous_ = std::signal(SIGINT, OnInterrupt);
+}
+
+InterruptScope::~InterruptScope() {
+    std::signal(SIGINT, previous_);
+}
+
+bool Interrupted() {
+    return interrupted.load();
+}
+
+}  // namespace quenlor::cli

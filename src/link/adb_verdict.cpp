@@ -1,0 +1,97 @@
+#include "link/adb_verdict.h"
+
+#include <array>
+#include <vector>
+
+namespace quenlor {
+namespace {
+
+std::string_view Trimmed(std::string_view line) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) {
+        line.remove_suffix(1);
+    }
+    while (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
+        line.remove_prefix(1);
+    }
+    return line;
+}
+
+std::vector<std::string_view> Lines(std::string_view output) {
+    std::vector<std::string_view> lines;
+    while (!output.empty()) {
+        const std::size_t end = output.find('\n');
+        lines.push_back(Trimmed(output.substr(0, end)));
+        if (end == std::string_view::npos) {
+            break;
+        }
+        output.remove_prefix(end + 1);
+    }
+    return lines;
+}
+
+bool StartsWith(std::string_view text, std::string_view prefix) {
+    return text.substr(0, prefix.size()) == prefix;
+}
+
+// What the adb client prints, on a line of its own, when the server could not hand a line
+// to the box. Matched at the start of a line only.
+constexpr std::array<std::string_view, 12> kClientErrors = {
+    "error: device offline",
+    "error: no devices/emulators found",
+    "error: no devices found",
+    "error: no emulators found",
+    "error: more than one device",
+    "error: device unauthorized",
+    "error: device still authorizing",
+    "error: device still connecting",
+    "error: closed",
+    "error: protocol fault",
+    "error: cannot connect to daemon",
+    "adb: error: ",
+};
+
+bool IsClientError(std::string_view line) {
+    for (std::string_view known : kClientErrors) {
+        if (StartsWith(line, known)) {
+            return true;
+        }
+    }
+    // "error: device 'SERIAL' not found", as adb names the box it was asked for.
+    return StartsWith(line, "error: device '") && line.size() > 25 &&
+           line.substr(line.size() - 11) == "' not found";
+}
+
+}  // namespace
+
+bool AdbSaysConnected(std::string_view output, std::string_view endpoint) {
+    for (std::string_view line : Lines(output)) {
+        if (StartsWith(line, "already ")) {
+            line.remove_prefix(8);
+        }
+        if (StartsWith(line, "connected to ") && line.substr(13) == endpoint) {
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string AdbClientError(std::string_view output) {
+    for (std::string_view line : Lines(output)) {
+        if (IsClientError(line)) {
+            return std::string(line);
+        }
+    }
+    return {};
+}
+
+std::string LastLine(std::string_view output) {
+    const std::vector<std::string_view> lines = Lines(output);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it) {
+        if (!it->empty()) {
+            return std::string(*it);
+        }
+    }
+    return {};
+}
+
+}  // namespace quenlor

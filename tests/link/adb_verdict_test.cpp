@@ -1,0 +1,99 @@
+// How adb's own words are read: a connection counts only for the box asked for, and only the
+// adb client's errors (never the box's shell) mark a line as not delivered.
+#include "link/adb_verdict.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "link/run_control.h"
+
+namespace quenlor {
+namespace {
+
+TEST(AdbVerdict, ConnectedOnlyToTheAddressAndPortAskedFor) {
+    const std::string box = "127.0.61.7:5555";
+    const struct {
+        const char* Output;
+        bool Connected;
+    } cases[] = {
+        {"connected to 127.0.61.7:5555\n", true},
+        {"already connected to 127.0.61.7:5555\r\n", true},
+        {"* daemon not running; starting now at tcp:5037\n* daemon started successfully\n"
+         "connected to 127.0.61.7:5555\n",
+         true},
+        {"connected to 127.0.61.7:55555\n", false},
+        {"connected to 127.0.61.70:5555\n", false},
+        {"failed to connect to '127.0.61.7:5555': Connection refused\n", false},
+        {"failed to authenticate to 127.0.61.7:5555\n", false},
+        {"unable to connect to 127.0.61.7:5555\n", false},
+        {"disconnected to 127.0.61.7:5555\n", false},
+        {"", false},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AdbSaysConnected(c.Output, box), c.Connected) << c.Output;
+    }
+}
+
+TEST(AdbVerdict, ClientErrorsAreAdbsOwnLinesNotTheBoxShell) {
+    const struct {
+        const char* Output;
+        const char* Error;
+    } cases[] = {
+        {"error: device offline\n", "error: device offline"},
+        {"error: no devices/emulators found\n", "error: no devices/emulators found"},
+        {"error: more than one device/emulator\n", "error: more than one device/emulator"},
+        {"error: device unauthorized.\nThis adb server's $ADB_VENDOR_KEYS is not set\n",
+         "error: device unauthorized."},
+        {"error: device '127.0.5.6:5555' not found\n", "error: device '127.0.5.6:5555' not found"},
+        {"error: closed\n", "error: closed"},
+        {"error: protocol fault (couldn't read status): Success\n",
+         "error: protocol fault (couldn't read status): Success"},
+        {"adb: error: failed to get feature set: device offline\n",
+         "adb: error: failed to get feature set: device offline"},
+        {"partial output\r\nerror: closed\n", "error: closed"},
+        // The box's shell: not judged here.
+        {"dd: /dev/block/mmcblk0p4: Permission denied\r\n", ""},
+        {"/system/bin/sh: swdevinfo: not found\r\n", ""},
+        {"sh: error: closed\r\n", ""},
+        {"error: bad option\r\n", ""},
+        {"4+0 records in\r\n4+0 records out\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(AdbClientError(c.Output), c.Error) << c.Output;
+    }
+}
+
+TEST(AdbVerdict, LastLineSkipsBlankEndings) {
+    EXPECT_EQ(LastLine("* daemon started\nfailed to connect to 'x'\r\n\n"),
+              "failed to connect to 'x'");
+    EXPECT_EQ(LastLine("\n\r\n"), "");
+}
+
+TEST(RunControl, ChildEnvironmentReplacesOrAddsEntries) {
+    const std::vector<std::string> current = {"PATH=/bin", "ANDROID_SERIAL=old", "Path2=x",
+                                              "=C:=C:\\work"};
+    EXPECT_EQ(detail::MergeEnvironment(current, {"ANDROID_SERIAL=127.0.0.5:5555"}, false),
+              (std::vector<std::string>{"PATH=/bin", "Path2=x", "=C:=C:\\work",
+                                        "ANDROID_SERIAL=127.0.0.5:5555"}));
+    // Windows compares names without case and keeps its per-drive folder entries.
+    EXPECT_EQ(detail::MergeEnvironment(current, {"path=C:\\tools"}, true),
+              (std::vector<std::string>{"ANDROID_SERIAL=old", "Path2=x", "=C:=C:\\work",
+                                        "path=C:\\tools"}));
+    EXPECT_EQ(detail::MergeEnvironment(current, {}, false), current);
+}
+
+TEST(RunControl, OutputStopsGrowingAtTheCap) {
+    std::string output;
+    std::size_t dropped = 0;
+    detail::AppendCapped(output, "abcdef", 6, 8, dropped);
+    detail::AppendCapped(output, "ghijkl", 6, 8, dropped);
+    detail::AppendCapped(output, "mn", 2, 8, dropped);
+    EXPECT_EQ(output, "abcdefgh");
+    EXPECT_EQ(dropped, 6u);
+}
+
+}  // namespace
+}  // namespace quenlor
