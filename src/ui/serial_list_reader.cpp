@@ -7,6 +7,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <type_traits>
 
 namespace quenlor::ui {
@@ -59,6 +60,13 @@ class LineCollector {
 
     void Add(const char* data, std::size_t size) {
         const char* end = data + size;
+        if (atStart_ && size > 0) {
+            atStart_ = false;
+            constexpr std::string_view bom = "\xEF\xBB\xBF";
+            if (std::string_view(data, size).starts_with(bom)) {
+                data += bom.size();
+            }
+        }
         while (data < end) {
             const auto* nl = static_cast<const char*>(
                 std::memchr(data, '\n', static_cast<std::size_t>(end - data)));
@@ -88,6 +96,7 @@ class LineCollector {
 
     std::vector<std::string>& lines_;
     std::string current_;
+    bool atStart_ = true;
 };
 
 }  // namespace

@@ -8,7 +8,8 @@ namespace quenlor::ui {
 
 struct SerialListRead {
     // Non-empty lines in file order, byte for byte without the line end ("\n", or "\r\n"):
-    // blanks, letter case and a byte-order mark stay. On a read error, the lines before it.
+    // blanks and letter case stay. One UTF-8 byte-order mark at the start of the file (Windows
+    // Notepad writes it) is not part of the first line. On a read error, the lines before it.
     std::vector<std::string> Lines;
     // Empty on success; else one line for a file-error box naming the file and the cause.
     std::string Error;

@@ -49,11 +49,19 @@ TEST_F(SerialListFile, LinesAreKeptByteForByte) {
         {"blanks and case kept", " a b \t\nAbC\n", {" a b \t", "AbC"}},
         {"CR not before LF kept", "A\rB\nC\r", {"A\rB", "C\r"}},
         {"two CRs lose only one", "A\r\r\n", {"A\r"}},
-        {"byte-order mark kept",
+        {"one leading byte-order mark dropped",
          "\xEF\xBB\xBF"
          "ABC\n",
+         {"ABC"}},
+        {"only one mark, only at the start",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "A\n\xEF\xBB\xBF"
+         "B\n",
          {"\xEF\xBB\xBF"
-          "ABC"}},
+          "A",
+          "\xEF\xBB\xBF"
+          "B"}},
+        {"a mark alone is no line", "\xEF\xBB\xBF\r\n", {}},
         {"zero byte kept", std::string("A\0B\n", 4), {std::string("A\0B", 3)}},
         {"empty file", "", {}},
         {"only empty lines", "\n\r\n\n", {}},
