@@ -21,6 +21,8 @@ struct DialogWorkers;
 inline constexpr const char* kMsgScanRunning = "正在扫描,请稍候";
 inline constexpr const char* kMsgWriteRunning = "正在烧写,请稍候";
 inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择设备型号!";
+// The second line under why config.ini was not read.
+inline constexpr const char* kMsgSettingsDefaults = "本次使用默认设置,不会写入该文件。";
 inline constexpr int kSerialTypingLimit = 32;
 
 class CQuenlorDlg {

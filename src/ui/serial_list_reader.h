@@ -15,8 +15,9 @@ struct SerialListRead {
     std::string Error;
 };
 
-// Opens the file in binary mode, so every platform sees the same bytes. A directory, a missing
-// file or an empty path is an error; an empty file is not.
+// Reads the file's bytes as they are, so every platform sees the same. A directory, a missing
+// file, an empty path, a FIFO or device (never waited on) and a file past kSerialListLimit are
+// errors; an empty file is not.
 SerialListRead ReadSerialList(const std::string& path);
 
 }  // namespace quenlor::ui
