@@ -6,6 +6,15 @@ namespace quenlor::oracle {
 
 namespace {
 
+// Little-endian or big-endian UTF-16 with its byte-order mark, for ASCII text.
+std::string Utf16(const std::string& ascii, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : ascii) {
+        out += bigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+    }
+    return out;
+}
+
 const char* const kKeys[] = {"MultiIP", "StartIP", "EndIP",     "TimeOut",
                              "reboot",  "filter",  "CurrentIP", "CurrentModel"};
 
@@ -28,7 +37,8 @@ class Generator {
                 text += LineEnd(style == 3 ? Pick(3) : style);
             }
         }
-        c.Bytes = text;
+        const int encoding = Pick(10);
+        c.Bytes = encoding == 0 ? Utf16(text, false) : encoding == 1 ? Utf16(text, true) : text;
         c.Key = Case(kKeys[Pick(8)]);
         if (Pick(6) == 0) {
             c.Key = " " + c.Key + "\t";
@@ -199,6 +209,9 @@ std::vector<ProfileCase> TrickyCases() {
         {"key after blank lines at the end of the section",
          "[Quenlor]\r\nMultiIP=1\r\n\r\n\r\n[Other]\r\nx=1\r\n", "reboot", "1"},
         {"UTF-8 byte-order mark", "\xEF\xBB\xBF[Quenlor]\r\nMultiIP=0\r\n", "reboot", "1"},
+        {"UTF-16 LE", Utf16("[Quenlor]\r\nMultiIP=0\r\nStartIP=1.2.3.4\r\n", false), "reboot", "1"},
+        {"UTF-16 BE", Utf16("[Quenlor]\r\nMultiIP=2\r\nTimeOut=300\r\n", true), "MultiIP", "0"},
+        {"UTF-16 without the section", Utf16("[Other]\r\nx=1\r\n", false), "filter", "1"},
     };
 }
 
