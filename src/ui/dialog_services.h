@@ -64,7 +64,8 @@ struct DialogServices {
     int ProbeTimeoutMs = kDefaultProbeTimeoutMs;
 };
 
-// The real services: config.ini at configPath, the system's adb client and probes.
+// The real services: config.ini at configPath (a relative path taken against the working
+// folder at this call), the system's adb client and probes.
 DialogServices MakeSystemServices(const std::string& configPath);
 
 }  // namespace quenlor::ui

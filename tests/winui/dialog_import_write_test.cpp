@@ -81,6 +81,29 @@ TEST_F(DialogImportWriteTest, TheBrowseButtonPutsAConfirmedPathIntoTheField) {
     EXPECT_EQ(SerialColumn(1), (std::vector<std::string>{"C1", "C2", "C3"}));
 }
 
+TEST_F(DialogImportWriteTest, BrowsingElsewhereLeavesTheSettingsWhereTheProgramStarted) {
+    const auto elsewhere = folder_ / "lists";
+    std::filesystem::create_directories(elsewhere);
+    const auto list = elsewhere / "picked.txt";
+    std::ofstream(list, std::ios::binary) << "C1\n";
+    DialogCloser picker(L"", Window().Window(), [&](HWND dialog) {
+        HWND name = GetDlgItem(dialog, cmb13);
+        if (name == nullptr) {
+            name = GetDlgItem(dialog, edt1);
+        }
+        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(list.wstring().c_str()));
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+    });
+    PostMessageW(Ctl(IDC_IMPORT_BROWSE), BM_CLICK, 0, 0);
+    WaitFor([&] { return picker.Acted() && Window().RowCount(1014) == 1; }, 20000,
+            "the picked list");
+    EXPECT_EQ(std::filesystem::current_path(), folder_);
+
+    Click(1027);  // the restart check box: writes reboot=1
+    EXPECT_NE(ConfigText().find("reboot=1"), std::string::npos) << ConfigText();
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "config.ini"));
+}
+
 TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
     FakeAdbSession adb;
     adb.When("connect 127.0.0.164:5555").SleepMs(800).Out("connected to 127.0.0.164:5555\r\n");
