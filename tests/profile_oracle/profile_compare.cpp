@@ -22,6 +22,7 @@
 
 #include <strings.h>
 
+#include "../win/fake_adb_hex.h"
 #include "profile_cases.h"
 #include "settings/settings.h"
 
@@ -30,23 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using quenlor::oracle::ProfileCase;
 
-std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string Unhex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
+using quenlor::wintest::FromHex;
+using quenlor::wintest::ToHex;
 
 std::string Shown(const std::string& bytes) {
     std::string out;
@@ -115,7 +101,7 @@ std::string Layout(std::string bytes) {
         }
         return s.substr(first, s.find_last_not_of(blanks) - first + 1);
     };
-    std::string out = Hex(mark) + "|";
+    std::string out = ToHex(mark) + "|";
     std::size_t pos = 0;
     while (pos <= bytes.size()) {
         auto end = bytes.find_first_of("\r\n", pos);
@@ -157,7 +143,7 @@ int Prepare(const fs::path& folder, std::uint32_t seed, int count) {
                          c.Name.c_str());
             return 1;
         }
-        list << id << "\t" << Hex(c.Key) << "\t" << Hex(c.Value) << "\n";
+        list << id << "\t" << ToHex(c.Key) << "\t" << ToHex(c.Value) << "\n";
     }
     std::printf("%zu files prepared\n", cases.size());
     return 0;
@@ -224,7 +210,7 @@ int Check(const fs::path& folder) {
         std::getline(fields, kind, '\t');
         std::vector<std::string>& values = oracle[id][kind];
         while (std::getline(fields, value, '\t')) {
-            values.push_back(Unhex(value));
+            values.push_back(FromHex(value));
         }
         values.resize(8);
     }
@@ -248,7 +234,7 @@ int Check(const fs::path& folder) {
             // guide for the other keys: it drops the header of a nameless section "[]", which
             // moves the keys below it into the section before.)
             std::vector<std::string> expected = platform["read"];
-            const std::size_t written = KeyIndex(Unhex(Field(line, 1)));
+            const std::size_t written = KeyIndex(FromHex(Field(line, 1)));
             expected[written] = platform["wine"][written];
             int ignored = 0;
             for (const auto& d : Differences(platform["native"], expected, ignored)) {

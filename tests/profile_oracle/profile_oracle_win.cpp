@@ -6,7 +6,7 @@
 // cases.txt: one case a line, "ID<TAB>KEY<TAB>VALUE" with KEY and VALUE in hexadecimal.
 // ID.ini is read, ID.w.ini is written here, ID.n.ini is what the store wrote.
 // oracle.txt: for every case three lines "ID<TAB>read|wine|native<TAB>V1<TAB>...<TAB>V8",
-// each value in hexadecimal.
+// each value in hexadecimal ("-" for an empty one).
 #include <windows.h>
 
 #include <cstdio>
@@ -15,25 +15,12 @@
 #include <string>
 #include <vector>
 
+#include "../win/fake_adb_hex.h"
+
 namespace {
 
-std::string Hex(const std::string& text) {
-    static const char digits[] = "0123456789abcdef";
-    std::string out;
-    for (unsigned char c : text) {
-        out += digits[c >> 4];
-        out += digits[c & 15];
-    }
-    return out;
-}
-
-std::string Unhex(const std::string& hex) {
-    std::string out;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2) {
-        out += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    }
-    return out;
-}
+using quenlor::wintest::FromHex;
+using quenlor::wintest::ToHex;
 
 std::string Text(const std::string& path, const char* key, const char* fallback, DWORD capacity) {
     std::vector<char> buffer(capacity + 1, '\0');
@@ -60,7 +47,7 @@ std::string ReadEight(const std::string& path) {
     };
     std::string line;
     for (const std::string& v : values) {
-        line += "\t" + Hex(v);
+        line += "\t" + ToHex(v);
     }
     return line;
 }
@@ -83,7 +70,7 @@ int main() {
         std::getline(fields, value, '\t');
         out << id << "\tread" << ReadEight(base + id + ".ini") << "\n";
         const std::string written = base + id + ".w.ini";
-        WritePrivateProfileStringA("Quenlor", Unhex(key).c_str(), Unhex(value).c_str(),
+        WritePrivateProfileStringA("Quenlor", FromHex(key).c_str(), FromHex(value).c_str(),
                                    written.c_str());
         out << id << "\twine" << ReadEight(written) << "\n";
         out << id << "\tnative" << ReadEight(base + id + ".n.ini") << "\n";
