@@ -52,9 +52,10 @@ std::vector<std::string> Fields(std::string_view payload, std::size_t count) {
     return fields;
 }
 
-// What a reader makes of a written value: blanks around it go, then one pair of quotes.
+// What a reader makes of a written value: blanks (with the DOS end-of-file mark) around it go,
+// then one pair of quotes.
 std::string AsRead(std::string_view value) {
-    constexpr std::string_view blanks = " \t\r\v\f";
+    constexpr std::string_view blanks = " \t\r\v\f\x1a";
     const auto first = value.find_first_not_of(blanks);
     if (first == std::string_view::npos) {
         return {};

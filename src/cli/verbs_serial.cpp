@@ -31,6 +31,10 @@ int RunSerial(const std::string& serial) {
 
 int RunSettingsShow() {
     const Settings s = LoadSettings();
+    if (!s.ReadError.empty()) {
+        std::fprintf(stderr, "quenlor-cli: %s\n", s.ReadError.c_str());
+        return kExitFailed;
+    }
     std::printf("MultiIP: %d\n", s.MultiIP);
     PrintStoredLine("StartIP", s.StartIP);
     PrintStoredLine("EndIP", s.EndIP);
@@ -46,8 +50,14 @@ int RunSettingsShow() {
 // The window writes silently; a tool run by hand or by a script should say when nothing was
 // stored.
 int RunSettingsSet(const std::string& key, const std::string& value) {
-    if (!WriteSettingTo(kConfigFileName, key, value)) {
-        std::fprintf(stderr, "quenlor-cli: cannot write %s to %s\n", key.c_str(), kConfigFileName);
+    const SettingWrite write = WriteSettingTo(kConfigFileName, key, value);
+    if (!write) {
+        if (!write.Error.empty()) {
+            std::fprintf(stderr, "quenlor-cli: %s\n", write.Error.c_str());
+        } else {
+            std::fprintf(stderr, "quenlor-cli: cannot write %s to %s\n", key.c_str(),
+                         kConfigFileName);
+        }
         return kExitFailed;
     }
     return kExitOk;

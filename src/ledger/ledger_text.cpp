@@ -8,6 +8,7 @@
 #include "ledger/host_name.h"
 #include "report/report_fields.h"
 #include "settings/private_profile.h"
+#include "settings/profile_encoding.h"
 #include "settings/profile_file.h"
 #include "settings/settings.h"
 
@@ -31,11 +32,11 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
 }
 
 std::string ConfigValue(const std::string& configPath, const char* key) {
-    const FileBytes file = ReadWholeFile(configPath);
+    const FileBytes file = ReadWholeFile(configPath, kSettingsFileLimit);
     if (file.Status != FileBytes::State::Read) {
         return {};
     }
-    return FindProfileValue(file.Bytes, kSettingsSection, key).value_or("");
+    return FindProfileValue(DecodeProfileText(file.Bytes).Text, kSettingsSection, key).value_or("");
 }
 
 std::array<std::string, kRecordFields> Cells(const LedgerRecord& r) {

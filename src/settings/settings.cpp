@@ -1,6 +1,7 @@
 #include "settings/settings.h"
 
 #include "settings/private_profile.h"
+#include "settings/profile_encoding.h"
 #include "settings/profile_file.h"
 
 namespace quenlor {
@@ -14,8 +15,10 @@ constexpr std::size_t kTimeOutCapacity = 19;
 }  // namespace
 
 Settings LoadSettingsFrom(const std::string& path) {
+    const FileBytes file = ReadWholeFile(path, kSettingsFileLimit);
     // A missing or unreadable file reads as one without the section: every value defaults.
-    const std::string text = ReadWholeFile(path).Bytes;
+    const std::string text =
+        file.Status == FileBytes::State::Read ? DecodeProfileText(file.Bytes).Text : "";
     const Settings defaults;
     Settings s;
     s.MultiIP = GetProfileInt(text, kSettingsSection, "MultiIP", defaults.MultiIP);
@@ -31,16 +34,22 @@ Settings LoadSettingsFrom(const std::string& path) {
     s.CurrentModel = GetProfileInt(text, kSettingsSection, "CurrentModel", defaults.CurrentModel);
     s.VerifyAfterWrite =
         GetProfileInt(text, kSettingsSection, "VerifyAfterWrite", defaults.VerifyAfterWrite);
+    s.ReadError = RefusedFileText(path, file.Status, kSettingsFileLimit);
     return s;
 }
 
-bool WriteSettingTo(const std::string& path, const std::string& key, const std::string& value) {
-    const FileBytes old = ReadWholeFile(path);
-    if (old.Status == FileBytes::State::Unreadable) {
-        return false;  // rewriting from nothing would lose whatever the file holds
-    }
-    const auto updated = SetProfileString(old.Bytes, kSettingsSection, key, value, NativeLineEnd());
-    return updated && ReplaceFileAtomically(path, *updated);
+SettingWrite WriteSettingTo(const std::string& path, const std::string& key,
+                            const std::string& value) {
+    const FileEdit edit = EditFileLocked(path, kSettingsFileLimit, [&](const std::string& old) {
+        ProfileText text = DecodeProfileText(old);
+        auto updated = SetProfileString(text.Text, kSettingsSection, key, value, NativeLineEnd());
+        if (!updated) {
+            return std::optional<std::string>();
+        }
+        text.Text = std::move(*updated);
+        return EncodeProfileText(text);
+    });
+    return {edit.Stored, RefusedFileText(path, edit.Read, kSettingsFileLimit)};
 }
 
 Settings LoadSettings() {

@@ -1,5 +1,6 @@
 #pragma once
 // The operator's settings in config.ini, section "Quenlor", with the private-profile rules.
+// The file may be 8-bit text or UTF-16 with its byte-order mark; a write keeps its encoding.
 #include <string>
 
 namespace quenlor {
@@ -19,6 +20,16 @@ struct Settings {
     // Read back what a burn wrote before calling it done. Only the operator (by hand or with
     // "quenlor-cli settings set") writes it; the window only reads it.
     int VerifyAfterWrite = 1;
+    // Why config.ini was not read although something lies there (not a regular file, or too
+    // large), for the operator; the values are then the defaults. Empty otherwise, also for a
+    // missing or unreadable file, which read as defaults without a word.
+    std::string ReadError;
+};
+
+struct SettingWrite {
+    bool Stored = false;
+    std::string Error;  // as Settings::ReadError, when that is why nothing was stored
+    explicit operator bool() const { return Stored; }
 };
 
 // config.ini in the working directory; reading never creates the file.
@@ -27,6 +38,7 @@ void WriteSetting(const std::string& key, const std::string& value);
 
 // The same against an explicit path, for tests and tools.
 Settings LoadSettingsFrom(const std::string& path);
-bool WriteSettingTo(const std::string& path, const std::string& key, const std::string& value);
+SettingWrite WriteSettingTo(const std::string& path, const std::string& key,
+                            const std::string& value);
 
 }  // namespace quenlor

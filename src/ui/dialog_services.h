@@ -67,7 +67,8 @@ struct DialogServices {
     std::function<void()> EndChildren;
 };
 
-// The real services: config.ini at configPath, the system's adb client and probes.
+// The real services: config.ini at configPath (a relative path taken against the working
+// folder at this call), the system's adb client and probes.
 DialogServices MakeSystemServices(const std::string& configPath);
 
 }  // namespace quenlor::ui

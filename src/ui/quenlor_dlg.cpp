@@ -83,6 +83,11 @@ void CQuenlorDlg::OnInitDialog() {
                                          {"BuildID", 120},
                                          {"Model", 120}});
     view_.SetListColumns(kIdSerialList, {{"序号", 40}, {"串号", 292}});
+    // Something lies at config.ini that cannot be read (a FIFO, a huge file): say so once; the
+    // window goes on with the defaults, and the writes leave that thing alone.
+    if (!stored.ReadError.empty()) {
+        view_.ShowMessage(stored.ReadError + "\n" + kMsgSettingsDefaults, MessageKind::Stop);
+    }
 }
 
 void CQuenlorDlg::ApplyScanMode() {

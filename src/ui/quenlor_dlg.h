@@ -31,6 +31,8 @@ inline constexpr const char* kMsgEchoNotPermitted =
     "修复: sudo setcap cap_net_raw+ep quenlor";
 inline constexpr const char* kMsgOutOfDescriptors =
     "文件描述符不足,部分探测或 adb 调用未能进行,列表可能缺少机顶盒。";
+// The second line under why config.ini was not read.
+inline constexpr const char* kMsgSettingsDefaults = "本次使用默认设置,不会写入该文件。";
 inline constexpr int kSerialTypingLimit = 32;
 
 class CQuenlorDlg {

@@ -1,5 +1,6 @@
 // The real services behind the dialog: config.ini, the scanner over the system's adb client
 // and probes, the write command, the serial list file.
+#include <filesystem>
 #include <mutex>
 #include <utility>
 
@@ -87,7 +88,11 @@ class SerialListFiles final : public SerialListSource {
 
 DialogServices MakeSystemServices(const std::string& configPath) {
     DialogServices services;
-    services.Settings = std::make_shared<FileSettingsStore>(configPath);
+    // Resolved once, against the folder the program started in: nothing the operator does
+    // later (a file dialog that changes the working folder) moves the settings elsewhere.
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(configPath, error);
+    services.Settings = std::make_shared<FileSettingsStore>(error ? configPath : absolute.string());
     services.Scans = std::make_shared<SystemScanService>();
     services.Burns = std::make_shared<SystemBurnService>();
     services.SerialFiles = std::make_shared<SerialListFiles>();

@@ -28,14 +28,26 @@ TEST(PrivateProfileRead, FindsValuesByTheProfileRules) {
         {"empty value", "[Quenlor]\nTimeOut=\n", "TimeOut", ""},
         {"equals in value", "[Quenlor]\nTimeOut=a=b\n", "TimeOut", "a=b"},
         {"comment ignored", "[Quenlor]\n;TimeOut=1\n  ; TimeOut=2\n", "TimeOut", std::nullopt},
+        {"DOS end-of-file mark and form feed are blanks", "[Quenlor]\x1a\nTimeOut=\f1\x1a\n",
+         "TimeOut", "1"},
         {"other section", "[Other]\nTimeOut=1\n[Quenlor]\nx=1\n", "TimeOut", std::nullopt},
         {"key before any section", "TimeOut=1\n[Quenlor]\n", "TimeOut", std::nullopt},
         {"first key wins", "[Quenlor]\nTimeOut=1\nTIMEOUT=2\n", "TimeOut", "1"},
-        {"repeated section", "[Quenlor]\na=1\n[Other]\n[Quenlor]\nTimeOut=9\n", "TimeOut", "9"},
+        {"only the first of a repeated section", "[Quenlor]\na=1\n[Other]\n[Quenlor]\nTimeOut=9\n",
+         "TimeOut", std::nullopt},
+        {"section name up to the last bracket", "[Quenlor]x]\nTimeOut=1\n", "TimeOut",
+         std::nullopt},
+        {"text after the bracket", "[Quenlor] ; note\nTimeOut=1\n", "TimeOut", "1"},
+        {"section without closing bracket is no section", "[Quenlor]\n[Other\nTimeOut=1\n",
+         "TimeOut", "1"},
         {"CRLF", "[Quenlor]\r\nTimeOut=300\r\n", "TimeOut", "300"},
+        {"bare CR", "[Quenlor]\rMultiIP=0\rTimeOut=300\r", "TimeOut", "300"},
+        {"CR inside a line ends it", "[Quenlor]\nx=1\rTimeOut=300\n", "TimeOut", "300"},
         {"no final line end", "[Quenlor]\nTimeOut=300", "TimeOut", "300"},
         {"byte-order mark", "\xEF\xBB\xBF[Quenlor]\nTimeOut=300\n", "TimeOut", "300"},
         {"line without equals", "[Quenlor]\nTimeOut\n", "TimeOut", std::nullopt},
+        {"line without equals hides a later one", "[Quenlor]\nTimeOut\nTimeOut=1\n", "TimeOut",
+         std::nullopt},
         {"prefix is not the key", "[Quenlor]\nTimeOutX=1\n", "TimeOut", std::nullopt},
         {"empty file", "", "TimeOut", std::nullopt},
         {"key asked with blanks, as a write trims it", "[Quenlor]\nTimeOut=1\n", " TimeOut\t", "1"},
@@ -54,7 +66,11 @@ TEST(PrivateProfileRead, TextsAreCutToCapacityAfterUnquoting) {
     EXPECT_EQ(GetProfileString(text, kSection, "StartIP", "d", 15), "192.168.100.255");
     EXPECT_EQ(GetProfileString(text, kSection, "EndIP", "d", 15), "192.168.100.255");
     EXPECT_EQ(GetProfileString(text, kSection, "TimeOut", "d", 19), "1234567890123456789");
-    EXPECT_EQ(GetProfileString(text, kSection, "CurrentIP", "d", 15), "192.168.100.255");
+    // The platform's copy drops the closing quote's place even when the value just fits, and
+    // keeps the opening quote's text when the value must be cut.
+    EXPECT_EQ(GetProfileString(text, kSection, "CurrentIP", "d", 15), "192.168.100.25");
+    EXPECT_EQ(GetProfileString(text, kSection, "CurrentIP", "d", 16), "192.168.100.255");
+    EXPECT_EQ(GetProfileString("[Quenlor]\nx=\"0123456789\"\n", kSection, "x", "d", 5), "01234");
     EXPECT_EQ(GetProfileString(text, kSection, "Missing", "192.168.0.100", 15), "192.168.0.100");
 }
 
@@ -70,11 +86,21 @@ TEST(PrivateProfileRead, IntegersParseLikeTheProfileApi) {
         {"007", 7},
         {"12abc", 12},
         {"  42  ", 42},
+        {"\t\x01 42", 42},
         {"abc", 0},
         {"+", 0},
         {"-", 0},
         {"- 5", 0},
-        {"0x10", 0},
+        {"0x10", 16},
+        {"-0x1f", -31},
+        {"0xfg", 15},
+        {"0X10", 0},  // only the lower-case prefixes
+        {"0b101", 5},
+        {"0o17", 15},
+        {"0x", 0},
+        {"08", 8},
+        {"0x7fffffff", INT_MAX},
+        {"0xffffffff", INT_MAX},  // the platform wraps to -1
         {"1.9", 1},
         {"", 55},  // empty gives the default
         {"2147483647", INT_MAX},
@@ -92,6 +118,12 @@ TEST(PrivateProfileRead, IntegersParseLikeTheProfileApi) {
     EXPECT_EQ(GetProfileInt("[Quenlor]\nreboot=\n", kSection, "reboot", 3), 3);
     EXPECT_EQ(GetProfileInt("[Quenlor]\n", kSection, "reboot", 3), 3);
     EXPECT_EQ(GetProfileInt("[Quenlor]\nreboot=on\n", kSection, "reboot", 3), 0);
+    EXPECT_EQ(GetProfileInt("[Quenlor]\nreboot=\" \"\n", kSection, "reboot", 3), 0);
+    EXPECT_EQ(GetProfileInt("[Quenlor]\nreboot=\"\"\n", kSection, "reboot", 3), 3);
+    // Only the first 29 characters are parsed.
+    EXPECT_EQ(
+        GetProfileInt("[Quenlor]\nreboot=" + std::string(29, '0') + "5\n", kSection, "reboot", 3),
+        0);
 }
 
 TEST(PrivateProfileWrite, ChangesOnlyTheKeyLine) {
@@ -125,8 +157,14 @@ TEST(PrivateProfileWrite, ChangesOnlyTheKeyLine) {
          "\xEF\xBB\xBF[Quenlor]\nMultiIP=0\n"},
         {"first of a repeated key", "[Quenlor]\nreboot=1\nREBOOT=2\n", "reboot", "0",
          "[Quenlor]\nreboot=0\nREBOOT=2\n"},
-        {"key in a later copy of the section", "[Quenlor]\na=1\n[x]\n[QUENLOR]\nreboot=7\n",
-         "reboot", "0", "[Quenlor]\na=1\n[x]\n[QUENLOR]\nreboot=0\n"},
+        {"into the first copy of the section", "[Quenlor]\na=1\n[x]\n[QUENLOR]\nreboot=7\n",
+         "reboot", "0", "[Quenlor]\na=1\nreboot=0\n[x]\n[QUENLOR]\nreboot=7\n"},
+        {"a line without equals takes the value", "[Quenlor]\n reboot \nreboot=1\n", "reboot", "0",
+         "[Quenlor]\nreboot=0\nreboot=1\n"},
+        {"bare CR kept", "[Quenlor]\rMultiIP=2\r", "filter", "1",
+         "[Quenlor]\rMultiIP=2\rfilter=1\r"},
+        {"added before the blank lines after the section", "[Quenlor]\r\nx=1\r\n\r\n[y]\r\n",
+         "reboot", "1", "[Quenlor]\r\nx=1\r\nreboot=1\r\n\r\n[y]\r\n"},
         {"value with blanks and quotes kept raw", "", "TimeOut", " '5' ",
          "[Quenlor]\nTimeOut= '5' \n"},
     };

@@ -1,5 +1,9 @@
 #include "ui/serial_list_reader.h"
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -9,6 +13,8 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include "settings/profile_file.h"
 
 namespace quenlor::ui {
 namespace {
@@ -49,11 +55,19 @@ TEST_F(SerialListFile, LinesAreKeptByteForByte) {
         {"blanks and case kept", " a b \t\nAbC\n", {" a b \t", "AbC"}},
         {"CR not before LF kept", "A\rB\nC\r", {"A\rB", "C\r"}},
         {"two CRs lose only one", "A\r\r\n", {"A\r"}},
-        {"byte-order mark kept",
+        {"one leading byte-order mark dropped",
          "\xEF\xBB\xBF"
          "ABC\n",
+         {"ABC"}},
+        {"only one mark, only at the start",
+         "\xEF\xBB\xBF\xEF\xBB\xBF"
+         "A\n\xEF\xBB\xBF"
+         "B\n",
          {"\xEF\xBB\xBF"
-          "ABC"}},
+          "A",
+          "\xEF\xBB\xBF"
+          "B"}},
+        {"a mark alone is no line", "\xEF\xBB\xBF\r\n", {}},
         {"zero byte kept", std::string("A\0B\n", 4), {std::string("A\0B", 3)}},
         {"empty file", "", {}},
         {"only empty lines", "\n\r\n\n", {}},
@@ -89,6 +103,20 @@ TEST_F(SerialListFile, UnopenablePathsNameTheFileAndTheCause) {
     EXPECT_TRUE(folder.Lines.empty());
     EXPECT_TRUE(folder.Error.starts_with("无法打开文件 " + dir_.string() + ": ")) << folder.Error;
     EXPECT_GT(folder.Error.size(), ("无法打开文件 " + dir_.string() + ": ").size());
+}
+
+TEST_F(SerialListFile, OddFilesAreRefusedWithoutWaitingOrReading) {
+    const std::string huge = Write("A\nB\n");
+    fs::resize_file(huge, kSerialListLimit + 1);  // sparse: costs no disk
+    const SerialListRead tooLarge = ReadSerialList(huge);
+    EXPECT_TRUE(tooLarge.Lines.empty());
+    EXPECT_EQ(tooLarge.Error, "文件过大: " + huge + " (超过 64 MB)");
+#ifndef _WIN32
+    const std::string fifo = (dir_ / "fifo.txt").string();
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0644), 0);
+    EXPECT_EQ(ReadSerialList(fifo).Error, "不是普通文件: " + fifo);
+    EXPECT_EQ(ReadSerialList("/dev/zero").Error, "不是普通文件: /dev/zero");
+#endif
 }
 
 }  // namespace

@@ -28,6 +28,7 @@ TEST(DialogInit, FirstStartShowsDefaultsAndWritesOnlyMultiIp) {
     EXPECT_EQ(s.view.TypingLimits[kIdSerialField], 32);
     EXPECT_EQ(s.view.Bar.Position, 0);
     EXPECT_EQ(s.services.Settings->Writes(), Strings{"MultiIP=1"});
+    EXPECT_TRUE(s.view.Messages.empty());
 
     ASSERT_EQ(s.view.ComboItems.size(), static_cast<std::size_t>(kModelCount));
     for (std::size_t i = 0; i < ModelTable.size(); ++i) {
@@ -150,6 +151,20 @@ TEST(DialogInit, StoredTextsAndOptionsReachTheControls) {
     EXPECT_EQ(s.view.Texts[kIdTimeOut], "1234567890123456789");
     EXPECT_TRUE(s.view.Checked[kIdRebootCheck]);
     EXPECT_TRUE(s.view.Checked[kIdStbOnlyCheck]);
+}
+
+TEST(DialogInit, ASettingsFileThatCannotBeReadIsNamedOnce) {
+    Settings stored;
+    stored.ReadError = "不是普通文件: config.ini";
+    Started s(stored);
+    ASSERT_EQ(s.view.Messages.size(), 1u);
+    EXPECT_EQ(s.view.Messages[0].first,
+              std::string("不是普通文件: config.ini\n") + kMsgSettingsDefaults);
+    EXPECT_EQ(s.view.Messages[0].second, MessageKind::Stop);
+    EXPECT_EQ(s.view.Texts[kIdTimeOut], "200");
+    s.view.Checked[kIdRebootCheck] = true;
+    s.dialog->OnRebootClicked();
+    EXPECT_EQ(s.view.Messages.size(), 1u);
 }
 
 TEST(DialogModes, ClicksShowHideAndStoreTheMode) {

@@ -1,6 +1,7 @@
 #pragma once
 // The hex form every text takes in the adb stand-in's script and record files, shared by
-// the stand-in (fake_adb.cpp) and the test side (fake_adb_session.cpp). "-" is the empty text.
+// the stand-in (fake_adb.cpp) and the test side (fake_adb_session.cpp), and in the files of
+// the profile comparison (tests/profile_oracle). "-" is the empty text.
 #include <string>
 #include <string_view>
 

@@ -27,6 +27,18 @@ class DialogImportWriteTest : public GuiFixture {
         std::ofstream(path, std::ios::binary) << bytes;
         return path;
     }
+    // The file-open dialog runs modally on the window's thread; a helper thread fills in the
+    // file name and confirms, as an operator would.
+    DialogCloser PickInFileDialog(const std::filesystem::path& file) {
+        return DialogCloser(L"", Window().Window(), [file](HWND dialog) {
+            HWND name = GetDlgItem(dialog, cmb13);
+            if (name == nullptr) {
+                name = GetDlgItem(dialog, edt1);
+            }
+            SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(file.wstring().c_str()));
+            SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
+        });
+    }
     std::vector<std::string> SerialColumn(int column) {
         std::vector<std::string> cells;
         for (int row = 0; row < Window().RowCount(1014); ++row) {
@@ -64,21 +76,28 @@ TEST_F(DialogImportWriteTest, ATypedPathImportsAndADoubleClickPicksALine) {
 
 TEST_F(DialogImportWriteTest, TheBrowseButtonPutsAConfirmedPathIntoTheField) {
     const auto list = WriteFile("picked.txt", "C1\nC2\nC3\n");
-    // The file-open dialog runs modally on the window's thread; a helper thread fills in
-    // the file name and confirms, as an operator would.
-    DialogCloser picker(L"", Window().Window(), [&](HWND dialog) {
-        HWND name = GetDlgItem(dialog, cmb13);
-        if (name == nullptr) {
-            name = GetDlgItem(dialog, edt1);
-        }
-        SendMessageW(name, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(list.wstring().c_str()));
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
-    });
+    DialogCloser picker = PickInFileDialog(list);
     PostMessageW(Ctl(IDC_IMPORT_BROWSE), BM_CLICK, 0, 0);
     WaitFor([&] { return picker.Acted() && Window().RowCount(1014) == 3; }, 20000,
             "the picked list");
     EXPECT_EQ(TextOf(1023), list.wstring());
     EXPECT_EQ(SerialColumn(1), (std::vector<std::string>{"C1", "C2", "C3"}));
+}
+
+TEST_F(DialogImportWriteTest, BrowsingElsewhereLeavesTheSettingsWhereTheProgramStarted) {
+    const auto elsewhere = folder_ / "lists";
+    std::filesystem::create_directories(elsewhere);
+    const auto list = elsewhere / "picked.txt";
+    std::ofstream(list, std::ios::binary) << "C1\n";
+    DialogCloser picker = PickInFileDialog(list);
+    PostMessageW(Ctl(IDC_IMPORT_BROWSE), BM_CLICK, 0, 0);
+    WaitFor([&] { return picker.Acted() && Window().RowCount(1014) == 1; }, 20000,
+            "the picked list");
+    EXPECT_EQ(std::filesystem::current_path(), folder_);
+
+    Click(1027);  // the restart check box: writes reboot=1
+    EXPECT_NE(ConfigText().find("reboot=1"), std::string::npos) << ConfigText();
+    EXPECT_FALSE(std::filesystem::exists(elsewhere / "config.ini"));
 }
 
 TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {

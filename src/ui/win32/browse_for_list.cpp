@@ -30,7 +30,8 @@ bool AskForPath(HWND owner, const std::wstring& initial, std::wstring& chosen) {
     dialog.lpstrFile = buffer.data();
     dialog.nMaxFile = static_cast<DWORD>(buffer.size());
     dialog.lpstrDefExt = nullptr;
-    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT;
+    // Without OFN_NOCHANGEDIR the dialog moves the process into the list's folder.
+    dialog.Flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT | OFN_NOCHANGEDIR;
     if (GetOpenFileNameW(&dialog) == FALSE) {
         return false;
     }
