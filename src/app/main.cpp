@@ -6,11 +6,14 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 
 #include "demo_session.h"
+#include "ui/qt/chinese_translations.h"
 #include "ui/qt/quenlor_window.h"
+#include "ui/quenlor_dlg.h"
 
 namespace {
 
@@ -21,10 +24,40 @@ void OnTerminate(int) {
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
 
+// For scripts/screenshot: "--show scan" scans the demo's boxes once the window is up; "--show
+// burn" then picks the first box and the first serial of the list and burns it.
+void ShowDemoSteps(quenlor::ui::qt::QuenlorWindow& window) {
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--show"));
+    if (at < 0 || at + 1 >= args.size()) {
+        return;
+    }
+    const bool burn = args[at + 1] == QStringLiteral("burn");
+    auto& dlg = window.Controller();
+    QTimer::singleShot(300, &window, [&window, &dlg, burn] {
+        dlg.OnScan();
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [poll, &dlg, burn] {
+            if (dlg.ScanRunning()) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            if (burn) {
+                dlg.OnResultListDblClk(0);
+                dlg.OnSerialListDblClk(0);
+                dlg.OnWriteSerial();
+            }
+        });
+        poll->start(100);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    quenlor::ui::qt::InstallChineseTranslations(app);
     const bool demo = QCoreApplication::arguments().contains(QStringLiteral("--demo"));
 
     std::unique_ptr<quenlor::app::DemoSession> session;
@@ -41,7 +74,8 @@ int main(int argc, char** argv) {
 
     quenlor::ui::qt::QuenlorWindow window(quenlor::ui::MakeSystemServices("config.ini"));
     if (session) {
-        window.SetText(quenlor::ui::kIdImportPath, session->SerialListPath().toStdString());
+        window.Controller().OnSerialListChosen(session->SerialListPath().toStdString());
+        ShowDemoSteps(window);
     }
     // SIGTERM and SIGINT close the window as its close box does, so the demo's boxes and
     // adb server are stopped on the way out.

@@ -10,6 +10,7 @@ namespace {
 // Room for the longest dotted quad, 255.255.255.255.
 constexpr std::size_t kAddressCapacity = 15;
 constexpr std::size_t kTimeOutCapacity = 19;
+constexpr std::size_t kPathCapacity = 4095;
 
 }  // namespace
 
@@ -29,6 +30,8 @@ Settings LoadSettingsFrom(const std::string& path) {
     s.CurrentIP =
         GetProfileString(text, kSettingsSection, "CurrentIP", defaults.CurrentIP, kAddressCapacity);
     s.CurrentModel = GetProfileInt(text, kSettingsSection, "CurrentModel", defaults.CurrentModel);
+    s.SerialList =
+        GetProfileString(text, kSettingsSection, "SerialList", defaults.SerialList, kPathCapacity);
     return s;
 }
 

@@ -16,6 +16,7 @@ struct Settings {
     int filter = 0;
     std::string CurrentIP = "192.168.0.100";
     int CurrentModel = 0;
+    std::string SerialList;  // the window's last serial list file, loaded at start
 };
 
 // config.ini in the working directory; reading never creates the file.

@@ -82,6 +82,14 @@ void CQuenlorDlg::OnInitDialog() {
                                          {"BuildID", 120},
                                          {"Model", 120}});
     view_.SetListColumns(kIdSerialList, {{"序号", 40}, {"串号", 292}});
+
+    // The last list comes back as it was left; an error then goes to the status bar only,
+    // as no box should stand in front of a window that is not shown yet.
+    if (!stored.SerialList.empty()) {
+        view_.SetText(kIdImportPath, stored.SerialList);
+        LoadSerialList(stored.SerialList, false);
+    }
+    OnFormChanged();
 }
 
 void CQuenlorDlg::ApplyScanMode() {
@@ -111,6 +119,7 @@ void CQuenlorDlg::OnModeChanged() {
 
 void CQuenlorDlg::OnReset() {
     view_.SetText(kIdSerialField, "");
+    OnFormChanged();
     view_.SetFocus(kIdSerialField);
 }
 

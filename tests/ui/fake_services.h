@@ -2,6 +2,7 @@
 // Scripted stand-ins for the dialog's services: settings in memory, a scan on a thread of its
 // own that reports scripted records, a burn that answers a given result.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -168,13 +169,34 @@ class FakeSerialFiles final : public SerialListSource {
     }
 };
 
+// A clock the test moves by hand, and files saved into memory.
+struct FakeDesk {
+    std::atomic<long long> NowMs{0};
+    std::map<std::string, std::string> Saved;
+    std::string SaveError;  // answered instead of saving when set
+};
+
 struct FakeServices {
     std::shared_ptr<FakeSettings> Settings = std::make_shared<FakeSettings>();
     std::shared_ptr<FakeScans> Scans = std::make_shared<FakeScans>();
     std::shared_ptr<FakeBurns> Burns = std::make_shared<FakeBurns>();
     std::shared_ptr<FakeSerialFiles> SerialFiles = std::make_shared<FakeSerialFiles>();
+    std::shared_ptr<FakeDesk> Desk = std::make_shared<FakeDesk>();
 
-    DialogServices Wire() const { return {Settings, Scans, Burns, SerialFiles, 20}; }
+    DialogServices Wire() const {
+        DialogServices services{Settings, Scans, Burns, SerialFiles, 20};
+        services.Now = [desk = Desk] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(desk->NowMs));
+        };
+        services.ClockText = [] { return std::string("12:34:56"); };
+        services.SaveFile = [desk = Desk](const std::string& path, const std::string& bytes) {
+            if (desk->SaveError.empty()) {
+                desk->Saved[path] = bytes;
+            }
+            return desk->SaveError;
+        };
+        return services;
+    }
 };
 
 }  // namespace quenlor::ui::testing

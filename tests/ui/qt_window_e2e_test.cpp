@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -80,11 +81,12 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     auto* models = Find<QComboBox>(window, kIdModelCombo);
     auto* serial = Find<QLineEdit>(window, kIdSerialField);
     auto* boxAddress = Find<IpAddressEdit>(window, kIdBoxAddress);
-    // An unrecognised box: the message first, the model stays, the address is still filled.
+    EXPECT_EQ(Find<QLabel>(window, kIdStatusScan)->text().left(7), QStringLiteral("找到 2 台,"));
+    // An unrecognised box: no model selected, the message, the address is still filled.
     DoubleClickRow(window, 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], kMsgModelUnknown);
-    EXPECT_EQ(models->currentIndex(), 0);
+    EXPECT_EQ(models->currentIndex(), -1);
     EXPECT_EQ(boxAddress->Numbers(), (AddressNumbers{127, 0, 90, 12}));
 
     serial->setText(QStringLiteral("LEFTOVER"));
