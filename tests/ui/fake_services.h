@@ -103,10 +103,7 @@ class FakeBurns final : public BurnService {
         }
         writeSetting("CurrentIP", request.Address);
         writeSetting("CurrentModel", std::to_string(request.ModelIndex));
-        {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return !held_; });
-        }
+        WaitWhile(held_);
         if (Answer.Outcome == WriteOutcome::Succeeded && request.RebootAfterWrite) {
             startRestart();
         }
@@ -114,35 +111,14 @@ class FakeBurns final : public BurnService {
         return Answer;
     }
     void Restart() override {
-        {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return !restartHeld_; });
-        }
+        WaitWhile(restartHeld_);
         ++Restarts;
     }
-    void HoldRestart() {
-        const std::lock_guard lock(mutex_);
-        restartHeld_ = true;
-    }
-    void ReleaseRestart() {
-        {
-            const std::lock_guard lock(mutex_);
-            restartHeld_ = false;
-        }
-        released_.notify_all();
-    }
-
-    void HoldNext() {
-        const std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void Release() {
-        {
-            const std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        released_.notify_all();
-    }
+    // The next write, or the restart, waits until released.
+    void HoldNext() { SetHeld(held_, true); }
+    void Release() { SetHeld(held_, false); }
+    void HoldRestart() { SetHeld(restartHeld_, true); }
+    void ReleaseRestart() { SetHeld(restartHeld_, false); }
     bool Finished() const { return finished_; }
     std::vector<WriteRequest> Requests() {
         const std::lock_guard lock(mutex_);
@@ -150,6 +126,18 @@ class FakeBurns final : public BurnService {
     }
 
   private:
+    void SetHeld(bool& flag, bool held) {
+        {
+            const std::lock_guard lock(mutex_);
+            flag = held;
+        }
+        released_.notify_all();
+    }
+    void WaitWhile(const bool& flag) {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&flag] { return !flag; });
+    }
+
     std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;

@@ -1,7 +1,6 @@
 // The Qt window's operator aids, driven through the real controls: the status bar during and
-// after a scan, the stop button, the target line, keys on the lists, the hex-only serial field
-// with its counter, the lists' menu, sorting, resizing, message boxes, Chinese standard
-// texts, and the tab order.
+// after a scan, the stop button, the target line, keys on the lists, the lists' menu, sorting,
+// resizing, message boxes, Chinese standard texts, and the tab order.
 #include <gtest/gtest.h>
 
 #include <QAction>
@@ -115,29 +114,6 @@ TEST_F(Console, TheTargetLineFollowsTheFormAndEnterOnARowPicksIt) {
     // Changing the model by hand changes the target line too.
     Find<QComboBox>(*window, kIdModelCombo)->setCurrentIndex(12);
     EXPECT_TRUE(Text(kIdStatusTarget).contains(QStringLiteral("· EC6108V9 ·")));
-}
-
-TEST_F(Console, TheSerialFieldTakesHexOnlyAndCounts) {
-    Open();
-    auto* serial = Find<QLineEdit>(*window, kIdSerialField);
-    serial->setFocus();
-    QTest::keyClicks(serial, QStringLiteral("0g1 z-A"));
-    EXPECT_EQ(serial->text(), QStringLiteral("01A"));
-    EXPECT_EQ(Text(kIdSerialCounter), QStringLiteral("3/32"));
-    EXPECT_TRUE(Text(kIdStatusTarget).endsWith(QStringLiteral("串号未就绪 (3/32)")));
-
-    serial->clear();
-    QApplication::clipboard()->setText(QStringLiteral("  0123456789abcdef0123456789abcdef\r\n"));
-    QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_EQ(serial->text(), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    EXPECT_EQ(Text(kIdSerialCounter), QStringLiteral("32/32"));
-
-    // A paste with anything but hex digits inside is refused whole.
-    serial->clear();
-    QApplication::clipboard()->setText(QStringLiteral("0123 4567"));
-    QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);
-    EXPECT_TRUE(serial->text().isEmpty());
-    EXPECT_EQ(Text(kIdSerialCounter), QStringLiteral("0/32"));
 }
 
 TEST_F(Console, TheListsMenuCopiesExportsAndReloads) {

@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -61,7 +63,7 @@ TEST_F(WindowFixture, ModeClicksHideFieldsAndStoreTheMode) {
     EXPECT_EQ(LoadSettingsFrom(Config().toStdString()).MultiIP, 0);
 }
 
-TEST_F(WindowFixture, SerialFieldStopsTypingAt32AndShowsUpperCase) {
+TEST_F(WindowFixture, SerialFieldTakesHexOnlyUpTo32AndCounts) {
     Open();
     auto* serial = Find<QLineEdit>(*window, kIdSerialField);
     serial->setFocus();
@@ -74,6 +76,24 @@ TEST_F(WindowFixture, SerialFieldStopsTypingAt32AndShowsUpperCase) {
     EXPECT_EQ(serial->text().size(), 40);
     QTest::keyClick(serial, Qt::Key_Backspace);
     EXPECT_EQ(serial->text().size(), 39);
+
+    // Hex digits only, typed or pasted (a paste trimmed first, refused whole otherwise).
+    const auto counter = [&] { return Find<QLabel>(*window, kIdSerialCounter)->text(); };
+    serial->clear();
+    QTest::keyClicks(serial, QStringLiteral("0g1 z-A"));
+    EXPECT_EQ(serial->text(), QStringLiteral("01A"));
+    EXPECT_EQ(counter(), QStringLiteral("3/32"));
+    const auto target = Find<QLabel>(*window, kIdStatusTarget)->text();
+    EXPECT_TRUE(target.endsWith(QStringLiteral("串号未就绪 (3/32)"))) << target.toStdString();
+    serial->clear();
+    QApplication::clipboard()->setText(QStringLiteral("  0123456789abcdef0123456789abcdef\r\n"));
+    QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(serial->text(), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    EXPECT_EQ(counter(), QStringLiteral("32/32"));
+    serial->clear();
+    QApplication::clipboard()->setText(QStringLiteral("0123 4567"));
+    QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(serial->text().isEmpty());
 }
 
 TEST_F(WindowFixture, ImportListsLinesOnConfirmAndADoubleClickPicksOne) {
