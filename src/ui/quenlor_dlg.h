@@ -97,7 +97,9 @@ class CQuenlorDlg {
     void ShowScanProgress();
     void FinishScan(unsigned generation, bool stopped);
     void FinishWrite(const WriteResult& result);
-    void LoadSerialList(const std::string& path, bool showError);
+    // An operator's load shows a file error in a box and remembers the path; the start's
+    // load of the remembered list does neither.
+    void LoadSerialList(const std::string& path, bool byOperator);
     void ShowOutcome(const std::string& message, const std::string& detail);
 
     DialogView& view_;

@@ -37,7 +37,7 @@ void CQuenlorDlg::AddSerialRow(int index, int number, const std::string& serial)
     view_.SetCellText(kIdSerialList, index, 1, serial);
 }
 
-void CQuenlorDlg::LoadSerialList(const std::string& path, bool showError) {
+void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
     serialListPath_ = path;
     view_.DeleteAllRows(kIdSerialList);
     const SerialListRead read = services_.SerialFiles->Read(path);
@@ -52,12 +52,15 @@ void CQuenlorDlg::LoadSerialList(const std::string& path, bool showError) {
     view_.FitColumns(kIdSerialList);
     if (!read.Error.empty()) {
         ShowOutcome(read.Error, "");
-        if (showError) {
+        if (byOperator) {
             view_.ShowMessage(read.Error, MessageKind::Stop);
         }
         return;
     }
-    services_.Settings->Write("SerialList", path);
+    // Stored when the operator loads a list, not again when the start loads the stored one.
+    if (byOperator) {
+        services_.Settings->Write("SerialList", path);
+    }
 }
 
 void CQuenlorDlg::OnImportPathConfirmed() {

@@ -148,6 +148,7 @@ TEST(SerialImport, TheStoredListIsLoadedAtStartWithoutABox) {
     dialog.OnInitDialog();
     EXPECT_EQ(view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}, {"2", "B"}}));
     EXPECT_TRUE(view.Messages.empty());
+    EXPECT_EQ(services.Settings->Writes(), (Strings{"MultiIP=1"}));  // nothing else at start
 }
 
 TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
