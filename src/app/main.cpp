@@ -7,13 +7,16 @@
 #include <QDir>
 #include <QMessageBox>
 #include <QSocketNotifier>
+#include <QTimer>
 #include <csignal>
 #include <memory>
 
 #include "demo_session.h"
 #include "home_folder.h"
 #include "link/descriptors.h"
+#include "ui/qt/chinese_translations.h"
 #include "ui/qt/quenlor_window.h"
+#include "ui/quenlor_dlg.h"
 
 namespace {
 
@@ -24,11 +27,41 @@ void OnTerminate(int) {
     [[maybe_unused]] const auto written = ::write(signalPipe[0], &byte, 1);
 }
 
+// For scripts/screenshot: "--show scan" scans the demo's boxes once the window is up; "--show
+// burn" then picks the first box and the first serial of the list and burns it.
+void ShowDemoSteps(quenlor::ui::qt::QuenlorWindow& window) {
+    const QStringList args = QCoreApplication::arguments();
+    const qsizetype at = args.indexOf(QStringLiteral("--show"));
+    if (at < 0 || at + 1 >= args.size()) {
+        return;
+    }
+    const bool burn = args[at + 1] == QStringLiteral("burn");
+    auto& dlg = window.Controller();
+    QTimer::singleShot(300, &window, [&window, &dlg, burn] {
+        dlg.OnScan();
+        auto* poll = new QTimer(&window);
+        QObject::connect(poll, &QTimer::timeout, &window, [poll, &dlg, burn] {
+            if (dlg.ScanRunning()) {
+                return;
+            }
+            poll->stop();
+            poll->deleteLater();
+            if (burn) {
+                dlg.OnResultListDblClk(0);
+                dlg.OnSerialListDblClk(0);
+                dlg.OnWriteSerial();
+            }
+        });
+        poll->start(100);
+    });
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     quenlor::RaiseDescriptorLimit();
     QApplication app(argc, argv);
+    quenlor::ui::qt::InstallChineseTranslations(app);
     const QStringList arguments = QCoreApplication::arguments();
     const bool demo = arguments.contains(QStringLiteral("--demo"));
     // Before anything reads config.ini. A folder that cannot be made is reported rather than
@@ -55,7 +88,8 @@ int main(int argc, char** argv) {
 
     quenlor::ui::qt::QuenlorWindow window(quenlor::ui::MakeSystemServices("config.ini"));
     if (session) {
-        window.SetText(quenlor::ui::kIdImportPath, session->SerialListPath().toStdString());
+        window.Controller().OnSerialListChosen(session->SerialListPath().toStdString());
+        ShowDemoSteps(window);
     }
     // SIGTERM and SIGINT close the window as its close box does, so the demo's boxes and
     // adb server are stopped on the way out.

@@ -11,6 +11,7 @@ namespace {
 // Room for the longest dotted quad, 255.255.255.255.
 constexpr std::size_t kAddressCapacity = 15;
 constexpr std::size_t kTimeOutCapacity = 19;
+constexpr std::size_t kPathCapacity = 4095;
 
 }  // namespace
 
@@ -35,6 +36,8 @@ Settings LoadSettingsFrom(const std::string& path) {
     s.VerifyAfterWrite =
         GetProfileInt(text, kSettingsSection, "VerifyAfterWrite", defaults.VerifyAfterWrite);
     s.ReadError = RefusedFileText(path, file.Status, kSettingsFileLimit);
+    s.SerialList =
+        GetProfileString(text, kSettingsSection, "SerialList", defaults.SerialList, kPathCapacity);
     return s;
 }
 

@@ -17,6 +17,7 @@ struct Settings {
     int filter = 0;
     std::string CurrentIP = "192.168.0.100";
     int CurrentModel = 0;
+    std::string SerialList;  // the window's last serial list file, loaded at start
     // Read back what a burn wrote before calling it done. Only the operator (by hand or with
     // "quenlor-cli settings set") writes it; the window only reads it.
     int VerifyAfterWrite = 1;

@@ -5,6 +5,7 @@
 //
 // The burn and restart run on threads of their own and may be abandoned when the window
 // closes, so the services are shared: a thread keeps alive everything it uses.
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include "discovery/scanner.h"
 #include "settings/settings.h"
 #include "ui/serial_list_reader.h"
+#include "ui/status_texts.h"
 
 namespace quenlor::ui {
 
@@ -56,6 +58,9 @@ class SerialListSource {
     virtual SerialListRead Read(const std::string& path) = 0;
 };
 
+// Writes bytes to a file, replacing it; empty on success, else one line naming file and cause.
+std::string SaveFileBytes(const std::string& path, const std::string& bytes);
+
 struct DialogServices {
     std::shared_ptr<SettingsStore> Settings;
     std::shared_ptr<ScanService> Scans;
@@ -65,6 +70,15 @@ struct DialogServices {
     // Ends at once every child the services started (an adb call that hangs), when the
     // window closes; empty for services that start none.
     std::function<void()> EndChildren;
+    // For the scan's duration and the outcome's time of day in the status bar.
+    std::function<std::chrono::steady_clock::time_point()> Now = [] {
+        return std::chrono::steady_clock::now();
+    };
+    std::function<std::string()> ClockText = LocalClockText;
+    // Writes bytes to a file the operator chose; empty on success, else one line for an
+    // error box.
+    std::function<std::string(const std::string& path, const std::string& bytes)> SaveFile =
+        SaveFileBytes;
 };
 
 // The real services: config.ini at configPath (a relative path taken against the working

@@ -37,9 +37,19 @@ enum ControlId : int {
     kIdSwitchMode = 1030,  // radio "交换机"
 };
 
+// Controls the views add outside template 102: the status bar's three fields under the dialog
+// and the serial field's counter. They show text only (SetText).
+enum ExtraControlId : int {
+    kIdStatusScan = 2001,     // the scan's progress, then its result
+    kIdStatusTarget = 2002,   // what the write button would burn, and where
+    kIdStatusOutcome = 2003,  // the last outcome with its time
+    kIdSerialCounter = 2004,  // "n/32" beside the serial field
+};
+
 enum class MessageKind {
-    Info,  // the dialog's own boxes: an information box with one OK button
-    Stop,  // a file error: a stop icon
+    Info,     // the dialog's own boxes: an information box with one OK button
+    Warning,  // a write that did not succeed: the warning icon
+    Stop,     // a file error: a stop icon
 };
 
 // The four numbers of an IP address control, first number first, each 0..255.
@@ -54,10 +64,9 @@ class DialogView {
   public:
     virtual ~DialogView() = default;
 
-    // Edit fields (1008, 1016, 1023) and static-like texts.
+    // Edit fields (1008, 1016, 1023), the scan button's caption and the extra texts.
     virtual std::string GetText(int id) = 0;
-    // Programmatic text is never cut by a typing limit. Setting 1023's text raises the
-    // import just as typing does, so the view forwards a change from here too.
+    // Programmatic text is never cut by a typing limit and raises no change event.
     virtual void SetText(int id, const std::string& text) = 0;
     // Limits what the operator can type (not what SetText puts there).
     virtual void SetTypingLimit(int id, int maxCharacters) = 0;
@@ -78,8 +87,8 @@ class DialogView {
     virtual int GetComboSelection(int id) = 0;
     virtual void SetComboSelection(int id, int index) = 0;  // raises no change event
 
-    // List views in report form: full-row selection, grid lines, several rows selectable,
-    // no sorting.
+    // List views in report form: full-row selection, grid lines, several rows selectable.
+    // Row indexes are the rows as shown (after any sort the operator chose).
     virtual void SetListColumns(int id, const std::vector<ListColumn>& columns) = 0;
     virtual void DeleteAllRows(int id) = 0;
     virtual void InsertRow(int id, int index, const std::string& firstColumnText) = 0;
@@ -87,6 +96,14 @@ class DialogView {
     // An empty text for a cell that does not exist.
     virtual std::string GetCellText(int id, int row, int column) = 0;
     virtual int RowCount(int id) = 0;
+    // The selected rows, top to bottom.
+    virtual std::vector<int> SelectedRows(int id) = 0;
+    // Every column as wide as the wider of its title and its widest cell.
+    virtual void FitColumns(int id) = 0;
+
+    virtual void SetClipboardText(const std::string& text) = 0;
+    // A save-file box suggesting the name; empty when the operator cancels.
+    virtual std::string AskSavePath(const std::string& suggestedName) = 0;
 
     // Progress bar 1009, as the common control's messages work.
     virtual void SetProgressRange(int id, int minimum, int maximum) = 0;

@@ -63,6 +63,12 @@ void DialogWorkers::Post(std::function<void(CQuenlorDlg&)> task) {
 
 void DialogWorkers::StartThread(std::function<void()> work) {
     const std::lock_guard lock(mutex_);
+    if (view_ == nullptr) {
+        // The dialog has shut down (a burn that outlived the close starts its restart): no
+        // one waits for the thread any more, so it runs out on its own.
+        std::thread(std::move(work)).detach();
+        return;
+    }
     threads_.push_back(std::make_unique<TrackedThread>(std::move(work)));
 }
 

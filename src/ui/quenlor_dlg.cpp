@@ -88,6 +88,14 @@ void CQuenlorDlg::OnInitDialog() {
     if (!stored.ReadError.empty()) {
         view_.ShowMessage(stored.ReadError + "\n" + kMsgSettingsDefaults, MessageKind::Stop);
     }
+
+    // The last list comes back as it was left; an error then goes to the status bar only,
+    // as no box should stand in front of a window that is not shown yet.
+    if (!stored.SerialList.empty()) {
+        view_.SetText(kIdImportPath, stored.SerialList);
+        LoadSerialList(stored.SerialList, false);
+    }
+    OnFormChanged();
 }
 
 void CQuenlorDlg::ApplyScanMode() {
@@ -117,6 +125,7 @@ void CQuenlorDlg::OnModeChanged() {
 
 void CQuenlorDlg::OnReset() {
     view_.SetText(kIdSerialField, "");
+    OnFormChanged();
     view_.SetFocus(kIdSerialField);
 }
 

@@ -6,9 +6,11 @@
 // scanner's worker and are posted to the window's thread; the burn runs on a thread of its
 // own while the view is busy, and its outcome is shown on the window's thread. Shutdown()
 // (also run by the destructor) makes sure no callback reaches the view afterwards.
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "discovery/scan_plan.h"
 #include "quenlor_version.h"
@@ -34,6 +36,9 @@ inline constexpr const char* kMsgOutOfDescriptors =
 // The second line under why config.ini was not read.
 inline constexpr const char* kMsgSettingsDefaults = "本次使用默认设置,不会写入该文件。";
 inline constexpr int kSerialTypingLimit = 32;
+inline constexpr const char* kScanCaption = "扫    描";
+inline constexpr const char* kStopCaption = "停止";
+inline constexpr const char* kCsvSuggestedName = "扫描结果.csv";
 
 class CQuenlorDlg {
   public:
@@ -48,12 +53,26 @@ class CQuenlorDlg {
     void OnReset();        // 1018
     void OnRebootClicked();
     void OnStbOnlyClicked();
-    void OnScan();         // 1026
+    void OnScan();         // 1026: starts a scan, or stops the running one
     void OnWriteSerial();  // 1017, also Enter
-    // Double-click on the result list; row is the hit-tested row, -1 for none.
+    // A pick in the result list: a double-click on a row, or Enter or Space on the
+    // highlighted one; row -1 for none.
     void OnResultListDblClk(int row);
-    void OnImportPathChanged();  // every text change of 1023
     void OnSerialListDblClk(int row);
+    // Any change of the serial field, the box address or the model: the counter and the
+    // target line follow the form.
+    void OnFormChanged();
+
+    // The serial list: loaded when a path is confirmed in 1023 (Enter, leaving the field),
+    // chosen with the browse box, or re-read with the reload action; never while typing.
+    void OnImportPathConfirmed();
+    void OnSerialListChosen(const std::string& path);
+    void OnReloadSerialList();
+
+    // The lists' context menu: the selected rows as tab-separated lines on the clipboard; the
+    // whole result list as the scan's CSV into a file the operator chooses.
+    void OnCopyRows(int listId);
+    void OnExportCsv();
 
     void AddSerialRow(int index, int number, const std::string& serial);
     void ApplyScanMode();
@@ -87,7 +106,14 @@ class CQuenlorDlg {
 
   private:
     void StartScan(std::vector<std::string> addresses, const ProbeOptions& options);
+    void StopScan();
+    void ShowScanProgress();
+    void FinishScan(unsigned generation, bool stopped);
     void FinishWrite(const WriteResult& result);
+    // An operator's load shows a file error in a box and remembers the path; the start's
+    // load of the remembered list does neither.
+    void LoadSerialList(const std::string& path, bool byOperator);
+    void ShowOutcome(const std::string& message, const std::string& detail);
 
     DialogView& view_;
     DialogServices services_;
@@ -98,6 +124,16 @@ class CQuenlorDlg {
     bool shutDown_ = false;
     bool echoNoticeShown_ = false;
     bool descriptorNoticeShown_ = false;
+
+    // The running scan, for the status bar; events of an earlier scan carry an older
+    // generation and are dropped.
+    unsigned scanGeneration_ = 0;
+    std::vector<std::string> scanAddresses_;
+    int scanSteps_ = 0;
+    int scanRows_ = 0;
+    std::chrono::steady_clock::time_point scanStarted_;
+
+    std::string serialListPath_;  // the list last loaded (or tried)
 };
 
 }  // namespace quenlor::ui

@@ -16,7 +16,8 @@ void CQuenlorDlg::OnResultListDblClk(int row) {
     const std::string buildId = view_.GetCellText(kIdResultList, row, 4);
     const std::string model = view_.GetCellText(kIdResultList, row, 5);
     const int modelIndex = RecognizeModel(equipment, buildId, model);
-    if (modelIndex == kModelNotRecognised) {
+    const bool recognised = modelIndex != kModelNotRecognised;
+    if (!recognised) {
         // The previous box's model would burn its recipe into a box of another kind: the
         // write refuses until the operator chooses one.
         view_.SetComboSelection(kIdModelCombo, -1);
@@ -26,7 +27,9 @@ void CQuenlorDlg::OnResultListDblClk(int row) {
     }
     view_.SetAddress(kIdBoxAddress, AddressToNumbers(ParseAddressText(address)));
     view_.SetText(kIdSerialField, "");
-    view_.SetFocus(kIdSerialField);
+    OnFormChanged();
+    // The next step: choosing the model the box did not tell, else the serial.
+    view_.SetFocus(recognised ? kIdSerialField : kIdModelCombo);
 }
 
 void CQuenlorDlg::AddSerialRow(int index, int number, const std::string& serial) {
@@ -34,8 +37,8 @@ void CQuenlorDlg::AddSerialRow(int index, int number, const std::string& serial)
     view_.SetCellText(kIdSerialList, index, 1, serial);
 }
 
-void CQuenlorDlg::OnImportPathChanged() {
-    const std::string path = view_.GetText(kIdImportPath);
+void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
+    serialListPath_ = path;
     view_.DeleteAllRows(kIdSerialList);
     const SerialListRead read = services_.SerialFiles->Read(path);
     int rowCounter = 0;
@@ -46,8 +49,47 @@ void CQuenlorDlg::OnImportPathChanged() {
         AddSerialRow(rowCounter, rowCounter + 1, line);
         ++rowCounter;
     }
+    view_.FitColumns(kIdSerialList);
     if (!read.Error.empty()) {
-        view_.ShowMessage(read.Error, MessageKind::Stop);
+        ShowOutcome(read.Error, "");
+        if (byOperator) {
+            view_.ShowMessage(read.Error, MessageKind::Stop);
+        }
+        return;
+    }
+    // Stored when the operator loads a list, not again when the start loads the stored one.
+    if (byOperator) {
+        services_.Settings->Write("SerialList", path);
+    }
+}
+
+void CQuenlorDlg::OnImportPathConfirmed() {
+    // Leaving the field confirms it too: the same path is not read (nor its error shown)
+    // once more.
+    const std::string path = view_.GetText(kIdImportPath);
+    // A closing window takes the focus from the field: that confirms nothing.
+    if (shutDown_ || path == serialListPath_) {
+        return;
+    }
+    if (path.empty()) {
+        // An emptied field puts the list away; nothing is loaded at the next start either.
+        serialListPath_.clear();
+        view_.DeleteAllRows(kIdSerialList);
+        services_.Settings->Write("SerialList", "");
+        return;
+    }
+    LoadSerialList(path, true);
+}
+
+void CQuenlorDlg::OnSerialListChosen(const std::string& path) {
+    view_.SetText(kIdImportPath, path);
+    LoadSerialList(path, true);
+}
+
+void CQuenlorDlg::OnReloadSerialList() {
+    const std::string path = view_.GetText(kIdImportPath);
+    if (!path.empty()) {
+        LoadSerialList(path, true);
     }
 }
 
@@ -56,6 +98,8 @@ void CQuenlorDlg::OnSerialListDblClk(int row) {
         return;
     }
     view_.SetText(kIdSerialField, view_.GetCellText(kIdSerialList, row, 1));
+    OnFormChanged();
+    view_.SetFocus(kIdWriteButton);  // Enter burns it
 }
 
 }  // namespace quenlor::ui

@@ -1,11 +1,12 @@
-// The scan button: preparing the scan on the window's thread and bringing the worker's
-// events back to it.
+// The scan button: preparing the scan on the window's thread, bringing the worker's events
+// back to it, stopping it, and its progress in the status bar.
 #include <string>
 #include <utility>
 
 #include "ui/address_text.h"
 #include "ui/dialog_workers.h"
 #include "ui/quenlor_dlg.h"
+#include "ui/status_texts.h"
 
 namespace quenlor::ui {
 
@@ -19,15 +20,14 @@ void CQuenlorDlg::ComputeScanRange() {
 }
 
 void CQuenlorDlg::OnScan() {
-    // Two scans at once would interleave their rows, and a scan's "adb disconnect" would cut
-    // a running burn's connection: both are refused rather than raced. The restart's key
-    // events go to whichever box adb is connected to, so it counts as part of the write.
+    // A scan's "adb disconnect" would cut a running burn's connection, and the restart's key
+    // events go to whichever box adb is connected to: refused rather than raced.
     if (writeRunning_ || restartRunning_) {
         view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
         return;
     }
     if (scanRunning_) {
-        view_.ShowMessage(kMsgScanRunning, MessageKind::Info);
+        StopScan();
         return;
     }
     ReadControls();
@@ -42,15 +42,24 @@ void CQuenlorDlg::OnScan() {
 }
 
 void CQuenlorDlg::StartScan(std::vector<std::string> addresses, const ProbeOptions& options) {
+    const unsigned generation = ++scanGeneration_;
     const auto workers = workers_;
+    // Runs task on the window's thread unless a later scan has begun by then.
+    auto post = [workers, generation](std::function<void(CQuenlorDlg&)> task) {
+        workers->Post([generation, task = std::move(task)](CQuenlorDlg& dlg) {
+            if (dlg.scanGeneration_ == generation && dlg.scanRunning_) {
+                task(dlg);
+            }
+        });
+    };
     ScanEvents events;
-    events.OnRange = [workers](int maximum) {
-        workers->Post([maximum](CQuenlorDlg& dlg) {
+    events.OnRange = [post](int maximum) {
+        post([maximum](CQuenlorDlg& dlg) {
             dlg.view_.SetProgressRange(kIdScanProgress, 0, maximum);
         });
     };
-    events.OnRow = [workers](int rowNumber, const DeviceRecord& record) {
-        workers->Post([rowNumber, record](CQuenlorDlg& dlg) {
+    events.OnRow = [post](int rowNumber, const DeviceRecord& record) {
+        post([rowNumber, record](CQuenlorDlg& dlg) {
             const int row = rowNumber - 1;
             dlg.view_.InsertRow(kIdResultList, row, std::to_string(rowNumber));
             dlg.view_.SetCellText(kIdResultList, row, 1, record.Address);
@@ -58,16 +67,21 @@ void CQuenlorDlg::StartScan(std::vector<std::string> addresses, const ProbeOptio
             dlg.view_.SetCellText(kIdResultList, row, 3, record.Equipment);
             dlg.view_.SetCellText(kIdResultList, row, 4, record.BuildId);
             dlg.view_.SetCellText(kIdResultList, row, 5, record.Model);
+            ++dlg.scanRows_;
         });
     };
-    events.OnStep = [workers] {
-        workers->Post([](CQuenlorDlg& dlg) { dlg.view_.StepProgress(kIdScanProgress); });
+    events.OnStep = [post] {
+        post([](CQuenlorDlg& dlg) {
+            dlg.view_.StepProgress(kIdScanProgress);
+            ++dlg.scanSteps_;
+            dlg.ShowScanProgress();
+        });
     };
-    events.OnPositionZero = [workers] {
-        workers->Post([](CQuenlorDlg& dlg) { dlg.view_.SetProgressPos(kIdScanProgress, 0); });
+    events.OnPositionZero = [post] {
+        post([](CQuenlorDlg& dlg) { dlg.view_.SetProgressPos(kIdScanProgress, 0); });
     };
-    events.OnNotice = [workers](ScanNotice notice) {
-        workers->Post([notice](CQuenlorDlg& dlg) {
+    events.OnNotice = [post](ScanNotice notice) {
+        post([notice](CQuenlorDlg& dlg) {
             const bool echo = notice == ScanNotice::EchoNotPermitted;
             bool& shown = echo ? dlg.echoNoticeShown_ : dlg.descriptorNoticeShown_;
             if (!shown) {
@@ -77,14 +91,54 @@ void CQuenlorDlg::StartScan(std::vector<std::string> addresses, const ProbeOptio
             }
         });
     };
-    events.OnEnd = [workers](bool) {
-        workers->Post([](CQuenlorDlg& dlg) { dlg.scanRunning_ = false; });
+    events.OnEnd = [workers, generation](bool stopped) {
+        workers->Post(
+            [generation, stopped](CQuenlorDlg& dlg) { dlg.FinishScan(generation, stopped); });
     };
+    scanAddresses_ = addresses;
+    scanSteps_ = 0;
+    scanRows_ = 0;
+    scanStarted_ = services_.Now();
     scanRunning_ = true;
+    view_.SetText(kIdScanButton, kStopCaption);
+    ShowScanProgress();
     if (!services_.Scans->Start(std::move(addresses), options, std::move(events))) {
-        scanRunning_ = false;
         view_.SetProgressPos(kIdScanProgress, 0);
+        FinishScan(generation, false);
     }
+}
+
+void CQuenlorDlg::StopScan() {
+    // No event arrives once Stop returns; what the scan posted before runs first, so the
+    // rows it found are all listed when the end is shown.
+    services_.Scans->Stop();
+    const unsigned generation = scanGeneration_;
+    workers_->Post([generation](CQuenlorDlg& dlg) {
+        dlg.view_.SetProgressPos(kIdScanProgress, 0);
+        dlg.FinishScan(generation, true);
+    });
+}
+
+void CQuenlorDlg::ShowScanProgress() {
+    const int total = static_cast<int>(scanAddresses_.size());
+    if (scanSteps_ < total) {
+        // Steps come in address order, so the scan waits on the address after the last step.
+        view_.SetText(kIdStatusScan,
+                      ScanProgressText(scanSteps_ + 1, total,
+                                       scanAddresses_[static_cast<std::size_t>(scanSteps_)]));
+    }
+}
+
+void CQuenlorDlg::FinishScan(unsigned generation, bool stopped) {
+    if (generation != scanGeneration_ || !scanRunning_) {
+        return;
+    }
+    scanRunning_ = false;
+    view_.SetText(kIdScanButton, kScanCaption);
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(services_.Now() - scanStarted_);
+    view_.SetText(kIdStatusScan, ScanEndText(scanRows_, elapsed, stopped));
+    view_.FitColumns(kIdResultList);
 }
 
 }  // namespace quenlor::ui

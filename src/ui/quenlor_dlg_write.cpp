@@ -65,7 +65,10 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result) {
     if (!result.Detail.empty()) {
         text += "\n" + result.Detail;
     }
-    view_.ShowMessage(text, MessageKind::Info);
+    // Kept in the status bar too, for an operator who dismissed the box too quickly.
+    ShowOutcome(result.Message, result.Detail);
+    view_.ShowMessage(
+        text, result.Outcome == WriteOutcome::Succeeded ? MessageKind::Info : MessageKind::Warning);
 }
 
 void CQuenlorDlg::Shutdown() {

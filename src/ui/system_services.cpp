@@ -1,6 +1,9 @@
 // The real services behind the dialog: config.ini, the scanner over the system's adb client
 // and probes, the write command, the serial list file.
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <mutex>
 #include <utility>
 
@@ -85,6 +88,18 @@ class SerialListFiles final : public SerialListSource {
 };
 
 }  // namespace
+
+std::string SaveFileBytes(const std::string& path, const std::string& bytes) {
+    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    if (file) {
+        file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+        file.close();
+    }
+    if (!file) {
+        return "无法写入文件 " + path + ": " + std::strerror(errno);
+    }
+    return {};
+}
 
 DialogServices MakeSystemServices(const std::string& configPath) {
     DialogServices services;

@@ -13,6 +13,16 @@ using Strings = std::vector<std::string>;
 
 struct Started : testing::StartedDialog {
     Started() { view.Log.clear(); }
+    // The log without the status bar's and the counter's texts, which follow every change.
+    Strings FormLog() const {
+        Strings log;
+        for (const auto& entry : view.Log) {
+            if (entry.rfind("text:200", 0) != 0) {
+                log.push_back(entry);
+            }
+        }
+        return log;
+    }
 };
 
 TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {
@@ -31,7 +41,7 @@ TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {
          {"1", "127.0.90.22", "5888", "unknown", "B", "M"},
          -1,
          {"combo:-1", "message:设备未识别,请手动选择设备型号!", "address:1021",
-          "text:1016=", "focus:1016"}},
+          "text:1016=", "focus:1013"}},
         {"rule on the model text",
          {"1", "127.0.90.23", "30016", "MG100-U5_HN", "", "MG100-U-M1_HN"},
          14,
@@ -47,8 +57,9 @@ TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {
         EXPECT_EQ(s.view.ComboSelection, c.selection);
         EXPECT_EQ(FormatAddress(s.view.Addresses[kIdBoxAddress]), c.row[1]);
         EXPECT_EQ(s.view.Texts[kIdSerialField], "");
-        EXPECT_EQ(s.view.Log, c.log);
+        EXPECT_EQ(s.FormLog(), c.log);
         EXPECT_EQ(s.services.Settings->Writes().size(), 1u);  // the start's MultiIP only
+        EXPECT_EQ(s.view.Texts[kIdSerialCounter], "0/32");
     }
 }
 
@@ -68,9 +79,11 @@ TEST(SerialImport, ListsNonEmptyLinesNumberedWithoutGaps) {
     s.view.Rows[kIdSerialList] = {{"1", "previous"}};
     s.services.SerialFiles->Files["/lists/a.txt"] = {{"A", "", " B "}, ""};
     s.view.Texts[kIdImportPath] = "/lists/a.txt";
-    s.dialog->OnImportPathChanged();
+    s.dialog->OnImportPathConfirmed();
     EXPECT_EQ(s.view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}, {"2", " B "}}));
     EXPECT_TRUE(s.view.Messages.empty());
+    EXPECT_EQ(s.services.Settings->Writes().back(), "SerialList=/lists/a.txt");
+    EXPECT_EQ(s.view.Log.back(), "fit:1014");
 }
 
 TEST(SerialImport, AFileErrorKeepsTheRowsReadAndShowsAStopBox) {
@@ -80,12 +93,62 @@ TEST(SerialImport, AFileErrorKeepsTheRowsReadAndShowsAStopBox) {
     for (const char* path : {"/lists/missing.txt", "/lists/broken.txt"}) {
         s.view.Rows[kIdSerialList] = {{"1", "previous"}};
         s.view.Texts[kIdImportPath] = path;
-        s.dialog->OnImportPathChanged();
+        s.dialog->OnImportPathConfirmed();
     }
     ASSERT_EQ(s.view.Messages.size(), 2u);
     EXPECT_NE(s.view.Messages[0].first.find("/lists/missing.txt"), std::string::npos);
     EXPECT_EQ(s.view.Messages[0].second, MessageKind::Stop);
     EXPECT_EQ(s.view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}}));
+    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 读取文件 /lists/broken.txt 时出错");
+    EXPECT_EQ(s.services.Settings->Writes().size(), 1u);  // a list that failed is not kept
+}
+
+TEST(SerialImport, LoadsOnConfirmOnlyOnceAndOnChoiceOrReloadAlways) {
+    Started s;
+    s.services.SerialFiles->Files["/lists/a.txt"] = {{"A"}, ""};
+    auto& files = s.services.SerialFiles->Files;
+    // Leaving the field again without a change reads nothing and shows no second error.
+    s.view.Texts[kIdImportPath] = "/";
+    s.dialog->OnImportPathConfirmed();
+    s.dialog->OnImportPathConfirmed();
+    EXPECT_EQ(s.view.Messages.size(), 1u);
+
+    s.dialog->OnSerialListChosen("/lists/a.txt");
+    EXPECT_EQ(s.view.Texts[kIdImportPath], "/lists/a.txt");
+    EXPECT_EQ(s.view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}}));
+    files["/lists/a.txt"] = {{"A", "B"}, ""};
+    s.dialog->OnImportPathConfirmed();
+    EXPECT_EQ(s.view.Rows[kIdSerialList].size(), 1u);
+    s.dialog->OnReloadSerialList();
+    EXPECT_EQ(s.view.Rows[kIdSerialList].size(), 2u);
+    s.dialog->OnSerialListChosen("/lists/a.txt");
+    EXPECT_EQ(s.view.Rows[kIdSerialList].size(), 2u);
+
+    // An emptied field puts the list away and forgets it.
+    s.view.Texts[kIdImportPath] = "";
+    s.dialog->OnImportPathConfirmed();
+    EXPECT_TRUE(s.view.Rows[kIdSerialList].empty());
+    EXPECT_EQ(s.services.Settings->Writes().back(), "SerialList=");
+    EXPECT_EQ(s.view.Messages.size(), 1u);
+}
+
+TEST(SerialImport, TheStoredListIsLoadedAtStartWithoutABox) {
+    Settings stored;
+    stored.SerialList = "/lists/a.txt";
+    testing::StartedDialog missing(stored);
+    EXPECT_EQ(missing.view.Texts[kIdImportPath], "/lists/a.txt");
+    EXPECT_TRUE(missing.view.Messages.empty());
+    EXPECT_NE(missing.view.Texts[kIdStatusOutcome].find("/lists/a.txt"), std::string::npos);
+
+    testing::FakeDialogView view;
+    testing::FakeServices services;
+    services.Settings->Stored = stored;
+    services.SerialFiles->Files["/lists/a.txt"] = {{"A", "B"}, ""};
+    CQuenlorDlg dialog(view, services.Wire());
+    dialog.OnInitDialog();
+    EXPECT_EQ(view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}, {"2", "B"}}));
+    EXPECT_TRUE(view.Messages.empty());
+    EXPECT_EQ(services.Settings->Writes(), (Strings{"MultiIP=1"}));  // nothing else at start
 }
 
 TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
@@ -95,7 +158,41 @@ TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
     s.view.Focus = kIdSerialList;
     s.dialog->OnSerialListDblClk(1);
     EXPECT_EQ(s.view.Texts[kIdSerialField], line40);
-    EXPECT_EQ(s.view.Focus, kIdSerialList);
+    EXPECT_EQ(s.view.Texts[kIdSerialCounter], "40/32");
+    EXPECT_EQ(s.view.Focus, kIdWriteButton);  // Enter burns the picked serial
+}
+
+TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
+    Started s;
+    s.view.Rows[kIdResultList] = {{"2", "127.0.90.22", "5888", "HG680V", "B,2", "M"},
+                                  {"1", "127.0.90.21", "5555", "EC6108V9", "B1", "M1"}};
+    s.view.Rows[kIdSerialList] = {{"1", "AB"}, {"2", "CD"}};
+    s.view.Selected[kIdResultList] = {0, 1};
+    s.dialog->OnCopyRows(kIdResultList);
+    EXPECT_EQ(s.view.Clipboard,
+              "2\t127.0.90.22\t5888\tHG680V\tB,2\tM\n1\t127.0.90.21\t5555\tEC6108V9\tB1\tM1\n");
+    s.view.Selected[kIdSerialList] = {1};
+    s.dialog->OnCopyRows(kIdSerialList);
+    EXPECT_EQ(s.view.Clipboard, "2\tCD\n");
+    s.view.Selected[kIdSerialList] = {};
+    s.dialog->OnCopyRows(kIdSerialList);  // nothing selected: the clipboard stays
+    EXPECT_EQ(s.view.Clipboard, "2\tCD\n");
+
+    s.dialog->OnExportCsv();  // cancelled
+    EXPECT_TRUE(s.services.Desk->Saved.empty());
+    s.view.SavePathAnswer = "/out/scan.csv";
+    s.dialog->OnExportCsv();
+    EXPECT_EQ(s.services.Desk->Saved["/out/scan.csv"],
+              "序号,IP地址,端口号,Equipment,BuildID,Model\n"
+              "2,127.0.90.22,5888,HG680V,\"B,2\",M\n"
+              "1,127.0.90.21,5555,EC6108V9,B1,M1\n");
+    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 已导出 2 行: /out/scan.csv");
+    EXPECT_TRUE(s.view.Messages.empty());
+
+    s.services.Desk->SaveError = "无法写入文件 /out/scan.csv: 权限不够";
+    s.dialog->OnExportCsv();
+    ASSERT_EQ(s.view.Messages.size(), 1u);
+    EXPECT_EQ(s.view.Messages[0], std::make_pair(s.services.Desk->SaveError, MessageKind::Stop));
 }
 
 TEST(AddressText, ReadsAsInetAddrDoes) {

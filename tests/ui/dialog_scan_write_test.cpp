@@ -107,20 +107,39 @@ TEST(DialogScan, ModesDecideTheAddresses) {
     }
 }
 
-TEST(DialogScan, ARunningScanRefusesAnotherScanAndAWrite) {
+TEST(DialogScan, TheStatusBarFollowsTheScanAndTheButtonStopsIt) {
     Started s;
-    s.services.Scans->Hold = true;
+    s.services.Scans->Hold = true;  // waits after the first address until stopped
+    s.view.Addresses[kIdStartAddress] = {127, 0, 90, 10};
+    s.view.Addresses[kIdEndAddress] = {127, 0, 90, 14};
+    s.services.Scans->Found = {{"127.0.90.10", Box("127.0.90.10", "EC6108V9")}};
+    s.services.Desk->NowMs = 1000;
     s.dialog->OnScan();
     ASSERT_TRUE(s.dialog->ScanRunning());
-    const auto writes = s.services.Settings->Writes().size();
-    s.dialog->OnScan();
+    EXPECT_EQ(s.view.Texts[kIdScanButton], kStopCaption);
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "正在扫描 1/5 · 127.0.90.10");
+    ASSERT_TRUE(s.view.PumpUntil([&] { return s.view.Bar.Position == 1; }));
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "正在扫描 2/5 · 127.0.90.11");
+
+    // A write during the scan is refused; the scan button stops it, keeping its rows.
     s.dialog->OnWriteSerial();
-    EXPECT_EQ(s.view.Messages.size(), 2u);
+    ASSERT_EQ(s.view.Messages.size(), 1u);
     EXPECT_EQ(s.view.Messages[0].first, kMsgScanRunning);
-    EXPECT_EQ(s.view.Messages[1].first, kMsgScanRunning);
     EXPECT_TRUE(s.services.Burns->Requests().empty());
-    EXPECT_EQ(s.services.Settings->Writes().size(), writes);
-    s.dialog->Shutdown();
+    s.services.Desk->NowMs = 3350;
+    s.dialog->OnScan();
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->ScanRunning(); }));
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "已停止 · 找到 1 台, 用时 2.4 秒");
+    EXPECT_EQ(s.view.Texts[kIdScanButton], kScanCaption);
+    EXPECT_EQ(s.view.Rows[kIdResultList].size(), 1u);
+    EXPECT_EQ(s.view.Bar.Position, 0);
+    EXPECT_EQ(s.view.Log.back(), "fit:1011");
+
+    // A new scan runs to its end.
+    s.services.Scans->Hold = false;
+    s.Scan();
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "找到 1 台, 用时 0.0 秒");
+    EXPECT_EQ(s.view.Rows[kIdResultList].size(), 1u);
 }
 
 TEST(DialogScan, ClosingDuringAScanLeavesTheViewAlone) {
@@ -190,6 +209,13 @@ TEST(DialogWrite, SendsTheFieldsAndShowsTheOutcome) {
                   (Strings{"CurrentIP=127.0.90.7", "CurrentModel=" + std::to_string(c.model)}));
         ASSERT_EQ(s.view.Messages.size(), 1u);
         EXPECT_EQ(s.view.Messages[0].first, c.shown);
+        EXPECT_EQ(s.view.Messages[0].second, c.answer.Outcome == WriteOutcome::Succeeded
+                                                 ? MessageKind::Info
+                                                 : MessageKind::Warning);
+        // The outcome stays readable in the status bar after the box is closed.
+        const std::string line =
+            c.answer.Detail.empty() ? c.answer.Message : c.answer.Message + " · " + c.answer.Detail;
+        EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 " + line);
         EXPECT_EQ(s.view.BusyChanges, (std::vector<bool>{true, false}));
         s.dialog->Shutdown();  // waits for the restart thread
         EXPECT_EQ(s.services.Burns->Restarts.load(), c.restarts);

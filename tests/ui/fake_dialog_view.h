@@ -38,6 +38,9 @@ class FakeDialogView final : public DialogView {
     std::vector<std::pair<std::string, MessageKind>> Messages;
     std::vector<bool> BusyChanges;
     std::vector<std::string> Log;  // "message:<text>", "address:<id>", "focus:<id>", ...
+    std::map<int, std::vector<int>> Selected;
+    std::string Clipboard;
+    std::string SavePathAnswer;  // what the save-file box returns; empty: cancelled
     // Called inside ShowMessage, as a modal box's nested event loop would run.
     std::function<void()> WhileMessageOpen;
 
@@ -93,6 +96,13 @@ class FakeDialogView final : public DialogView {
                    : "";
     }
     int RowCount(int id) override { return static_cast<int>(Rows[id].size()); }
+    std::vector<int> SelectedRows(int id) override { return Selected[id]; }
+    void FitColumns(int id) override { Log.push_back("fit:" + std::to_string(id)); }
+    void SetClipboardText(const std::string& text) override { Clipboard = text; }
+    std::string AskSavePath(const std::string& suggestedName) override {
+        Log.push_back("save:" + suggestedName);
+        return SavePathAnswer;
+    }
     void SetProgressRange(int, int minimum, int maximum) override {
         Bar.Minimum = minimum;
         Bar.Maximum = maximum;

@@ -2,6 +2,7 @@
 // Scripted stand-ins for the dialog's services: settings in memory, a scan on a thread of its
 // own that reports scripted records, a burn that answers a given result.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -106,10 +107,7 @@ class FakeBurns final : public BurnService {
         }
         writeSetting("CurrentIP", request.Address);
         writeSetting("CurrentModel", std::to_string(request.ModelIndex));
-        {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return !held_; });
-        }
+        WaitWhile(held_);
         if (Answer.Outcome == WriteOutcome::Succeeded && request.RebootAfterWrite) {
             startRestart();
         }
@@ -117,35 +115,14 @@ class FakeBurns final : public BurnService {
         return Answer;
     }
     void Restart() override {
-        {
-            std::unique_lock lock(mutex_);
-            released_.wait(lock, [this] { return !restartHeld_; });
-        }
+        WaitWhile(restartHeld_);
         ++Restarts;
     }
-    void HoldRestart() {
-        const std::lock_guard lock(mutex_);
-        restartHeld_ = true;
-    }
-    void ReleaseRestart() {
-        {
-            const std::lock_guard lock(mutex_);
-            restartHeld_ = false;
-        }
-        released_.notify_all();
-    }
-
-    void HoldNext() {
-        const std::lock_guard lock(mutex_);
-        held_ = true;
-    }
-    void Release() {
-        {
-            const std::lock_guard lock(mutex_);
-            held_ = false;
-        }
-        released_.notify_all();
-    }
+    // The next write, or the restart, waits until released.
+    void HoldNext() { SetHeld(held_, true); }
+    void Release() { SetHeld(held_, false); }
+    void HoldRestart() { SetHeld(restartHeld_, true); }
+    void ReleaseRestart() { SetHeld(restartHeld_, false); }
     bool Finished() const { return finished_; }
     std::vector<WriteRequest> Requests() {
         const std::lock_guard lock(mutex_);
@@ -153,6 +130,18 @@ class FakeBurns final : public BurnService {
     }
 
   private:
+    void SetHeld(bool& flag, bool held) {
+        {
+            const std::lock_guard lock(mutex_);
+            flag = held;
+        }
+        released_.notify_all();
+    }
+    void WaitWhile(const bool& flag) {
+        std::unique_lock lock(mutex_);
+        released_.wait(lock, [&flag] { return !flag; });
+    }
+
     std::mutex mutex_;
     std::condition_variable released_;
     bool held_ = false;
@@ -172,13 +161,34 @@ class FakeSerialFiles final : public SerialListSource {
     }
 };
 
+// A clock the test moves by hand, and files saved into memory.
+struct FakeDesk {
+    std::atomic<long long> NowMs{0};
+    std::map<std::string, std::string> Saved;
+    std::string SaveError;  // answered instead of saving when set
+};
+
 struct FakeServices {
     std::shared_ptr<FakeSettings> Settings = std::make_shared<FakeSettings>();
     std::shared_ptr<FakeScans> Scans = std::make_shared<FakeScans>();
     std::shared_ptr<FakeBurns> Burns = std::make_shared<FakeBurns>();
     std::shared_ptr<FakeSerialFiles> SerialFiles = std::make_shared<FakeSerialFiles>();
+    std::shared_ptr<FakeDesk> Desk = std::make_shared<FakeDesk>();
 
-    DialogServices Wire() const { return {Settings, Scans, Burns, SerialFiles, 20, {}}; }
+    DialogServices Wire() const {
+        DialogServices services{Settings, Scans, Burns, SerialFiles, 20, {}};
+        services.Now = [desk = Desk] {
+            return std::chrono::steady_clock::time_point(std::chrono::milliseconds(desk->NowMs));
+        };
+        services.ClockText = [] { return std::string("12:34:56"); };
+        services.SaveFile = [desk = Desk](const std::string& path, const std::string& bytes) {
+            if (desk->SaveError.empty()) {
+                desk->Saved[path] = bytes;
+            }
+            return desk->SaveError;
+        };
+        return services;
+    }
 };
 
 }  // namespace quenlor::ui::testing

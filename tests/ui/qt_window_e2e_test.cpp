@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -80,7 +81,8 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     auto* models = Find<QComboBox>(window, kIdModelCombo);
     auto* serial = Find<QLineEdit>(window, kIdSerialField);
     auto* boxAddress = Find<IpAddressEdit>(window, kIdBoxAddress);
-    // An unrecognised box: the message first, no model left selected, the address is still filled.
+    EXPECT_EQ(Find<QLabel>(window, kIdStatusScan)->text().left(7), QStringLiteral("找到 2 台,"));
+    // An unrecognised box: no model selected, the message, the address is still filled.
     DoubleClickRow(window, 1);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0], kMsgModelUnknown);

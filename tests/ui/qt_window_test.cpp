@@ -5,8 +5,10 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QTableWidget>
@@ -14,8 +16,7 @@
 #include <QTest>
 #include <fstream>
 
-#include "fake_services.h"
-#include "qt_window_driver.h"
+#include "qt_window_fixture.h"
 #include "settings/settings.h"
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/quenlor_window.h"
@@ -23,55 +24,6 @@
 
 namespace quenlor::ui::qt {
 namespace {
-
-using testing::FakeBurns;
-using testing::FakeScans;
-
-std::string ReadFile(const QString& path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll().toStdString() : std::string();
-}
-
-struct WindowFixture : ::testing::Test {
-    QTemporaryDir folder;
-    std::shared_ptr<FakeBurns> burns = std::make_shared<FakeBurns>();
-    std::shared_ptr<FakeScans> scans = std::make_shared<FakeScans>();
-    std::vector<std::pair<std::string, MessageKind>> messages;
-    std::unique_ptr<QuenlorWindow> window;
-
-    QString Config() const { return folder.filePath(QStringLiteral("config.ini")); }
-
-    void Open(bool realScan = false) {
-        DialogServices services = MakeSystemServices(Config().toStdString());
-        services.Burns = burns;
-        if (!realScan) {
-            services.Scans = scans;
-        }
-        window = std::make_unique<QuenlorWindow>(std::move(services));
-        window->SetMessageHandler([this](const std::string& text, MessageKind kind) {
-            messages.emplace_back(text, kind);
-        });
-        window->show();
-        window->activateWindow();
-        ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
-    }
-    void TearDown() override {
-        window.reset();
-        burns->Release();
-    }
-    bool Shown(int id) { return Find<QWidget>(*window, id)->isVisibleTo(window.get()); }
-    void Click(int id) { QTest::mouseClick(Find<QAbstractButton>(*window, id), Qt::LeftButton); }
-    void DoubleClickRow(int listId, int row) {
-        DoubleClickCell(*Find<QTableWidget>(*window, listId), row, 0);
-    }
-    QString WriteList(const char* name, const QByteArray& bytes) {
-        const QString path = folder.filePath(QString::fromLatin1(name));
-        QFile file(path);
-        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-        return path;
-    }
-};
 
 TEST_F(WindowFixture, FirstStartShowsDefaultsAndCreatesConfigWithTheModeOnly) {
     Open();
@@ -112,7 +64,7 @@ TEST_F(WindowFixture, ModeClicksHideFieldsAndStoreTheMode) {
     EXPECT_EQ(LoadSettingsFrom(Config().toStdString()).MultiIP, 0);
 }
 
-TEST_F(WindowFixture, SerialFieldStopsTypingAt32AndShowsUpperCase) {
+TEST_F(WindowFixture, SerialFieldTakesHexOnlyUpTo32AndCounts) {
     Open();
     auto* serial = Find<QLineEdit>(*window, kIdSerialField);
     serial->setFocus();
@@ -125,38 +77,72 @@ TEST_F(WindowFixture, SerialFieldStopsTypingAt32AndShowsUpperCase) {
     EXPECT_EQ(serial->text().size(), 40);
     QTest::keyClick(serial, Qt::Key_Backspace);
     EXPECT_EQ(serial->text().size(), 39);
+
+    // Hex digits only, typed or pasted (a paste trimmed first, refused whole otherwise).
+    const auto counter = [&] { return Find<QLabel>(*window, kIdSerialCounter)->text(); };
+    serial->clear();
+    QTest::keyClicks(serial, QStringLiteral("0g1 z-A"));
+    EXPECT_EQ(serial->text(), QStringLiteral("01A"));
+    EXPECT_EQ(counter(), QStringLiteral("3/32"));
+    const auto target = Find<QLabel>(*window, kIdStatusTarget)->text();
+    EXPECT_TRUE(target.endsWith(QStringLiteral("串号未就绪 (3/32)"))) << target.toStdString();
+    serial->clear();
+    QApplication::clipboard()->setText(QStringLiteral("  0123456789abcdef0123456789abcdef\r\n"));
+    QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(serial->text(), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
+    EXPECT_EQ(counter(), QStringLiteral("32/32"));
+    serial->clear();
+    QApplication::clipboard()->setText(QStringLiteral("0123 4567"));
+    QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_TRUE(serial->text().isEmpty());
 }
 
-TEST_F(WindowFixture, ImportListsLinesAndADoubleClickPicksOne) {
+TEST_F(WindowFixture, ImportListsLinesOnConfirmAndADoubleClickPicksOne) {
     Open();
     auto* path = Find<QLineEdit>(*window, kIdImportPath);
-    path->setText(WriteList("ab.txt", "A\n\nB"));
     auto* list = Find<QTableWidget>(*window, kIdSerialList);
+    // Typing reads nothing, whatever the partial path names ("/" is a folder).
+    path->setFocus();
+    QTest::keyClicks(path, QStringLiteral("/"));
+    EXPECT_EQ(list->rowCount(), 0);
+    EXPECT_TRUE(messages.empty());
+
+    Import(WriteList("ab.txt", "A\n\nB"));
     ASSERT_EQ(list->rowCount(), 2);
     EXPECT_EQ(list->item(0, 0)->text(), QStringLiteral("1"));
     EXPECT_EQ(list->item(0, 1)->text(), QStringLiteral("A"));
     EXPECT_EQ(list->item(1, 0)->text(), QStringLiteral("2"));
     EXPECT_EQ(list->item(1, 1)->text(), QStringLiteral("B"));
     EXPECT_TRUE(messages.empty());
+    EXPECT_TRUE(burns->Requests().empty());  // the Enter confirmed the path, it did not burn
+    EXPECT_EQ(LoadSettingsFrom(Config().toStdString()).SerialList,
+              folder.filePath(QStringLiteral("ab.txt")).toStdString());
 
     const QByteArray line40 = "0123456789abcdef0123456789abcdef01234567";
-    path->setText(WriteList("long.txt", "first\r\n" + line40 + "\r\n"));
+    Import(WriteList("long.txt", "first\r\n" + line40 + "\r\n"));
     ASSERT_EQ(list->rowCount(), 2);
     DoubleClickRow(kIdSerialList, 1);
     EXPECT_EQ(Find<QLineEdit>(*window, kIdSerialField)->text(),
               QString::fromLatin1(line40).toUpper());
 
-    // A path being typed that names no file: the file-error box, and an empty list.
+    // A path that names no file: the file-error box once it is confirmed by leaving the
+    // field, an empty list, and no second box when the field is left again.
+    path->setFocus();
     QTest::keyClick(path, Qt::Key_X);
+    EXPECT_EQ(list->rowCount(), 2);
+    Find<QLineEdit>(*window, kIdTimeOut)->setFocus();
     EXPECT_EQ(list->rowCount(), 0);
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].second, MessageKind::Stop);
     EXPECT_NE(messages[0].first.find("long.txtx"), std::string::npos) << messages[0].first;
+    path->setFocus();
+    Find<QLineEdit>(*window, kIdTimeOut)->setFocus();
+    EXPECT_EQ(messages.size(), 1u);
 }
 
 TEST_F(WindowFixture, ResetClearsOnlyTheSerialFieldAndFocusesIt) {
     Open();
-    Find<QLineEdit>(*window, kIdImportPath)->setText(WriteList("ab.txt", "A\nB\n"));
+    Import(WriteList("ab.txt", "A\nB\n"));
     auto* serial = Find<QLineEdit>(*window, kIdSerialField);
     serial->setText(QStringLiteral("ABC"));
     Find<QLineEdit>(*window, kIdTimeOut)->setFocus();
@@ -209,9 +195,6 @@ TEST_F(WindowFixture, ClosingDuringAScanEndsIt) {
     scans->Hold = true;
     Click(kIdScanButton);
     ASSERT_TRUE(window->Controller().ScanRunning());
-    Click(kIdScanButton);
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, kMsgScanRunning);
     window->close();
     EXPECT_FALSE(window->Controller().ScanRunning());
     QTest::qWait(50);  // events the scan posted before the close find nothing to do

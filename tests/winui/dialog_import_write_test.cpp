@@ -1,5 +1,5 @@
-// The serial list import (typed path and the browse button), its pick, and the write run by
-// Enter in the serial field through the adb stand-in.
+// The serial list import (a path confirmed in the field, and the browse button), its pick, and
+// the write run by Enter in the serial field through the adb stand-in.
 #include "gui_fixture.h"
 
 #include <commctrl.h>
@@ -48,25 +48,37 @@ class DialogImportWriteTest : public GuiFixture {
     }
 };
 
-TEST_F(DialogImportWriteTest, ATypedPathImportsAndADoubleClickPicksALine) {
+TEST_F(DialogImportWriteTest, AConfirmedPathImportsAndADoubleClickPicksALine) {
     const auto list = WriteFile("serials.txt", "A\n\nB\r\n");
     const std::string line40 = "0123456789abcdef0123456789abcdef01234567";
     const auto longList = WriteFile("long.txt", line40 + "\n");
 
+    // Typing reads nothing ("C:" is a folder); Enter confirms, and does not burn.
+    TypeChars(1023, L"C:");
+    EXPECT_EQ(Window().RowCount(1014), 0);
+    EXPECT_TRUE(Messages().empty());
     SetWindowTextW(Ctl(1023), list.wstring().c_str());
+    PressEnter(1023);
     EXPECT_EQ(SerialColumn(0), (std::vector<std::string>{"1", "2"}));
     EXPECT_EQ(SerialColumn(1), (std::vector<std::string>{"A", "B"}));
     EXPECT_TRUE(Messages().empty());
+    EXPECT_NE(ConfigText().find("SerialList=" + list.string()), std::string::npos);
 
-    // A path that names nothing empties the list and says so with a stop box.
+    // A path that names nothing, confirmed by leaving the field: the list empties and a
+    // stop box says so, once.
     SetWindowTextW(Ctl(1023), (folder_ / "missing.txt").wstring().c_str());
+    Focus(1016);
     EXPECT_EQ(Window().RowCount(1014), 0);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Stop);
     EXPECT_NE(Messages()[0].Text.find("missing.txt"), std::string::npos);
+    Focus(1023);
+    Focus(1016);
+    EXPECT_EQ(Messages().size(), 1u);
 
     // The whole 40-character line lands in the serial field, shown in upper case.
     SetWindowTextW(Ctl(1023), longList.wstring().c_str());
+    PressEnter(1023);
     DoubleClickRow(1014, 0);
     EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF01234567");
     SetWindowTextW(Ctl(1016), L"");
@@ -120,6 +132,10 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
     WaitFor([&] { return !Messages().empty(); }, 30000, "the write's outcome");
     // The firmware tool's recipe has no read form: the verdict stands and says so.
     EXPECT_EQ(Messages()[0].Text, "烧写成功!\n未校验: 烧写方式 (配方 0) 没有读回办法");
+    EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Info);
+    // The last outcome stays in the status bar with its time of day.
+    const std::string outcome = Window().GetText(ui::kIdStatusOutcome);
+    EXPECT_NE(outcome.find(" 烧写成功!"), std::string::npos) << outcome;
     EXPECT_TRUE(IsWindowEnabled(Ctl(1017)));
     EXPECT_EQ(std::wstring(caption).find(Window().Title()), 0u);
 

@@ -72,11 +72,13 @@ TEST_F(DialogScanTest, ScanFillsRowsAndAPickFillsTheWriteFields) {
     EXPECT_EQ(GetFocus(), Ctl(1016));
     EXPECT_TRUE(Messages().empty());
 
-    // An unknown one: the message first, the model kept, the address still filled.
+    // An unknown one: no model selected (a write refuses until one is chosen), the message,
+    // the address still filled, the focus on the model.
     DoubleClickRow(1011, 1);
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].Text, ui::kMsgModelUnknown);
-    EXPECT_EQ(SendMessageW(Ctl(1013), CB_GETCURSEL, 0, 0), 1);
+    EXPECT_EQ(SendMessageW(Ctl(1013), CB_GETCURSEL, 0, 0), -1);
+    EXPECT_EQ(GetFocus(), Ctl(1013));
     EXPECT_EQ(Window().GetAddress(1021), (ui::AddressNumbers{127, 0, 0, 163}));
 
     // Below the last row nothing happens.
@@ -87,20 +89,28 @@ TEST_F(DialogScanTest, ScanFillsRowsAndAPickFillsTheWriteFields) {
     EXPECT_EQ(Window().GetAddress(1021), (ui::AddressNumbers{127, 0, 0, 163}));
 }
 
-TEST_F(DialogScanTest, ASecondScanOrAWriteDuringAScanIsRefused) {
+TEST_F(DialogScanTest, AWriteDuringAScanIsRefusedAndTheScanButtonStopsIt) {
     ScriptBox("127.0.0.165", 5555, "E900V21E", "B", "C");
-    adb_.When("connect 127.0.0.165:5555").SleepMs(1500).Out("connected to\r\n");
+    adb_.When("connect 127.0.0.166:5555").SleepMs(3000).Out("connected to\r\n");
+    listeners_.Listen("127.0.0.166", 30306);
+    listeners_.Listen("127.0.0.166", 5555);
     Click(1028);
-    SetRange(165, 165);
+    SetRange(165, 167);
     Click(1026);
     ASSERT_TRUE(Window().Controller().ScanRunning());
-    Click(1026);
+    EXPECT_EQ(TextOf(1026), L"停止");
     Click(1017);
-    ASSERT_EQ(Messages().size(), 2u);
+    ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].Text, ui::kMsgScanRunning);
-    EXPECT_EQ(Messages()[1].Text, ui::kMsgScanRunning);
-    WaitFor([&] { return !Window().Controller().ScanRunning(); }, 60000, "the scan's end");
+    // Stopped while adb waits on the second box: the first box's row stays.
+    WaitFor([&] { return Window().GetText(ui::kIdStatusScan) == "正在扫描 2/3 · 127.0.0.166"; },
+            30000, "the scan at its second address");
+    Click(1026);
+    WaitFor([&] { return !Window().Controller().ScanRunning(); }, 10000, "the scan's end");
     EXPECT_EQ(Window().RowCount(1011), 1);
+    EXPECT_EQ(Window().GetText(ui::kIdStatusScan).rfind("已停止 · 找到 1 台, 用时 ", 0), 0u)
+        << Window().GetText(ui::kIdStatusScan);
+    EXPECT_EQ(TextOf(1026), L"扫    描");
 }
 
 TEST_F(DialogScanTest, ClosingDuringAScanEndsTheWindowPromptly) {

@@ -112,7 +112,7 @@ TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
     RECT client{};
     GetClientRect(dialog, &client);
     EXPECT_EQ(client.right, units.right);
-    EXPECT_EQ(client.bottom, units.bottom);
+    EXPECT_GT(client.bottom, units.bottom);  // the status lines lie below the template
     EXPECT_TRUE(GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_APPWINDOW);
     wchar_t caption[128] = {};
     GetWindowTextW(dialog, caption, 128);
@@ -120,26 +120,41 @@ TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
     EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_BIG, 0), 0);
     EXPECT_NE(SendMessageW(dialog, WM_GETICON, ICON_SMALL, 0), 0);
 
-    std::vector<int> order;
+    // Every control of the template is there; the tab stops follow the form's reading order
+    // (of the mode group, the dialog manager keeps the stop on the checked button only).
+    std::vector<int> tabStops;
     for (HWND child = GetWindow(dialog, GW_CHILD); child != nullptr;
          child = GetWindow(child, GW_HWNDNEXT)) {
         const int id = GetDlgCtrlID(child);
-        if (id != 0xFFFF && id != -1) {
-            order.push_back(id);
+        if ((GetWindowLongPtrW(child, GWL_STYLE) & WS_TABSTOP) != 0 && id != 1000 && id != 1001) {
+            tabStops.push_back(id);
         }
     }
-    std::vector<int> expected;
     for (const Expected& e : Template102()) {
         if (e.Id != -1) {
-            expected.push_back(e.Id);
             SCOPED_TRACE(e.Id);
             EXPECT_EQ(ClassOf(Ctl(e.Id)), e.Class);
         }
-        if (e.Id == 1023) {
-            expected.push_back(IDC_IMPORT_BROWSE);  // the browse button follows its field
-        }
     }
-    EXPECT_EQ(order, expected);
+    const std::vector<int> readingOrder = {1002,
+                                           1003,
+                                           1004,
+                                           1005,
+                                           1006,
+                                           1028,
+                                           1008,
+                                           1026,
+                                           1011,
+                                           1013,
+                                           1021,
+                                           1016,
+                                           1027,
+                                           1017,
+                                           1018,
+                                           1023,
+                                           IDC_IMPORT_BROWSE,
+                                           1014};
+    EXPECT_EQ(tabStops, readingOrder);
     // Tab enters the mode group at its checked button ("多 IP" on a first start).
     EXPECT_TRUE(GetWindowLongPtrW(Ctl(1001), GWL_STYLE) & WS_TABSTOP);
     EXPECT_EQ(ClassOf(Ctl(IDC_IMPORT_BROWSE)), L"Button");

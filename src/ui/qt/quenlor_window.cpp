@@ -1,24 +1,20 @@
 #include "ui/qt/quenlor_window.h"
 
-#include <QCheckBox>
+#include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFileDialog>
-#include <QGroupBox>
-#include <QHeaderView>
+#include <QFrame>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QRegularExpressionValidator>
 #include <QTableWidget>
-#include <QToolButton>
 
 #include "ui/qt/app_icon.h"
 #include "ui/qt/ip_address_edit.h"
+#include "ui/qt/message_box.h"
 #include "ui/qt/serial_edit.h"
 #include "ui/quenlor_dlg.h"
 
@@ -32,10 +28,6 @@ std::string S(const QString& text) {
     return text.toUtf8().toStdString();
 }
 
-QString ControlName(int id) {
-    return QStringLiteral("ctl%1").arg(id);
-}
-
 }  // namespace
 
 QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog(parent) {
@@ -43,7 +35,9 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
     setWindowTitle(title_);
     setWindowIcon(MakeAppIcon());
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
-                   Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
+                   Qt::WindowMinimizeButtonHint | Qt::WindowMaximizeButtonHint |
+                   Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
     QFont font = this->font();
     font.setFamilies({QStringLiteral("WenQuanYi Micro Hei"), QStringLiteral("Noto Sans CJK SC"),
                       QStringLiteral("Microsoft YaHei"), font.family()});
@@ -57,11 +51,28 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
              52;
     unitY_ = metrics.height();
     BuildControls();
-    setFixedSize(DialogUnits(0, 0, 402, 364).size());
+    // The template's arrangement is the smallest size; the lists take what is added.
+    templateSize_ = DialogUnits(0, 0, 402, 364).size();
+    const QSize smallest = templateSize_ + QSize(0, statusHeight_);
+    setMinimumSize(smallest);
+    resize(smallest);
+    PlaceForSize(smallest);
 
     controller_ = std::make_unique<CQuenlorDlg>(*this, std::move(services));
     controller_->OnInitDialog();
+    ConnectControls();
+}
 
+QuenlorWindow::~QuenlorWindow() {
+    // QDialog's own destructor hides the window, and the focus leaving a field would still
+    // reach the controller through the connections and the event filter.
+    for (QObject* child : findChildren<QObject*>()) {
+        child->disconnect(this);
+    }
+    controller_.reset();
+}
+
+void QuenlorWindow::ConnectControls() {
     auto& dlg = *controller_;
     for (int id : {kIdSingleIp, kIdMultiIp, kIdSwitchMode}) {
         connect(buttons_[id], &QAbstractButton::clicked, this, [&dlg] { dlg.OnModeChanged(); });
@@ -74,154 +85,27 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
     connect(buttons_[kIdWriteButton], &QAbstractButton::clicked, this,
             [&dlg] { dlg.OnWriteSerial(); });
     connect(buttons_[kIdResetButton], &QAbstractButton::clicked, this, [&dlg] { dlg.OnReset(); });
-    connect(importPath_, &QLineEdit::textChanged, this, [&dlg] { dlg.OnImportPathChanged(); });
-}
-
-QuenlorWindow::~QuenlorWindow() {
-    controller_.reset();
+    // The list loads once a path is confirmed: Enter (see eventFilter) or leaving the field.
+    connect(importPath_, &QLineEdit::editingFinished, this,
+            [&dlg] { dlg.OnImportPathConfirmed(); });
+    importPath_->installEventFilter(this);
+    connect(serial_, &QLineEdit::textChanged, this, [&dlg] { dlg.OnFormChanged(); });
+    connect(models_, &QComboBox::currentIndexChanged, this, [&dlg] { dlg.OnFormChanged(); });
+    for (int part = 0; part < 4; ++part) {
+        connect(addresses_[kIdBoxAddress]->Part(part), &QLineEdit::textChanged, this,
+                [&dlg] { dlg.OnFormChanged(); });
+    }
 }
 
 QRect QuenlorWindow::DialogUnits(int x, int y, int width, int height) const {
     return {x * unitX_ / 4, y * unitY_ / 8, width * unitX_ / 4, height * unitY_ / 8};
 }
 
-void QuenlorWindow::BuildControls() {
-    body_ = new QWidget(this);
-    body_->setGeometry(DialogUnits(0, 0, 402, 364));
-    auto place = [this](QWidget* widget, int id, int x, int y, int w, int h) {
-        widget->setGeometry(DialogUnits(x, y, w, h));
-        if (id != 0) {
-            widget->setObjectName(ControlName(id));
-            controls_[id] = widget;
-        }
-    };
-    auto label = [&](const char* text, int x, int y, int w, int h) {
-        auto* l = new QLabel(QString::fromUtf8(text), body_);
-        l->setTextFormat(Qt::PlainText);
-        // A static's text may run past its box, as on Windows.
-        place(l, 0, x, y - 1, w + 12, h + 3);
-    };
-    // Group boxes first, so that the controls lie on top of them.
-    place(new QGroupBox(QStringLiteral("扫描设备"), body_), 0, 6, 0, 389, 191);
-    place(new QGroupBox(QStringLiteral("烧写串号"), body_), 0, 6, 192, 390, 168);
-
-    auto radio = [&](int id, const char* text, int x, int y, int w, int h) {
-        auto* r = new QRadioButton(QString::fromUtf8(text), body_);
-        place(r, id, x, y, w + 6, h);
-        buttons_[id] = r;
-    };
-    auto check = [&](int id, const char* text, int x, int y, int w, int h) {
-        auto* c = new QCheckBox(QString::fromUtf8(text), body_);
-        place(c, id, x, y, w + 6, h);
-        buttons_[id] = c;
-    };
-    auto address = [&](int id, int x, int y, int w, int h) {
-        auto* a = new IpAddressEdit(body_);
-        place(a, id, x, y, w, h);
-        addresses_[id] = a;
-    };
-    auto push = [&](int id, const char* text, int x, int y, int w, int h) {
-        auto* b = new QPushButton(QString::fromUtf8(text), body_);
-        place(b, id, x, y, w, h);
-        buttons_[id] = b;
-        return b;
-    };
-    auto table = [&](int id, int x, int y, int w, int h) {
-        auto* t = new QTableWidget(body_);
-        place(t, id, x, y, w, h);
-        t->verticalHeader()->setVisible(false);
-        t->verticalHeader()->setDefaultSectionSize(unitY_ + 4);
-        t->setSelectionBehavior(QAbstractItemView::SelectRows);
-        t->setSelectionMode(QAbstractItemView::ExtendedSelection);
-        t->setEditTriggers(QAbstractItemView::NoEditTriggers);
-        t->setSortingEnabled(false);
-        t->setShowGrid(true);
-        t->setWordWrap(false);
-        t->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
-        t->horizontalHeader()->setHighlightSections(false);
-        t->viewport()->installEventFilter(this);
-        return t;
-    };
-
-    radio(kIdSingleIp, "单 IP", 70, 13, 31, 10);
-    radio(kIdMultiIp, "多 IP", 102, 12, 31, 10);
-    radio(kIdSwitchMode, "交换机", 132, 12, 37, 10);
-    address(kIdStartAddress, 71, 29, 100, 15);
-    address(kIdEndAddress, 71, 53, 100, 15);
-    check(kIdPort5555, "5555", 71, 77, 32, 10);
-    check(kIdPort5888, "5888", 107, 77, 32, 10);
-    check(kIdPort30016, "30016", 143, 77, 36, 10);
-    timeOut_ = new QLineEdit(body_);
-    timeOut_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), timeOut_));
-    place(timeOut_, kIdTimeOut, 71, 119, 30, 14);
-    progress_ = new QProgressBar(body_);
-    progress_->setTextVisible(false);
-    progress_->setRange(0, 100);
-    place(progress_, kIdScanProgress, 71, 143, 102, 14);
-    results_ = table(kIdResultList, 186, 29, 204, 156);
-    label("起  始 IP:", 18, 32, 30, 8);
-    label("结  束 IP:", 18, 56, 30, 8);
-    label("扫描端口:", 18, 77, 31, 8);
-    label("扫描选项:", 18, 98, 31, 8);
-    label("超      时:", 18, 122, 31, 8);
-    label("扫描进度:", 18, 146, 31, 8);
-    label("扫描结果", 275, 11, 28, 8);
-    label("ms", 102, 122, 10, 8);
-    models_ = new QComboBox(body_);
-    models_->setMaxVisibleItems(12);
-    place(models_, kIdModelCombo, 72, 222, 100, 14);
-    serials_ = table(kIdSerialList, 186, 223, 204, 131);
-    serial_ = new SerialEdit(body_);
-    place(serial_, kIdSerialField, 37, 276, 137, 14);
-    push(kIdWriteButton, "写入串号", 36, 324, 50, 14)->setDefault(true);
-    push(kIdResetButton, "重    置", 108, 324, 50, 14);
-    address(kIdBoxAddress, 72, 246, 100, 15);
-    label("串号:", 18, 279, 17, 8);
-    label("机顶盒IP:", 18, 247, 30, 8);
-    label("机顶盒型号:", 18, 225, 38, 8);
-    importPath_ = new QLineEdit(body_);
-    place(importPath_, kIdImportPath, 222, 204, 168 - 14, 14);
-    auto* browse = new QToolButton(body_);
-    browse->setText(QStringLiteral("..."));
-    browse->setObjectName(ControlName(kIdImportPath) + QStringLiteral("browse"));
-    browse->setGeometry(DialogUnits(222 + 168 - 14, 204, 14, 14));
-    connect(browse, &QToolButton::clicked, this, &QuenlorWindow::BrowseForList);
-    label("导入列表:", 186, 207, 31, 8);
-    push(kIdScanButton, "扫    描", 71, 167, 50, 14);
-    check(kIdRebootCheck, "完成后重启机顶盒", 36, 300, 72, 10);
-    check(kIdStbOnlyCheck, "只显示机顶盒", 71, 97, 57, 10);
-
-    // The template's order is the tab order; 1030, the progress bar and the statics are no
-    // tab stops.
-    buttons_[kIdSwitchMode]->setFocusPolicy(Qt::ClickFocus);
-    std::vector<QWidget*> chain;
-    for (int id : {kIdSingleIp, kIdMultiIp, kIdStartAddress, kIdEndAddress, kIdPort5555,
-                   kIdPort5888, kIdPort30016, kIdTimeOut, kIdResultList, kIdModelCombo,
-                   kIdSerialList, kIdSerialField, kIdWriteButton, kIdResetButton, kIdBoxAddress,
-                   kIdImportPath, kIdScanButton, kIdRebootCheck, kIdStbOnlyCheck}) {
-        if (const auto it = addresses_.find(id); it != addresses_.end()) {
-            for (int part = 0; part < 4; ++part) {
-                chain.push_back(it->second->Part(part));
-            }
-        } else {
-            chain.push_back(controls_[id]);
-        }
-        if (id == kIdImportPath) {
-            chain.push_back(browse);
-        }
-    }
-    for (std::size_t i = 0; i + 1 < chain.size(); ++i) {
-        setTabOrder(chain[i], chain[i + 1]);
-    }
-}
-
 void QuenlorWindow::BrowseForList() {
     const QString chosen = QFileDialog::getOpenFileName(
         this, QString(), importPath_->text(), QStringLiteral("Text Files(*.txt);;All Files (*.*)"));
-    // Confirming the path already in the field changes nothing and reads nothing.
-    if (!chosen.isEmpty() && chosen != importPath_->text()) {
-        importPath_->setText(chosen);
+    if (!chosen.isEmpty()) {
+        controller_->OnSerialListChosen(S(chosen));
     }
 }
 
@@ -238,20 +122,31 @@ QLineEdit* QuenlorWindow::LineEdit(int id) const {
     }
 }
 
-QTableWidget* QuenlorWindow::Table(int id) const {
-    return id == kIdSerialList ? serials_ : results_;
-}
-
 std::string QuenlorWindow::GetText(int id) {
-    const QLineEdit* edit = LineEdit(id);
-    return edit != nullptr ? S(edit->text()) : std::string();
+    if (const QLineEdit* edit = LineEdit(id)) {
+        return S(edit->text());
+    }
+    if (const auto it = texts_.find(id); it != texts_.end()) {
+        return S(it->second->text());
+    }
+    if (const auto it = buttons_.find(id); it != buttons_.end()) {
+        return S(it->second->text());
+    }
+    return {};
 }
 
 void QuenlorWindow::SetText(int id, const std::string& text) {
     if (id == kIdSerialField) {
         serial_->SetProgramText(Q(text));
+    } else if (id == kIdImportPath) {
+        const QSignalBlocker quiet(importPath_);  // the controller loads the list itself
+        importPath_->setText(Q(text));
     } else if (QLineEdit* edit = LineEdit(id)) {
         edit->setText(Q(text));
+    } else if (const auto it = texts_.find(id); it != texts_.end()) {
+        it->second->setText(Q(text));
+    } else if (const auto button = buttons_.find(id); button != buttons_.end()) {
+        button->second->setText(Q(text));
     }
 }
 
@@ -292,7 +187,11 @@ void QuenlorWindow::SetVisible(int id, bool visible) {
 }
 
 void QuenlorWindow::SetFocus(int id) {
-    controls_.at(id)->setFocus(Qt::OtherFocusReason);
+    QWidget* target = controls_.at(id);
+    if (const auto it = addresses_.find(id); it != addresses_.end()) {
+        target = it->second->Part(0);
+    }
+    target->setFocus(Qt::OtherFocusReason);
 }
 
 void QuenlorWindow::InsertComboItem(int, int index, const std::string& text) {
@@ -304,46 +203,8 @@ int QuenlorWindow::GetComboSelection(int) {
 }
 
 void QuenlorWindow::SetComboSelection(int, int index) {
+    const QSignalBlocker quiet(models_);
     models_->setCurrentIndex(index >= 0 && index < models_->count() ? index : -1);
-}
-
-void QuenlorWindow::SetListColumns(int id, const std::vector<ListColumn>& columns) {
-    QTableWidget* table = Table(id);
-    table->setColumnCount(static_cast<int>(columns.size()));
-    QStringList titles;
-    for (const auto& column : columns) {
-        titles << Q(column.Title);
-    }
-    table->setHorizontalHeaderLabels(titles);
-    for (std::size_t i = 0; i < columns.size(); ++i) {
-        table->setColumnWidth(static_cast<int>(i), columns[i].WidthPx);
-    }
-}
-
-void QuenlorWindow::DeleteAllRows(int id) {
-    Table(id)->setRowCount(0);
-}
-
-void QuenlorWindow::InsertRow(int id, int index, const std::string& firstColumnText) {
-    QTableWidget* table = Table(id);
-    table->insertRow(index);
-    SetCellText(id, index, 0, firstColumnText);
-}
-
-void QuenlorWindow::SetCellText(int id, int row, int column, const std::string& text) {
-    QTableWidget* table = Table(id);
-    auto* item = new QTableWidgetItem(Q(text));
-    item->setTextAlignment(Qt::AlignCenter);
-    table->setItem(row, column, item);
-}
-
-std::string QuenlorWindow::GetCellText(int id, int row, int column) {
-    const QTableWidgetItem* item = Table(id)->item(row, column);
-    return item != nullptr ? S(item->text()) : std::string();
-}
-
-int QuenlorWindow::RowCount(int id) {
-    return Table(id)->rowCount();
 }
 
 void QuenlorWindow::SetProgressRange(int, int minimum, int maximum) {
@@ -374,10 +235,8 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
         messageHandler_(text, kind);
         return;
     }
-    QMessageBox box(kind == MessageKind::Stop ? QMessageBox::Critical : QMessageBox::Information,
-                    title_, Q(text), QMessageBox::Ok, this);
-    box.setTextFormat(Qt::PlainText);
-    box.exec();
+    const auto box = MakeMessageBox(this, title_, Q(text), kind);
+    box->exec();
 }
 
 void QuenlorWindow::SetBusy(bool busy) {
@@ -413,6 +272,9 @@ void QuenlorWindow::closeEvent(QCloseEvent* event) {
 }
 
 bool QuenlorWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (!controller_) {
+        return QDialog::eventFilter(watched, event);
+    }
     if (event->type() == QEvent::MouseButtonDblClick) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // Only the row under the cursor counts; the column does not matter.
@@ -420,6 +282,25 @@ bool QuenlorWindow::eventFilter(QObject* watched, QEvent* event) {
             controller_->OnResultListDblClk(results_->rowAt(mouse->position().toPoint().y()));
         } else if (watched == serials_->viewport()) {
             controller_->OnSerialListDblClk(serials_->rowAt(mouse->position().toPoint().y()));
+        }
+    } else if (event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (watched == results_ || watched == serials_) {
+            auto* table = static_cast<QTableWidget*>(watched);
+            if (key->matches(QKeySequence::Copy)) {
+                controller_->OnCopyRows(table == results_ ? kIdResultList : kIdSerialList);
+                return true;
+            }
+            if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+                if (OnListKey(table, key->key())) {
+                    return true;
+                }
+            }
+        } else if (watched == importPath_ &&
+                   (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            // Enter confirms the path; it does not reach the default button (the write).
+            controller_->OnImportPathConfirmed();
+            return true;
         }
     }
     return QDialog::eventFilter(watched, event);

@@ -1,11 +1,15 @@
 #pragma once
 // The main window in Qt Widgets: dialog template 102 laid out in dialog units, every control
-// named "ctl<id>", and the passive view the dialog's logic drives.
+// named "ctl<id>", a status bar below it, and the passive view the dialog's logic drives.
+// quenlor_window.cpp holds the controls' plain state, quenlor_window_layout.cpp builds and
+// resizes them, quenlor_window_lists.cpp runs the two list views.
 #include <QDialog>
 #include <QPointer>
 #include <functional>
 #include <map>
 #include <memory>
+#include <utility>
+#include <vector>
 
 #include "ui/dialog_services.h"
 #include "ui/dialog_view.h"
@@ -14,6 +18,10 @@ class QAbstractButton;
 class QLineEdit;
 class QProgressBar;
 class QComboBox;
+class QLabel;
+class QMenu;
+class QFrame;
+class QToolButton;
 class QTableWidget;
 
 namespace quenlor::ui {
@@ -29,13 +37,18 @@ class QuenlorWindow final : public QDialog, public DialogView {
     Q_OBJECT
   public:
     using MessageHandler = std::function<void(const std::string& text, MessageKind kind)>;
+    using SavePathHandler = std::function<std::string(const std::string& suggestedName)>;
 
     explicit QuenlorWindow(DialogServices services, QWidget* parent = nullptr);
     ~QuenlorWindow() override;
 
     CQuenlorDlg& Controller() { return *controller_; }
+    // The context menu of a list (kIdResultList or kIdSerialList), as a right click opens it.
+    QMenu* BuildListMenu(QTableWidget* table);
     // Replaces the modal message box, for tests and tools that must not block.
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+    // Replaces the save-file box, likewise.
+    void SetSavePathHandler(SavePathHandler handler) { savePathHandler_ = std::move(handler); }
     // Converts dialog units of template 102 to pixels for this window's font.
     QRect DialogUnits(int x, int y, int width, int height) const;
 
@@ -57,6 +70,10 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void SetCellText(int id, int row, int column, const std::string& text) override;
     std::string GetCellText(int id, int row, int column) override;
     int RowCount(int id) override;
+    std::vector<int> SelectedRows(int id) override;
+    void FitColumns(int id) override;
+    void SetClipboardText(const std::string& text) override;
+    std::string AskSavePath(const std::string& suggestedName) override;
     void SetProgressRange(int id, int minimum, int maximum) override;
     void SetProgressStep(int id, int step) override;
     void StepProgress(int id) override;
@@ -70,15 +87,33 @@ class QuenlorWindow final : public QDialog, public DialogView {
 
   protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     void BuildControls();
+    void BuildStatusBar();
+    void SetTabOrder();
+    void ConnectControls();
+    void PlaceForSize(QSize size);
     void BrowseForList();
     QLineEdit* LineEdit(int id) const;
     QTableWidget* Table(int id) const;
+    QTableWidget* MakeTable(int id);
+    void ShowListMenu(QTableWidget* table, const QPoint& position);
+    bool OnListKey(QTableWidget* table, int key);
+
+    // How a control follows the window's growth beyond the template's size: the lists and
+    // the group boxes grow, what lies below the upper group moves down with it.
+    enum class Follow { Stay, Lower, GrowUpper, GrowLower, Right, Wider, Centre };
+    std::vector<std::pair<QWidget*, std::pair<QRect, Follow>>> layout_;
+    QSize templateSize_;
+    int statusHeight_ = 0;
 
     QWidget* body_ = nullptr;
+    QFrame* statusBar_ = nullptr;
+    QToolButton* browse_ = nullptr;
+    std::map<int, QLabel*> texts_;  // the status bar's fields and the serial counter
     std::map<int, QWidget*> controls_;
     std::map<int, QAbstractButton*> buttons_;
     std::map<int, IpAddressEdit*> addresses_;
@@ -95,6 +130,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     QString title_;
     QPointer<QWidget> focusBeforeBusy_;
     MessageHandler messageHandler_;
+    SavePathHandler savePathHandler_;
     std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the widgets go
 };
 

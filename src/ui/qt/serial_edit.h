@@ -1,7 +1,8 @@
 #pragma once
-// The serial field: typing stops at a character limit and letters appear in upper case,
-// while text set by the program is neither cut nor refused (QLineEdit::setMaxLength would
-// also cut setText, so the limit is applied to typed and pasted text only).
+// The serial field: only hexadecimal digits can be typed or pasted (pasted text trimmed of
+// blanks and line ends first), letters appear in upper case, and typing stops at a character
+// limit, while text set by the program is neither cut nor refused (QLineEdit::setMaxLength
+// would also cut setText, so the limit is applied to typed and pasted text only).
 #include <QLineEdit>
 
 namespace quenlor::ui::qt {
@@ -20,7 +21,7 @@ class SerialEdit final : public QLineEdit {
     void contextMenuEvent(QContextMenuEvent* event) override;
 
   private:
-    void InsertTyped(const QString& text);
+    void InsertTyped(const QString& text, bool pasted);
 
     int limit_ = 32767;
 };

@@ -1,12 +1,14 @@
-// The browse button of the path field 1023: the system's file-open dialog, and a confirmed
-// new path put into the field, whose change notification then runs the import.
+// The browse button of the path field 1023: the system's file-open dialog; the chosen path
+// goes into the field and its list is loaded.
 #include <windows.h>
 
 #include <commdlg.h>
 
 #include <string>
 
+#include "ui/quenlor_dlg.h"
 #include "ui/win32/quenlor_window.h"
+#include "ui/win32/wide_text.h"
 
 namespace quenlor::ui::win32 {
 namespace {
@@ -55,10 +57,7 @@ void QuenlorWindow::BrowseForList() {
             return;
         }
     }
-    // Confirming the path already there reads nothing again.
-    if (chosen != current) {
-        SetWindowTextW(path, chosen.c_str());
-    }
+    controller_->OnSerialListChosen(WideToUtf8(chosen));
 }
 
 }  // namespace quenlor::ui::win32

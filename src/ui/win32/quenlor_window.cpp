@@ -58,7 +58,10 @@ bool QuenlorWindow::Create(HINSTANCE instance, bool quitOnDestroy) {
 }
 
 bool QuenlorWindow::PreTranslate(MSG& msg) {
-    return hwnd_ != nullptr && IsDialogMessageW(hwnd_, &msg) != FALSE;
+    if (hwnd_ == nullptr) {
+        return false;
+    }
+    return OnListOrPathKey(msg) || IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
 
 void QuenlorWindow::RunOnUiThread(std::function<void()> task) {
@@ -104,6 +107,14 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         case WM_PAINT:
             return PaintIconic() ? TRUE : FALSE;
+        case WM_CONTEXTMENU: {
+            const auto source = reinterpret_cast<HWND>(wParam);
+            if (source == Control(kIdResultList) || source == Control(kIdSerialList)) {
+                ShowListMenu(source, lParam);
+                return TRUE;
+            }
+            return FALSE;
+        }
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(bigIcon_);
         case WM_SETCURSOR:
@@ -157,7 +168,7 @@ void QuenlorWindow::OnInit() {
         reinterpret_cast<HINSTANCE>(GetWindowLongPtrW(hwnd_, GWLP_HINSTANCE)), nullptr);
     SendMessageW(browse, WM_SETFONT, static_cast<WPARAM>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)),
                  FALSE);
-    SetWindowPos(browse, path, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    AddConsoleControls();
 
     controller_->OnInitDialog();
 }
@@ -171,9 +182,18 @@ void QuenlorWindow::OnCommand(int id, int code) {
         return;
     }
     if (code == EN_CHANGE) {
-        if (id == kIdImportPath) {
-            controller_->OnImportPathChanged();
+        // The IP address control reports a change of any of its parts as EN_CHANGE.
+        if (id == kIdSerialField || id == kIdBoxAddress) {
+            controller_->OnFormChanged();
         }
+        return;
+    }
+    if (code == EN_KILLFOCUS && id == kIdImportPath) {
+        controller_->OnImportPathConfirmed();  // leaving the field confirms the path
+        return;
+    }
+    if (code == CBN_SELCHANGE && id == kIdModelCombo) {
+        controller_->OnFormChanged();
         return;
     }
     if (code != BN_CLICKED) {
@@ -217,6 +237,13 @@ bool QuenlorWindow::OnNotify(const NMHDR& header) {
     if (header.code == NM_DBLCLK && id == kIdSerialList) {
         controller_->OnSerialListDblClk(RowAtMessagePos(header.hwndFrom));
         return true;
+    }
+    if (header.code == LVN_KEYDOWN && (id == kIdResultList || id == kIdSerialList) && !busy_) {
+        const auto& key = reinterpret_cast<const NMLVKEYDOWN&>(header);
+        if (key.wVKey == 'C' && GetKeyState(VK_CONTROL) < 0) {
+            controller_->OnCopyRows(id);
+            return true;
+        }
     }
     return header.code == LVN_ITEMCHANGED && id == kIdResultList;
 }

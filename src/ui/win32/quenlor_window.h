@@ -5,7 +5,9 @@
 // that loop gives Tab, Enter (the default button 1017) and Esc their dialog meaning.
 #include <windows.h>
 
+#include <array>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -23,6 +25,7 @@ namespace quenlor::ui::win32 {
 class QuenlorWindow final : public DialogView {
   public:
     using MessageHandler = std::function<void(const std::string& text, MessageKind kind)>;
+    using SavePathHandler = std::function<std::string(const std::string& suggestedName)>;
 
     explicit QuenlorWindow(DialogServices services);
     ~QuenlorWindow() override;
@@ -37,6 +40,10 @@ class QuenlorWindow final : public DialogView {
     CQuenlorDlg& Controller() { return *controller_; }
     // Replaces the modal message box, for tests and tools that must not block.
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+    // Replaces the save-file box, likewise.
+    void SetSavePathHandler(SavePathHandler handler) { savePathHandler_ = std::move(handler); }
+    // A command of a list's context menu (1 copy, 2 export CSV, 3 reload), as the menu runs it.
+    void RunListCommand(int listId, unsigned command);
     // The dialog's keyboard handling; true when msg was taken.
     bool PreTranslate(MSG& msg);
     const std::wstring& Title() const { return title_; }
@@ -59,6 +66,10 @@ class QuenlorWindow final : public DialogView {
     void SetCellText(int id, int row, int column, const std::string& text) override;
     std::string GetCellText(int id, int row, int column) override;
     int RowCount(int id) override;
+    std::vector<int> SelectedRows(int id) override;
+    void FitColumns(int id) override;
+    void SetClipboardText(const std::string& text) override;
+    std::string AskSavePath(const std::string& suggestedName) override;
     void SetProgressRange(int id, int minimum, int maximum) override;
     void SetProgressStep(int id, int step) override;
     void StepProgress(int id) override;
@@ -78,6 +89,11 @@ class QuenlorWindow final : public DialogView {
     void RunQueuedTasks();
     void BrowseForList();
     int RowAtMessagePos(HWND list) const;
+    // quenlor_window_console.cpp: the additions around the template.
+    void AddConsoleControls();
+    bool SetStatusText(int id, const std::wstring& text);
+    bool OnListOrPathKey(const MSG& msg);
+    void ShowListMenu(HWND list, LPARAM at);
 
     HWND hwnd_ = nullptr;
     HICON bigIcon_ = nullptr;
@@ -88,6 +104,9 @@ class QuenlorWindow final : public DialogView {
     HWND focusBeforeBusy_ = nullptr;
     std::vector<HWND> disabledWhileBusy_;
     MessageHandler messageHandler_;
+    SavePathHandler savePathHandler_;
+    std::array<HWND, 2> statusBars_{};  // the target line; the scan and the last outcome
+    std::map<int, std::wstring> statusTexts_;
     UiTaskQueue tasks_;
     std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the window's state
 };

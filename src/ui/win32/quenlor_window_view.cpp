@@ -27,6 +27,9 @@ int ScaledWidth(HWND window, int widthPx) {
 }  // namespace
 
 std::string QuenlorWindow::GetText(int id) {
+    if (const auto it = statusTexts_.find(id); it != statusTexts_.end()) {
+        return WideToUtf8(it->second);
+    }
     HWND control = Control(id);
     const int length = GetWindowTextLengthW(control);
     std::wstring text(static_cast<std::size_t>(length) + 1, L'\0');
@@ -36,8 +39,10 @@ std::string QuenlorWindow::GetText(int id) {
 }
 
 void QuenlorWindow::SetText(int id, const std::string& text) {
-    // WM_SETTEXT is not cut by EM_LIMITTEXT, and on 1023 it raises EN_CHANGE, the import.
-    SetWindowTextW(Control(id), Utf8ToWide(text).c_str());
+    // WM_SETTEXT is not cut by EM_LIMITTEXT; on 1023 its EN_CHANGE loads nothing.
+    if (!SetStatusText(id, Utf8ToWide(text))) {
+        SetWindowTextW(Control(id), Utf8ToWide(text).c_str());
+    }
 }
 
 void QuenlorWindow::SetTypingLimit(int id, int maxCharacters) {
@@ -159,6 +164,27 @@ int QuenlorWindow::RowCount(int id) {
     return static_cast<int>(SendMessageW(Control(id), LVM_GETITEMCOUNT, 0, 0));
 }
 
+std::vector<int> QuenlorWindow::SelectedRows(int id) {
+    std::vector<int> rows;
+    int row = -1;
+    while ((row = static_cast<int>(SendMessageW(Control(id), LVM_GETNEXTITEM,
+                                                static_cast<WPARAM>(row), LVNI_SELECTED))) >= 0) {
+        rows.push_back(row);
+    }
+    return rows;
+}
+
+void QuenlorWindow::FitColumns(int id) {
+    HWND list = Control(id);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    for (int column = 0; column < columns; ++column) {
+        // The wider of the title and the widest cell; the last column also fills the rest.
+        SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
+                     LVSCW_AUTOSIZE_USEHEADER);
+    }
+}
+
 void QuenlorWindow::SetProgressRange(int id, int minimum, int maximum) {
     const auto word = [](int n) { return static_cast<WORD>(std::clamp(n, 0, 0xFFFF)); };
     SendMessageW(Control(id), PBM_SETRANGE, 0, MAKELPARAM(word(minimum), word(maximum)));
@@ -184,7 +210,12 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
     if (hwnd_ == nullptr) {
         return;  // the window is gone: a box of its own would outlive it
     }
-    const UINT icon = kind == MessageKind::Stop ? MB_ICONSTOP : 0;
+    UINT icon = 0;
+    if (kind == MessageKind::Stop) {
+        icon = MB_ICONSTOP;
+    } else if (kind == MessageKind::Warning) {
+        icon = MB_ICONWARNING;
+    }
     MessageBoxW(hwnd_, Utf8ToWide(text).c_str(), title_.c_str(), MB_OK | icon);
 }
 

@@ -1,0 +1,22 @@
+// The status bar's lines that follow the form: the serial counter, the target line, and the
+// last outcome with its time.
+#include "ui/address_text.h"
+#include "ui/quenlor_dlg.h"
+#include "ui/status_texts.h"
+#include "ui/target_line.h"
+
+namespace quenlor::ui {
+
+void CQuenlorDlg::OnFormChanged() {
+    const std::string serial = view_.GetText(kIdSerialField);
+    view_.SetText(kIdSerialCounter, SerialCounterText(serial));
+    view_.SetText(kIdStatusTarget,
+                  FormatTargetLine(FormatAddress(view_.GetAddress(kIdBoxAddress)),
+                                   view_.GetComboSelection(kIdModelCombo), serial));
+}
+
+void CQuenlorDlg::ShowOutcome(const std::string& message, const std::string& detail) {
+    view_.SetText(kIdStatusOutcome, OutcomeText(services_.ClockText(), message, detail));
+}
+
+}  // namespace quenlor::ui

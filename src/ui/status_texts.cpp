@@ -1,0 +1,51 @@
+#include "ui/status_texts.h"
+
+#include <cstdio>
+#include <ctime>
+
+namespace quenlor::ui {
+
+std::string ScanProgressText(int position, int total, const std::string& address) {
+    return "正在扫描 " + std::to_string(position) + "/" + std::to_string(total) + " · " + address;
+}
+
+std::string ScanEndText(int found, std::chrono::milliseconds elapsed, bool stopped) {
+    const long long tenths = (elapsed.count() + 50) / 100;
+    std::string text = stopped ? "已停止 · " : "";
+    text += "找到 " + std::to_string(found) + " 台, 用时 " + std::to_string(tenths / 10) + "." +
+            std::to_string(tenths % 10) + " 秒";
+    return text;
+}
+
+std::string OutcomeText(const std::string& clock, const std::string& message,
+                        const std::string& detail) {
+    std::string text = clock + " " + message;
+    std::string rest = detail;
+    while (!rest.empty()) {
+        const auto end = rest.find('\n');
+        std::string line = rest.substr(0, end);
+        if (!line.empty() && line.back() == '\r') {
+            line.pop_back();
+        }
+        if (!line.empty()) {
+            text += " · " + line;
+        }
+        rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
+    }
+    return text;
+}
+
+std::string LocalClockText() {
+    const std::time_t now = std::time(nullptr);
+    std::tm local{};
+#ifdef _WIN32
+    localtime_s(&local, &now);
+#else
+    localtime_r(&now, &local);
+#endif
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", local.tm_hour, local.tm_min, local.tm_sec);
+    return text;
+}
+
+}  // namespace quenlor::ui

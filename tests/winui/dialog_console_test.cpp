@@ -1,0 +1,133 @@
+// The operator's aids around template 102 in the native window: the target line and serial
+// counter, keys that pick a list row, the hex-only serial field, the lists' menu commands,
+// failures with the warning icon, and Tab in the form's reading order.
+#include "gui_fixture.h"
+
+#include <commctrl.h>
+
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "ui/quenlor_dlg.h"
+#include "ui/win32/resource.h"
+#include "ui/win32/wide_text.h"
+
+namespace quenlor::wintest {
+namespace {
+
+using ui::win32::Utf8ToWide;
+
+class DialogConsoleTest : public GuiFixture {
+  protected:
+    void Rows(int listId, const std::vector<std::vector<std::string>>& rows) {
+        for (std::size_t i = 0; i < rows.size(); ++i) {
+            const int row = static_cast<int>(i);
+            Window().InsertRow(listId, row, rows[i][0]);
+            for (std::size_t c = 1; c < rows[i].size(); ++c) {
+                Window().SetCellText(listId, row, static_cast<int>(c), rows[i][c]);
+            }
+        }
+    }
+    void Highlight(int listId, int row) {
+        LVITEMW state{};
+        state.stateMask = LVIS_FOCUSED | LVIS_SELECTED;
+        state.state = LVIS_FOCUSED | LVIS_SELECTED;
+        SendMessageW(Ctl(listId), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
+                     reinterpret_cast<LPARAM>(&state));
+    }
+    void PressKey(int id, WPARAM key) {
+        Focus(id);
+        PostMessageW(Ctl(id), WM_KEYDOWN, key, 1);
+        PostMessageW(Ctl(id), WM_KEYUP, key, 0xC0000001);
+        Pump(30);
+    }
+    std::wstring Clipboard() {
+        std::wstring text;
+        if (OpenClipboard(nullptr) != FALSE) {
+            if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+                text = static_cast<const wchar_t*>(GlobalLock(data));
+                GlobalUnlock(data);
+            }
+            CloseClipboard();
+        }
+        return text;
+    }
+    void SetClipboard(const std::wstring& text) {
+        ASSERT_NE(OpenClipboard(nullptr), FALSE);
+        EmptyClipboard();
+        const std::size_t bytes = (text.size() + 1) * sizeof(wchar_t);
+        HGLOBAL data = GlobalAlloc(GMEM_MOVEABLE, bytes);
+        memcpy(GlobalLock(data), text.c_str(), bytes);
+        GlobalUnlock(data);
+        SetClipboardData(CF_UNICODETEXT, data);
+        CloseClipboard();
+    }
+};
+
+TEST_F(DialogConsoleTest, EnterOnAHighlightedRowPicksItAndTheTargetLineFollows) {
+    Rows(1011, {{"1", "127.0.0.171", "5555", "EC6108V9", "B", "M"},
+                {"2", "127.0.0.172", "5888", "HG680V", "B", "M"}});
+    Rows(1014, {{"1", "0123456789ABCDEF0123456789ABCDEF"}});
+    Highlight(1011, 1);
+    PressKey(1011, VK_RETURN);
+    EXPECT_EQ(Window().GetAddress(1021), (ui::AddressNumbers{127, 0, 0, 172}));
+    EXPECT_EQ(GetFocus(), Ctl(1016));
+    EXPECT_TRUE(Messages().empty());  // picked, not burnt
+    Highlight(1014, 0);
+    PressKey(1014, VK_SPACE);
+    EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(TextOf(ui::kIdSerialCounter), L"32/32");
+    EXPECT_EQ(Window().GetText(ui::kIdStatusTarget),
+              "目标: 127.0.0.172 · HG680V · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF");
+    EXPECT_EQ(GetFocus(), Ctl(1017));  // Enter now burns what the line names
+    // Choosing another model by hand changes the line too.
+    SendMessageW(Ctl(1013), CB_SETCURSEL, 12, 0);
+    SendMessageW(Window().Window(), WM_COMMAND, MAKEWPARAM(1013, CBN_SELCHANGE),
+                 reinterpret_cast<LPARAM>(Ctl(1013)));
+    EXPECT_NE(Window().GetText(ui::kIdStatusTarget).find("· EC6108V9 ·"), std::string::npos);
+}
+
+TEST_F(DialogConsoleTest, TheSerialFieldTakesHexOnlyTypedOrPasted) {
+    TypeChars(1016, L"0g1 z-a");
+    EXPECT_EQ(TextOf(1016), L"01A");
+    EXPECT_EQ(TextOf(ui::kIdSerialCounter), L"3/32");
+    SetWindowTextW(Ctl(1016), L"");
+    SetClipboard(L"  0123456789abcdef0123456789abcdef\r\n");
+    SendMessageW(Ctl(1016), WM_PASTE, 0, 0);
+    EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF");
+    SetWindowTextW(Ctl(1016), L"");
+    SetClipboard(L"0123 4567");
+    SendMessageW(Ctl(1016), WM_PASTE, 0, 0);
+    EXPECT_EQ(TextOf(1016), L"");
+}
+
+TEST_F(DialogConsoleTest, TheListsMenuCopiesAndExportsCsv) {
+    Rows(1011, {{"1", "127.0.0.171", "5555", "EC6108V9", "B,1", "M"},
+                {"2", "127.0.0.172", "5888", "HG680V", "B", "M"}});
+    Highlight(1011, 1);
+    Window().RunListCommand(1011, 1);
+    EXPECT_EQ(Clipboard(), L"2\t127.0.0.172\t5888\tHG680V\tB\tM\r\n");
+    const auto csv = folder_ / "rows.csv";
+    Window().SetSavePathHandler([&](const std::string&) { return csv.string(); });
+    Window().RunListCommand(1011, 2);
+    std::ifstream file(csv, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), {});
+    EXPECT_EQ(bytes,
+              "序号,IP地址,端口号,Equipment,BuildID,Model\n"
+              "1,127.0.0.171,5555,EC6108V9,\"B,1\",M\n"
+              "2,127.0.0.172,5888,HG680V,B,M\n");
+}
+
+TEST_F(DialogConsoleTest, TabFollowsTheFormsReadingOrder) {
+    Focus(1016);
+    std::vector<int> order;
+    for (int i = 0; i < 5; ++i) {
+        PressKey(GetDlgCtrlID(GetFocus()), VK_TAB);
+        order.push_back(GetDlgCtrlID(GetFocus()));
+    }
+    EXPECT_EQ(order, (std::vector<int>{1027, 1017, 1018, 1023, IDC_IMPORT_BROWSE}));
+}
+
+}  // namespace
+}  // namespace quenlor::wintest
