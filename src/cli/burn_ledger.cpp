@@ -98,14 +98,14 @@ void BurnLedger::Finish(const WriteRequest& request, const WriteResult& result) 
         return;
     }
     try {
-        ledger_->AddRecord(ledger::MakeBurnRecord(request, result,
-                                                  ledger::BenchName(kConfigFileName),
-                                                  std::chrono::system_clock::now(), reuse_));
-        if (result.Outcome == WriteOutcome::Succeeded) {
-            ledger_->MarkBurnt(request.SerialText);
-        } else if (taken_) {
-            ledger_->Release(request.SerialText);
-        }
+        const ledger::PoolChange change = result.Outcome == WriteOutcome::Succeeded
+                                              ? ledger::PoolChange::MarkBurnt
+                                          : taken_ ? ledger::PoolChange::Release
+                                                   : ledger::PoolChange::None;
+        ledger_->AddRecord(
+            ledger::MakeBurnRecord(request, result, ledger::BenchName(kConfigFileName),
+                                   std::chrono::system_clock::now(), reuse_),
+            change);
     } catch (const ledger::LedgerError& e) {
         std::fprintf(stderr, "quenlor-cli: not recorded: %s\n", e.what());
     }

@@ -58,8 +58,7 @@ int main(int argc, char** argv) {
                 if (!serial) {
                     return 0;
                 }
-                ledger->AddRecord(Record(*serial));
-                ledger->MarkBurnt(*serial);
+                ledger->AddRecord(Record(*serial), PoolChange::MarkBurnt);
             }
         }
     } catch (const LedgerError& e) {

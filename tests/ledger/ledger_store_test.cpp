@@ -101,8 +101,9 @@ TEST_P(LedgerStore, PoolHandsOutSerialsInImportOrderOnceEach) {
 
     EXPECT_EQ(ledger->ReserveNext(), kA);
     EXPECT_EQ(ledger->ReserveNext(), kB);
-    ledger->MarkBurnt(kA);
-    ledger->Release(kB);  // its burn failed: free again, and first in line
+    ledger->AddRecord(Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"), PoolChange::MarkBurnt);
+    // Its burn failed: free again, and first in line.
+    ledger->AddRecord(Record(kB, kOutcomeFailed, "2026-12-01T09:01:00Z"), PoolChange::Release);
     ledger->Release(kA);  // burnt stays burnt
     PoolCounts counts = ledger->Counts();
     EXPECT_EQ(counts.Free, 2);
@@ -235,7 +236,8 @@ TEST_P(LedgerStore, ProcessKilledMidBurnLeavesLedgerReadableAndItsSerialReturns)
         const PoolCounts counts = ledger->Counts();
         EXPECT_EQ(counts.Free + counts.Reserved + counts.Burnt, 2000);
         EXPECT_LE(counts.Reserved, 1);
-        EXPECT_GE(static_cast<long long>(ledger->RecordsSince("").size()), counts.Burnt);
+        // The record and its serial's mark are one transaction: never one without the other.
+        EXPECT_EQ(static_cast<long long>(ledger->RecordsSince("").size()), counts.Burnt);
     }
 
     // Killed with a serial taken and the burn under way.
