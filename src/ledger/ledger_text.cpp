@@ -172,10 +172,12 @@ std::string ResolveLocation(const std::string& fromCommandLine, const std::strin
     if (!configured.empty()) {
         return configured;
     }
+    const auto slash = configPath.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "" : configPath.substr(0, slash + 1);
 #ifdef _WIN32
-    return kDefaultJournalFile;
+    return folder + kDefaultJournalFile;
 #else
-    return kDefaultLedgerFile;
+    return folder + kDefaultLedgerFile;
 #endif
 }
 

@@ -7,12 +7,14 @@
 // closes, so the services are shared: a thread keeps alive everything it uses.
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "burn/write_command.h"
 #include "discovery/device_probe.h"
 #include "discovery/scanner.h"
+#include "ledger/ledger.h"
 #include "settings/settings.h"
 #include "ui/serial_list_reader.h"
 
@@ -56,15 +58,36 @@ class SerialListSource {
     virtual SerialListRead Read(const std::string& path) = 0;
 };
 
+// The burn ledger as the window uses it: from the window's thread (pool, marks, reuse check)
+// and the burn thread (the record); implementations serialise the calls.
+class LedgerService {
+  public:
+    virtual ~LedgerService() = default;
+    // Empty while the ledger is open; else why it could not be opened (one line), and every
+    // other call does nothing and finds nothing.
+    virtual std::string OpenError() = 0;
+    // Adds the valid serials among a list's lines to the pool.
+    virtual void AddToPool(const std::vector<std::string>& lines) = 0;
+    // One mark per serial; empty when the ledger could not answer.
+    virtual std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) = 0;
+    virtual std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) = 0;
+    // The burn attempt's record (a success also marks its serial burnt). False when nothing
+    // was recorded.
+    virtual bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) = 0;
+};
+
 struct DialogServices {
     std::shared_ptr<SettingsStore> Settings;
     std::shared_ptr<ScanService> Scans;
     std::shared_ptr<BurnService> Burns;
     std::shared_ptr<SerialListSource> SerialFiles;
     int ProbeTimeoutMs = kDefaultProbeTimeoutMs;
+    // None: the window keeps no ledger and says nothing of one.
+    std::shared_ptr<LedgerService> Ledger;
 };
 
-// The real services: config.ini at configPath, the system's adb client and probes.
+// The real services: config.ini at configPath, the system's adb client and probes, the ledger
+// at config.ini's Ledger key or beside config.ini.
 DialogServices MakeSystemServices(const std::string& configPath);
 
 }  // namespace quenlor::ui

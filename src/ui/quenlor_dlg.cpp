@@ -81,7 +81,8 @@ void CQuenlorDlg::OnInitDialog() {
                                          {"Equipment", 120},
                                          {"BuildID", 120},
                                          {"Model", 120}});
-    view_.SetListColumns(kIdSerialList, {{"序号", 40}, {"串号", 292}});
+    view_.SetListColumns(kIdSerialList, {{"序号", 40}, {"串号", 292}, {"状态", 56}});
+    SayIfLedgerUnavailable();
 }
 
 void CQuenlorDlg::ApplyScanMode() {

@@ -21,6 +21,11 @@ struct DialogWorkers;
 inline constexpr const char* kMsgScanRunning = "正在扫描,请稍候";
 inline constexpr const char* kMsgWriteRunning = "正在烧写,请稍候";
 inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择设备型号!";
+inline constexpr const char* kMsgLedgerUnavailable = "烧写记录无法打开,烧写仍可进行,但不作记录:";
+inline constexpr const char* kMsgNotRecorded = "本次烧写未记录 (烧写记录不可用)";
+inline constexpr const char* kMarkUnused = "未用";
+inline constexpr const char* kMarkBurnt = "已烧写";
+inline constexpr const char* kMarkFailed = "失败";
 inline constexpr int kSerialTypingLimit = 32;
 
 class CQuenlorDlg {
@@ -73,7 +78,16 @@ class CQuenlorDlg {
 
   private:
     void StartScan(std::vector<std::string> addresses, const ProbeOptions& options);
-    void FinishWrite(const WriteResult& result);
+    void FinishWrite(const WriteResult& result, const std::string& serial, bool recorded);
+
+    // The ledger's part of the window (quenlor_dlg_ledger.cpp).
+    void SayIfLedgerUnavailable();
+    void PoolAndMarkSerialRows(const std::vector<std::string>& lines);
+    // False when the serial was burnt before and the operator does not want it burnt again.
+    bool ConfirmReuse(const std::string& serial, bool& reuse);
+    // Marks the serial's row and, after a success, moves to the next unused serial below it.
+    void AfterBurnInList(const std::string& serial, WriteOutcome outcome);
+    bool LedgerOpen() const { return services_.Ledger && ledgerError_.empty(); }
 
     DialogView& view_;
     DialogServices services_;
@@ -81,6 +95,7 @@ class CQuenlorDlg {
     bool scanRunning_ = false;
     bool writeRunning_ = false;
     bool shutDown_ = false;
+    std::string ledgerError_;
 };
 
 }  // namespace quenlor::ui

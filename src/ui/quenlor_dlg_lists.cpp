@@ -43,6 +43,7 @@ void CQuenlorDlg::OnImportPathChanged() {
         AddSerialRow(rowCounter, rowCounter + 1, line);
         ++rowCounter;
     }
+    PoolAndMarkSerialRows(read.Lines);
     if (!read.Error.empty()) {
         view_.ShowMessage(read.Error, MessageKind::Stop);
     }

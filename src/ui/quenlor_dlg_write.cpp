@@ -30,6 +30,10 @@ void CQuenlorDlg::OnWriteSerial() {
     request.Address = FormatAddress(view_.GetAddress(kIdBoxAddress));
     request.ModelIndex = view_.GetComboSelection(kIdModelCombo);
     request.RebootAfterWrite = RebootAfterWrite;
+    bool reuse = false;
+    if (!ConfirmReuse(request.SerialText, reuse)) {
+        return;
+    }
 
     writeRunning_ = true;
     view_.SetBusy(true);
@@ -38,7 +42,8 @@ void CQuenlorDlg::OnWriteSerial() {
     const auto workers = workers_;
     const auto settings = services_.Settings;
     const auto burns = services_.Burns;
-    workers->StartThread([workers, settings, burns, request] {
+    const auto ledger = LedgerOpen() ? services_.Ledger : nullptr;
+    workers->StartThread([workers, settings, burns, ledger, request, reuse] {
         auto writeSetting = [settings](const std::string& key, const std::string& value) {
             settings->Write(key, value);
         };
@@ -46,17 +51,24 @@ void CQuenlorDlg::OnWriteSerial() {
             workers->StartThread([burns] { burns->Restart(); });
         };
         const WriteResult result = burns->Write(request, writeSetting, startRestart);
-        workers->Post([result](CQuenlorDlg& dlg) { dlg.FinishWrite(result); });
+        const bool recorded = ledger && ledger->Record(request, result, reuse);
+        workers->Post([result, serial = request.SerialText, recorded](CQuenlorDlg& dlg) {
+            dlg.FinishWrite(result, serial, recorded);
+        });
     });
 }
 
-void CQuenlorDlg::FinishWrite(const WriteResult& result) {
+void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& serial, bool recorded) {
     writeRunning_ = false;
     view_.SetBusy(false);
     workers_->ReapFinished();
+    AfterBurnInList(serial, result.Outcome);
     std::string text = result.Message;
     if (!result.Detail.empty()) {
         text += "\n" + result.Detail;
+    }
+    if (services_.Ledger && !recorded) {
+        text += std::string("\n") + kMsgNotRecorded;
     }
     view_.ShowMessage(text, MessageKind::Info);
 }

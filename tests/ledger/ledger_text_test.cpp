@@ -140,7 +140,8 @@ TEST(Location, CommandLineThenConfigThenDefault) {
     std::filesystem::create_directories(folder);
     const std::string config = (folder / "config.ini").string();
     std::filesystem::remove(config);
-    EXPECT_EQ(ResolveLocation("", config), kDefaultLedgerFile);
+    EXPECT_EQ(ResolveLocation("", config), (folder / kDefaultLedgerFile).string());
+    EXPECT_EQ(ResolveLocation("", "config.ini"), kDefaultLedgerFile);
     std::ofstream(config) << "[Quenlor]\nLedger = postgresql://db/quenlor\nBenchName=台架七\n";
     EXPECT_EQ(ResolveLocation("", config), "postgresql://db/quenlor");
     EXPECT_EQ(ResolveLocation("other.db", config), "other.db");

@@ -36,6 +36,10 @@ class QuenlorWindow final : public QDialog, public DialogView {
     CQuenlorDlg& Controller() { return *controller_; }
     // Replaces the modal message box, for tests and tools that must not block.
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+    // Replaces the modal yes/no box in the same way.
+    void SetQuestionHandler(std::function<bool(const std::string&)> handler) {
+        questionHandler_ = std::move(handler);
+    }
     // Converts dialog units of template 102 to pixels for this window's font.
     QRect DialogUnits(int x, int y, int width, int height) const;
 
@@ -62,6 +66,8 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void StepProgress(int id) override;
     void SetProgressPos(int id, int position) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    bool AskYesNo(const std::string& text) override;
+    void SelectRow(int id, int row) override;
     void SetBusy(bool busy) override;
     void RunOnUiThread(std::function<void()> task) override;
 
@@ -95,6 +101,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     QString title_;
     QPointer<QWidget> focusBeforeBusy_;
     MessageHandler messageHandler_;
+    std::function<bool(const std::string&)> questionHandler_;
     std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the widgets go
 };
 
