@@ -14,6 +14,7 @@
 
 #include "ledger/ledger.h"
 #include "postgres_server.h"
+#include "sample_record.h"
 
 namespace quenlor::bench {
 namespace {
@@ -27,18 +28,8 @@ std::string Serial(int n) {
 }
 
 ledger::LedgerRecord Record(const std::string& serial) {
-    ledger::LedgerRecord r;
-    r.Time = ledger::FormatUtcTime(std::chrono::system_clock::now());
-    r.Bench = "bench";
-    r.Address = "127.0.0.1";
-    r.Port = 5555;
-    r.Model = "EC6108V9";
-    r.Recipe = 4;
-    r.Serial = serial;
-    r.Mac = "45:67:89:ab:cd:ef";
-    r.Outcome = ledger::kOutcomeSucceeded;
-    r.Verification = "verified";
-    return r;
+    return ledger::SampleRecord(serial, ledger::kOutcomeSucceeded,
+                                ledger::FormatUtcTime(std::chrono::system_clock::now()));
 }
 
 struct Figures {

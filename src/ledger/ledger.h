@@ -102,6 +102,9 @@ std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock = {}
 // The serial as the pool and the reuse check compare it: upper-case.
 std::string PoolKey(const std::string& serial);
 
+// The clock's time (the system's when none is given) in seconds since 1970.
+long long UnixSeconds(const Clock& clock);
+
 // "2026-12-15T09:22:44Z".
 std::string FormatUtcTime(std::chrono::system_clock::time_point time);
 

@@ -105,6 +105,11 @@ std::string PoolKey(const std::string& serial) {
     return key;
 }
 
+long long UnixSeconds(const Clock& clock) {
+    const auto now = clock ? clock() : std::chrono::system_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+}
+
 std::string FormatUtcTime(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
     const auto seconds = floor<std::chrono::seconds>(time);

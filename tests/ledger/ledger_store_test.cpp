@@ -16,6 +16,7 @@
 #include "ledger/ledger.h"
 #include "postgres_server.h"
 #include "run_process.h"
+#include "sample_record.h"
 
 extern char** environ;
 
@@ -43,19 +44,7 @@ PostgresServer& Server() {
 }
 
 LedgerRecord Record(const std::string& serial, const char* outcome, const std::string& time) {
-    LedgerRecord r;
-    r.Time = time;
-    r.Bench = "bench-1";
-    r.Address = "127.0.0.5";
-    r.Port = 5555;
-    r.Model = "EC6108V9";
-    r.Recipe = 4;
-    r.Serial = serial;
-    r.Mac = "45:67:89:ab:cd:ef";
-    r.Outcome = outcome;
-    r.Verification = "verified";
-    r.Detail = "第二行, \"quoted\"\nand a line break";
-    return r;
+    return SampleRecord(serial, outcome, time);
 }
 
 class LedgerStore : public ::testing::TestWithParam<std::string> {

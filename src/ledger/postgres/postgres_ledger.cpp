@@ -198,10 +198,7 @@ class PostgresLedger final : public Ledger {
     }
 
   private:
-    long long Now() const {
-        const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
-        return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    }
+    long long Now() const { return UnixSeconds(clock_); }
 
     static void Change(pqxx::work& work, const std::string& serial, PoolChange change) {
         if (change == PoolChange::None) {

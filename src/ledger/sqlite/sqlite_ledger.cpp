@@ -211,10 +211,7 @@ class SqliteLedger final : public Ledger {
     }
 
   private:
-    long long Now() const {
-        const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
-        return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
-    }
+    long long Now() const { return UnixSeconds(clock_); }
 
     void Change(const std::string& serial, PoolChange change) {
         if (change == PoolChange::None) {

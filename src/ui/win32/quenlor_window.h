@@ -37,6 +37,10 @@ class QuenlorWindow final : public DialogView {
     CQuenlorDlg& Controller() { return *controller_; }
     // Replaces the modal message box, for tests and tools that must not block.
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
+    // Replaces the modal yes/no box in the same way.
+    void SetQuestionHandler(std::function<bool(const std::string&)> handler) {
+        questionHandler_ = std::move(handler);
+    }
     // The dialog's keyboard handling; true when msg was taken.
     bool PreTranslate(MSG& msg);
     const std::wstring& Title() const { return title_; }
@@ -64,6 +68,8 @@ class QuenlorWindow final : public DialogView {
     void StepProgress(int id) override;
     void SetProgressPos(int id, int position) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    bool AskYesNo(const std::string& text) override;
+    void SelectRow(int id, int row) override;
     void SetBusy(bool busy) override;
     void RunOnUiThread(std::function<void()> task) override;
 
@@ -88,6 +94,7 @@ class QuenlorWindow final : public DialogView {
     HWND focusBeforeBusy_ = nullptr;
     std::vector<HWND> disabledWhileBusy_;
     MessageHandler messageHandler_;
+    std::function<bool(const std::string&)> questionHandler_;
     UiTaskQueue tasks_;
     std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the window's state
 };
