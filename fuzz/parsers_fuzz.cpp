@@ -19,6 +19,7 @@
 #include "discovery/property_text.h"
 #include "discovery/scan_plan.h"
 #include "discovery/scan_report.h"
+#include "ledger/ledger_text.h"
 #include "link/command_line.h"
 #include "link/probe_text.h"
 #include "settings/private_profile.h"
@@ -212,6 +213,18 @@ void ReadBackPlan(std::string_view payload) {
     }
 }
 
+// A serial list for the pool and the ledger's CSV (the Windows journal is one): every serial
+// kept is one the pool may hold, and records read from a journal write back to the same.
+void Ledger(std::string_view payload) {
+    const std::string text(payload);
+    for (const std::string& serial : ledger::ParsePoolList(text).Serials) {
+        Require(serial.size() == kSerialLength && IsHexSerial(serial) &&
+                serial == ledger::PoolKey(serial));
+    }
+    const auto records = ledger::ParseRecordsCsv(text);
+    Require(ledger::ParseRecordsCsv(ledger::FormatRecordsCsv(records)) == records);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -219,7 +232,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const std::string_view payload(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 8) {
+    switch (data[0] % 9) {
         case 0:
             SplitCommandLine(payload);
             ReadBackPlan(payload);
@@ -242,8 +255,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         case 6:
             Packet(payload);
             break;
-        default:
+        case 7:
             Adb(payload);
+            break;
+        default:
+            Ledger(payload);
             break;
     }
     return 0;

@@ -39,5 +39,6 @@ void AddLinkVerbs(CLI::App& app, VerbTable& verbs);       // ping, port
 void AddBurnVerbs(CLI::App& app, VerbTable& verbs);       // burn, models
 void AddDiscoveryVerbs(CLI::App& app, VerbTable& verbs);  // probe, scan
 void AddConsoleVerbs(CLI::App& app, VerbTable& verbs);    // recognize, import
+void AddLedgerVerbs(CLI::App& app, VerbTable& verbs);     // pool, pool import, ledger
 
 }  // namespace quenlor::cli

@@ -36,6 +36,7 @@ int main(int argc, char** argv) {
     AddBurnVerbs(app, verbs);
     AddDiscoveryVerbs(app, verbs);
     AddConsoleVerbs(app, verbs);
+    AddLedgerVerbs(app, verbs);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -10,6 +10,7 @@
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/write_command.h"
+#include "cli/burn_ledger.h"
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
 #include "discovery/ipv4_text.h"
@@ -29,6 +30,7 @@ struct BurnArgs {
     bool Reboot = false;
     bool DryRun = false;
     bool NoVerify = false;
+    BurnLedgerArgs Ledger;
 };
 
 // Four decimal numbers 0-255 and nothing else, written back as "%d.%d.%d.%d" as the window's
@@ -123,6 +125,10 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
         }
     }
     if (args.DryRun) {
+        if (request.SerialText == kNextSerial) {
+            std::fputs("quenlor-cli: burn: a dry run takes no serial from the pool\n", stderr);
+            return kExitUsage;
+        }
         const WriteResult dry = RunDry(request);
         if (dry.Outcome == WriteOutcome::InvalidSerial) {
             std::puts(dry.Message.c_str());
@@ -130,6 +136,10 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
         return ExitCode(dry.Outcome);
     }
 
+    BurnLedger ledger(args.Ledger);
+    if (const std::optional<int> stop = ledger.Prepare(request.SerialText)) {
+        return *stop;
+    }
     // The window never shows the port probe's diagnostic lines; here they would only stand
     // between the operator and the one message that matters.
     SetDiagnosticSink({});
@@ -144,6 +154,7 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
             restart = std::thread([endpoint] { RestartBox(SystemRunner(), endpoint); });
         }};
     const WriteResult result = RunWriteCommand(request, deps);
+    ledger.Finish(request, result);
     std::puts(result.Message.c_str());
     // A read-back that stands is part of the result; a mismatch or adb's error is a failure's
     // cause and goes where errors go.
@@ -181,11 +192,14 @@ void AddBurnVerbs(CLI::App& app, VerbTable& verbs) {
     CLI::Option* byIndex = burn->add_option(
         "--model-index", args.ModelIndex, "Model index; outside the table (e.g. -1) selects none");
     byName->excludes(byIndex);
-    burn->add_option("--serial", args.Serial, "32 hexadecimal digits")->required();
+    burn->add_option("--serial", args.Serial,
+                     "32 hexadecimal digits, or next: the ledger pool's next free serial")
+        ->required();
     burn->add_flag("--reboot", args.Reboot, "Restart the box after a successful burn");
     burn->add_flag("--dry-run", args.DryRun, "Print the command lines instead of running them");
     burn->add_flag("--no-verify", args.NoVerify,
                    "Do not read back what was written before calling the burn done");
+    AddBurnLedgerOptions(burn, args.Ledger);
     verbs.Add(burn, [byName, byIndex] {
         if (byName->count() == 0 && byIndex->count() == 0) {
             std::fputs("quenlor-cli: burn: --model or --model-index is required\n", stderr);

@@ -58,11 +58,19 @@ struct PoolCounts {
 // What the records say of one serial: burnt once with success, only failed, or never tried.
 enum class SerialMark { Unused, Burnt, Failed };
 
+// What a record's burn does to its serial in the pool, in the record's own transaction.
+enum class PoolChange {
+    None,
+    MarkBurnt,  // as MarkBurnt below
+    Release,    // as Release below
+};
+
 class Ledger {
   public:
     virtual ~Ledger() = default;
 
-    virtual void AddRecord(const LedgerRecord& record) = 0;
+    // One transaction: the record, and the pool change for its serial.
+    virtual void AddRecord(const LedgerRecord& record, PoolChange change = PoolChange::None) = 0;
 
     // Serials already checked and upper-cased (see PoolKey), in import order; one already in
     // the pool, or earlier in the list, counts as already there.
@@ -93,6 +101,9 @@ std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock = {}
 
 // The serial as the pool and the reuse check compare it: upper-case.
 std::string PoolKey(const std::string& serial);
+
+// The clock's time (the system's when none is given) in seconds since 1970.
+long long UnixSeconds(const Clock& clock);
 
 // "2026-12-15T09:22:44Z".
 std::string FormatUtcTime(std::chrono::system_clock::time_point time);

@@ -106,6 +106,11 @@ std::string PoolKey(const std::string& serial) {
     return key;
 }
 
+long long UnixSeconds(const Clock& clock) {
+    const auto now = clock ? clock() : std::chrono::system_clock::now();
+    return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+}
+
 std::string FormatUtcTime(std::chrono::system_clock::time_point time) {
     using namespace std::chrono;
     const auto seconds = floor<std::chrono::seconds>(time);
@@ -173,10 +178,12 @@ std::string ResolveLocation(const std::string& fromCommandLine, const std::strin
     if (!configured.empty()) {
         return configured;
     }
+    const auto slash = configPath.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? "" : configPath.substr(0, slash + 1);
 #ifdef _WIN32
-    return kDefaultJournalFile;
+    return folder + kDefaultJournalFile;
 #else
-    return kDefaultLedgerFile;
+    return folder + kDefaultLedgerFile;
 #endif
 }
 

@@ -27,7 +27,8 @@ PoolList ParsePoolList(const std::string& bytes);
 // postgresql:// or postgres://: libpq's URI form.
 bool IsServerLocation(const std::string& location);
 
-// --ledger's value, else config.ini's Ledger key (section Quenlor), else the default file.
+// --ledger's value, else config.ini's Ledger key (section Quenlor), else the default file
+// beside config.ini.
 std::string ResolveLocation(const std::string& fromCommandLine, const std::string& configPath);
 
 // config.ini's BenchName, else this computer's host name.

@@ -21,8 +21,8 @@ class GuardedLedger final : public Ledger {
     GuardedLedger(std::string shownLocation, Open&& open) : location_(std::move(shownLocation)) {
         inner_ = Guard([&] { return open(); });
     }
-    void AddRecord(const LedgerRecord& r) override {
-        Guard([&] { inner_->AddRecord(r); });
+    void AddRecord(const LedgerRecord& r, PoolChange change) override {
+        Guard([&] { inner_->AddRecord(r, change); });
     }
     PoolImport ImportSerials(const std::vector<std::string>& s) override {
         return Guard([&] { return inner_->ImportSerials(s); });

@@ -8,12 +8,14 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "burn/write_command.h"
 #include "discovery/device_probe.h"
 #include "discovery/scanner.h"
+#include "ledger/ledger.h"
 #include "settings/settings.h"
 #include "ui/serial_list_reader.h"
 #include "ui/status_texts.h"
@@ -61,6 +63,24 @@ class SerialListSource {
 // Writes bytes to a file, replacing it; empty on success, else one line naming file and cause.
 std::string SaveFileBytes(const std::string& path, const std::string& bytes);
 
+// The burn ledger as the window uses it: from the window's thread (pool, marks, reuse check)
+// and the burn thread (the record); implementations serialise the calls.
+class LedgerService {
+  public:
+    virtual ~LedgerService() = default;
+    // Empty while the ledger is open; else why it could not be opened (one line), and every
+    // other call does nothing and finds nothing.
+    virtual std::string OpenError() = 0;
+    // Adds the valid serials among a list's lines to the pool.
+    virtual void AddToPool(const std::vector<std::string>& lines) = 0;
+    // One mark per serial; empty when the ledger could not answer.
+    virtual std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) = 0;
+    virtual std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) = 0;
+    // The burn attempt's record (a success also marks its serial burnt). False when nothing
+    // was recorded.
+    virtual bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) = 0;
+};
+
 struct DialogServices {
     std::shared_ptr<SettingsStore> Settings;
     std::shared_ptr<ScanService> Scans;
@@ -79,10 +99,13 @@ struct DialogServices {
     // error box.
     std::function<std::string(const std::string& path, const std::string& bytes)> SaveFile =
         SaveFileBytes;
+    // None: the window keeps no ledger and says nothing of one.
+    std::shared_ptr<LedgerService> Ledger;
 };
 
 // The real services: config.ini at configPath (a relative path taken against the working
-// folder at this call), the system's adb client and probes.
+// folder at this call), the system's adb client and probes, the ledger at config.ini's Ledger
+// key or beside config.ini.
 DialogServices MakeSystemServices(const std::string& configPath);
 
 }  // namespace quenlor::ui

@@ -115,6 +115,13 @@ class DialogView {
     // Events posted with RunOnUiThread may run while it is open.
     virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
 
+    // A modal question with Yes and No buttons; true for Yes. Events posted with RunOnUiThread
+    // may run while it is open.
+    virtual bool AskYesNo(const std::string& text) = 0;
+
+    // Selects exactly this row of a list view and scrolls it into sight.
+    virtual void SelectRow(int id, int row) = 0;
+
     // While busy the window takes no input (the close box and Esc still end the program) but
     // keeps repainting and shows that a write is under way.
     virtual void SetBusy(bool busy) = 0;

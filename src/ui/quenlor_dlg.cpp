@@ -82,12 +82,13 @@ void CQuenlorDlg::OnInitDialog() {
                                          {"Equipment", 120},
                                          {"BuildID", 120},
                                          {"Model", 120}});
-    view_.SetListColumns(kIdSerialList, {{"序号", 40}, {"串号", 292}});
+    view_.SetListColumns(kIdSerialList, {{"序号", 40}, {"串号", 292}, {"状态", 56}});
     // Something lies at config.ini that cannot be read (a FIFO, a huge file): say so once; the
     // window goes on with the defaults, and the writes leave that thing alone.
     if (!stored.ReadError.empty()) {
         view_.ShowMessage(stored.ReadError + "\n" + kMsgSettingsDefaults, MessageKind::Stop);
     }
+    SayIfLedgerUnavailable();
 
     // The last list comes back as it was left; an error then goes to the status bar only,
     // as no box should stand in front of a window that is not shown yet.

@@ -35,6 +35,11 @@ inline constexpr const char* kMsgOutOfDescriptors =
     "文件描述符不足,部分探测或 adb 调用未能进行,列表可能缺少机顶盒。";
 // The second line under why config.ini was not read.
 inline constexpr const char* kMsgSettingsDefaults = "本次使用默认设置,不会写入该文件。";
+inline constexpr const char* kMsgLedgerUnavailable = "烧写记录无法打开,烧写仍可进行,但不作记录:";
+inline constexpr const char* kMsgNotRecorded = "本次烧写未记录 (烧写记录不可用)";
+inline constexpr const char* kMarkUnused = "未用";
+inline constexpr const char* kMarkBurnt = "已烧写";
+inline constexpr const char* kMarkFailed = "失败";
 inline constexpr int kSerialTypingLimit = 32;
 inline constexpr const char* kScanCaption = "扫    描";
 inline constexpr const char* kStopCaption = "停止";
@@ -109,11 +114,20 @@ class CQuenlorDlg {
     void StopScan();
     void ShowScanProgress();
     void FinishScan(unsigned generation, bool stopped);
-    void FinishWrite(const WriteResult& result);
     // An operator's load shows a file error in a box and remembers the path; the start's
     // load of the remembered list does neither.
     void LoadSerialList(const std::string& path, bool byOperator);
     void ShowOutcome(const std::string& message, const std::string& detail);
+    void FinishWrite(const WriteResult& result, const std::string& serial, bool recorded);
+
+    // The ledger's part of the window (quenlor_dlg_ledger.cpp).
+    void SayIfLedgerUnavailable();
+    void PoolAndMarkSerialRows(const std::vector<std::string>& lines);
+    // False when the serial was burnt before and the operator does not want it burnt again.
+    bool ConfirmReuse(const std::string& serial, bool& reuse);
+    // Marks the serial's row and, after a success, moves to the next unused serial below it.
+    void AfterBurnInList(const std::string& serial, WriteOutcome outcome);
+    bool LedgerOpen() const { return services_.Ledger && ledgerError_.empty(); }
 
     DialogView& view_;
     DialogServices services_;
@@ -134,6 +148,7 @@ class CQuenlorDlg {
     std::chrono::steady_clock::time_point scanStarted_;
 
     std::string serialListPath_;  // the list last loaded (or tried)
+    std::string ledgerError_;
 };
 
 }  // namespace quenlor::ui

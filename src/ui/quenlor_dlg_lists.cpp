@@ -49,6 +49,7 @@ void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
         AddSerialRow(rowCounter, rowCounter + 1, line);
         ++rowCounter;
     }
+    PoolAndMarkSerialRows(read.Lines);
     view_.FitColumns(kIdSerialList);
     if (!read.Error.empty()) {
         ShowOutcome(read.Error, "");

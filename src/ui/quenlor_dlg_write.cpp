@@ -31,6 +31,10 @@ void CQuenlorDlg::OnWriteSerial() {
     request.ModelIndex = view_.GetComboSelection(kIdModelCombo);
     request.RebootAfterWrite = RebootAfterWrite;
     request.Verify = VerifyAfterWrite;
+    bool reuse = false;
+    if (!ConfirmReuse(request.SerialText, reuse)) {
+        return;
+    }
 
     writeRunning_ = true;
     view_.SetBusy(true);
@@ -39,7 +43,8 @@ void CQuenlorDlg::OnWriteSerial() {
     const auto workers = workers_;
     const auto settings = services_.Settings;
     const auto burns = services_.Burns;
-    workers->StartThread([workers, settings, burns, request] {
+    const auto ledger = LedgerOpen() ? services_.Ledger : nullptr;
+    workers->StartThread([workers, settings, burns, ledger, request, reuse] {
         auto writeSetting = [settings](const std::string& key, const std::string& value) {
             settings->Write(key, value);
         };
@@ -53,20 +58,27 @@ void CQuenlorDlg::OnWriteSerial() {
             });
         };
         const WriteResult result = burns->Write(request, writeSetting, startRestart);
-        workers->Post([result](CQuenlorDlg& dlg) { dlg.FinishWrite(result); });
+        const bool recorded = ledger && ledger->Record(request, result, reuse);
+        workers->Post([result, serial = request.SerialText, recorded](CQuenlorDlg& dlg) {
+            dlg.FinishWrite(result, serial, recorded);
+        });
     });
 }
 
-void CQuenlorDlg::FinishWrite(const WriteResult& result) {
+void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& serial, bool recorded) {
     writeRunning_ = false;
     view_.SetBusy(false);
     workers_->ReapFinished();
+    AfterBurnInList(serial, result.Outcome);
     std::string text = result.Message;
     if (!result.Detail.empty()) {
         text += "\n" + result.Detail;
     }
+    if (services_.Ledger && !recorded) {
+        text += std::string("\n") + kMsgNotRecorded;
+    }
     // Kept in the status bar too, for an operator who dismissed the box too quickly.
-    ShowOutcome(result.Message, result.Detail);
+    ShowOutcome(result.Message, text.substr(result.Message.size()));
     view_.ShowMessage(
         text, result.Outcome == WriteOutcome::Succeeded ? MessageKind::Info : MessageKind::Warning);
 }

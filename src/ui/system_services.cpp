@@ -9,6 +9,8 @@
 
 #include "burn/write_command.h"
 #include "discovery/scanner.h"
+#include "ledger/burn_record.h"
+#include "ledger/ledger_text.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "link/run_command.h"
@@ -87,6 +89,71 @@ class SerialListFiles final : public SerialListSource {
     SerialListRead Read(const std::string& path) override { return ReadSerialList(path); }
 };
 
+// The ledger opened once when the window starts; a ledger that fails later (a server gone)
+// makes single calls find nothing, and the burn says it was not recorded.
+class SystemLedgerService final : public LedgerService {
+  public:
+    explicit SystemLedgerService(const std::string& configPath)
+        : bench_(ledger::BenchName(configPath)) {
+        try {
+            ledger_ = ledger::OpenLedger(ledger::ResolveLocation("", configPath));
+        } catch (const ledger::LedgerError& e) {
+            error_ = e.what();
+        }
+    }
+    std::string OpenError() override { return error_; }
+    void AddToPool(const std::vector<std::string>& lines) override {
+        std::string text;
+        for (const std::string& line : lines) {
+            text += line + "\n";
+        }
+        Call([&] {
+            if (ledger_->HasPool()) {
+                ledger_->ImportSerials(ledger::ParsePoolList(text).Serials);
+            }
+        });
+    }
+    std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) override {
+        std::vector<ledger::SerialMark> marks;
+        Call([&] { marks = ledger_->Marks(serials); });
+        return marks;
+    }
+    std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) override {
+        std::optional<ledger::LedgerRecord> found;
+        Call([&] { found = ledger_->FindSucceeded(serial); });
+        return found;
+    }
+    bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
+        return Call([&] {
+            ledger_->AddRecord(ledger::MakeBurnRecord(request, result, bench_,
+                                                      std::chrono::system_clock::now(), reuse),
+                               result.Outcome == WriteOutcome::Succeeded
+                                   ? ledger::PoolChange::MarkBurnt
+                                   : ledger::PoolChange::None);
+        });
+    }
+
+  private:
+    template <typename F>
+    bool Call(F&& call) {
+        const std::lock_guard lock(mutex_);
+        if (!ledger_) {
+            return false;
+        }
+        try {
+            call();
+            return true;
+        } catch (const ledger::LedgerError&) {
+            return false;
+        }
+    }
+
+    std::mutex mutex_;
+    std::string bench_;
+    std::string error_;
+    std::unique_ptr<ledger::Ledger> ledger_;
+};
+
 }  // namespace
 
 std::string SaveFileBytes(const std::string& path, const std::string& bytes) {
@@ -112,6 +179,7 @@ DialogServices MakeSystemServices(const std::string& configPath) {
     services.Burns = std::make_shared<SystemBurnService>();
     services.SerialFiles = std::make_shared<SerialListFiles>();
     services.EndChildren = [] { EndRunningCommands(); };
+    services.Ledger = std::make_shared<SystemLedgerService>(configPath);
     return services;
 }
 

@@ -14,7 +14,12 @@ namespace {
 
 constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 
+// The ledger has tests of its own; here a burn records nothing, so runs do not meet each
+// other's serials as burnt.
 ProcessResult Cli(std::vector<std::string> args) {
+    if (args.front() == "burn") {
+        args.push_back("--no-ledger");
+    }
     args.insert(args.begin(), std::string(QUENLOR_BIN_DIR) + "/quenlor-cli");
     return RunProcess(args);
 }

@@ -10,20 +10,14 @@
 #include <thread>
 
 #include "ledger/ledger.h"
+#include "sample_record.h"
 
 using namespace quenlor::ledger;
 
 namespace {
 
 LedgerRecord Record(const std::string& serial) {
-    LedgerRecord r;
-    r.Time = FormatUtcTime(std::chrono::system_clock::now());
-    r.Bench = "child";
-    r.Address = "127.0.0.1";
-    r.Serial = serial;
-    r.Outcome = kOutcomeSucceeded;
-    r.Verification = "verified";
-    return r;
+    return SampleRecord(serial, kOutcomeSucceeded, FormatUtcTime(std::chrono::system_clock::now()));
 }
 
 }  // namespace
@@ -58,8 +52,7 @@ int main(int argc, char** argv) {
                 if (!serial) {
                     return 0;
                 }
-                ledger->AddRecord(Record(*serial));
-                ledger->MarkBurnt(*serial);
+                ledger->AddRecord(Record(*serial), PoolChange::MarkBurnt);
             }
         }
     } catch (const LedgerError& e) {

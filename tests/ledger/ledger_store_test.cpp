@@ -16,6 +16,7 @@
 #include "ledger/ledger.h"
 #include "postgres_server.h"
 #include "run_process.h"
+#include "sample_record.h"
 
 extern char** environ;
 
@@ -43,19 +44,7 @@ PostgresServer& Server() {
 }
 
 LedgerRecord Record(const std::string& serial, const char* outcome, const std::string& time) {
-    LedgerRecord r;
-    r.Time = time;
-    r.Bench = "bench-1";
-    r.Address = "127.0.0.5";
-    r.Port = 5555;
-    r.Model = "EC6108V9";
-    r.Recipe = 4;
-    r.Serial = serial;
-    r.Mac = "45:67:89:ab:cd:ef";
-    r.Outcome = outcome;
-    r.Verification = "verified";
-    r.Detail = "第二行, \"quoted\"\nand a line break";
-    return r;
+    return SampleRecord(serial, outcome, time);
 }
 
 class LedgerStore : public ::testing::TestWithParam<std::string> {
@@ -101,8 +90,9 @@ TEST_P(LedgerStore, PoolHandsOutSerialsInImportOrderOnceEach) {
 
     EXPECT_EQ(ledger->ReserveNext(), kA);
     EXPECT_EQ(ledger->ReserveNext(), kB);
-    ledger->MarkBurnt(kA);
-    ledger->Release(kB);  // its burn failed: free again, and first in line
+    ledger->AddRecord(Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"), PoolChange::MarkBurnt);
+    // Its burn failed: free again, and first in line.
+    ledger->AddRecord(Record(kB, kOutcomeFailed, "2026-12-01T09:01:00Z"), PoolChange::Release);
     ledger->Release(kA);  // burnt stays burnt
     PoolCounts counts = ledger->Counts();
     EXPECT_EQ(counts.Free, 2);
@@ -235,7 +225,8 @@ TEST_P(LedgerStore, ProcessKilledMidBurnLeavesLedgerReadableAndItsSerialReturns)
         const PoolCounts counts = ledger->Counts();
         EXPECT_EQ(counts.Free + counts.Reserved + counts.Burnt, 2000);
         EXPECT_LE(counts.Reserved, 1);
-        EXPECT_GE(static_cast<long long>(ledger->RecordsSince("").size()), counts.Burnt);
+        // The record and its serial's mark are one transaction: never one without the other.
+        EXPECT_EQ(static_cast<long long>(ledger->RecordsSince("").size()), counts.Burnt);
     }
 
     // Killed with a serial taken and the burn under way.

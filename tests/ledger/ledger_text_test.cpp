@@ -9,6 +9,7 @@
 #include "burn/write_command.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "sample_record.h"
 
 namespace quenlor::ledger {
 namespace {
@@ -32,16 +33,7 @@ TEST(PoolList, KeepsValidSerialsUpperCasedAndNumbersTheOtherLines) {
 }
 
 LedgerRecord Tricky() {
-    LedgerRecord r;
-    r.Time = "2026-12-15T09:22:44Z";
-    r.Bench = "台架, \"一\"";
-    r.Address = "127.0.0.5";
-    r.Port = 5555;
-    r.Model = "EC6108V9";
-    r.Recipe = 4;
-    r.Serial = kSerial;
-    r.Mac = "45:67:89:ab:cd:ef";
-    r.Outcome = kOutcomeFailed;
+    LedgerRecord r = SampleRecord(kSerial, kOutcomeFailed, "2026-12-15T09:22:44Z");
     r.Verification = "off";
     r.Detail = "adb: device offline\r\nsecond line, with comma";
     r.Reuse = true;
@@ -140,7 +132,13 @@ TEST(Location, CommandLineThenConfigThenDefault) {
     std::filesystem::create_directories(folder);
     const std::string config = (folder / "config.ini").string();
     std::filesystem::remove(config);
-    EXPECT_EQ(ResolveLocation("", config), kDefaultLedgerFile);
+#ifdef _WIN32
+    const std::string defaultFile = kDefaultJournalFile;
+#else
+    const std::string defaultFile = kDefaultLedgerFile;
+#endif
+    EXPECT_EQ(ResolveLocation("", "config.ini"), defaultFile);
+    EXPECT_EQ(ResolveLocation("", "bench/config.ini"), "bench/" + defaultFile);
     std::ofstream(config) << "[Quenlor]\nLedger = postgresql://db/quenlor\nBenchName=台架七\n";
     EXPECT_EQ(ResolveLocation("", config), "postgresql://db/quenlor");
     EXPECT_EQ(ResolveLocation("other.db", config), "other.db");

@@ -41,9 +41,10 @@ TEST(DialogInit, FirstStartShowsDefaultsAndWritesOnlyMultiIp) {
     EXPECT_EQ(results[1].Title, "IP地址");
     EXPECT_EQ(results[2].WidthPx, 52);
     const auto& serials = s.view.Columns[kIdSerialList];
-    ASSERT_EQ(serials.size(), 2u);
+    ASSERT_EQ(serials.size(), 3u);
     EXPECT_EQ(serials[1].Title, "串号");
     EXPECT_EQ(serials[1].WidthPx, 292);
+    EXPECT_EQ(serials[2].Title, "状态");
 }
 
 struct StoredCase {

@@ -43,6 +43,9 @@ class FakeDialogView final : public DialogView {
     std::string SavePathAnswer;  // what the save-file box returns; empty: cancelled
     // Called inside ShowMessage, as a modal box's nested event loop would run.
     std::function<void()> WhileMessageOpen;
+    std::vector<std::string> Questions;
+    bool AnswerYes = false;
+    std::map<int, int> SelectedRow;
 
     std::string GetText(int id) override { return Texts[id]; }
     void SetText(int id, const std::string& text) override {
@@ -118,6 +121,12 @@ class FakeDialogView final : public DialogView {
             WhileMessageOpen();
         }
     }
+    bool AskYesNo(const std::string& text) override {
+        Questions.push_back(text);
+        Log.push_back("question:" + text);
+        return AnswerYes;
+    }
+    void SelectRow(int id, int row) override { SelectedRow[id] = row; }
     void SetBusy(bool busy) override { BusyChanges.push_back(busy); }
 
     void RunOnUiThread(std::function<void()> task) override {

@@ -168,6 +168,67 @@ struct FakeDesk {
     std::string SaveError;  // answered instead of saving when set
 };
 
+// The ledger's answers kept in memory: a record list, the pool's serials, and an open error.
+class FakeLedger final : public LedgerService {
+  public:
+    std::string Error;
+    std::vector<ledger::LedgerRecord> Records;
+    std::vector<std::string> Pool;
+    bool FailRecords = false;
+
+    std::string OpenError() override { return Error; }
+    void AddToPool(const std::vector<std::string>& lines) override {
+        Pool.insert(Pool.end(), lines.begin(), lines.end());
+    }
+    std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) override {
+        const std::lock_guard lock(mutex_);
+        std::vector<ledger::SerialMark> marks;
+        for (const std::string& serial : serials) {
+            ledger::SerialMark mark = ledger::SerialMark::Unused;
+            for (const auto& r : Records) {
+                if (ledger::PoolKey(r.Serial) == ledger::PoolKey(serial)) {
+                    if (r.Outcome == ledger::kOutcomeSucceeded) {
+                        mark = ledger::SerialMark::Burnt;
+                    } else if (mark == ledger::SerialMark::Unused) {
+                        mark = ledger::SerialMark::Failed;
+                    }
+                }
+            }
+            marks.push_back(mark);
+        }
+        return marks;
+    }
+    std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) override {
+        const std::lock_guard lock(mutex_);
+        for (auto it = Records.rbegin(); it != Records.rend(); ++it) {
+            if (ledger::PoolKey(it->Serial) == ledger::PoolKey(serial) &&
+                it->Outcome == ledger::kOutcomeSucceeded) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    }
+    bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
+        const std::lock_guard lock(mutex_);
+        if (FailRecords) {
+            return false;
+        }
+        ledger::LedgerRecord r;
+        r.Time = "2026-12-15T09:00:00Z";
+        r.Bench = "bench";
+        r.Address = request.Address;
+        r.Serial = request.SerialText;
+        r.Outcome = result.Outcome == WriteOutcome::Succeeded ? ledger::kOutcomeSucceeded
+                                                              : ledger::kOutcomeFailed;
+        r.Reuse = reuse;
+        Records.push_back(r);
+        return true;
+    }
+
+  private:
+    std::mutex mutex_;
+};
+
 struct FakeServices {
     std::shared_ptr<FakeSettings> Settings = std::make_shared<FakeSettings>();
     std::shared_ptr<FakeScans> Scans = std::make_shared<FakeScans>();
@@ -175,8 +236,15 @@ struct FakeServices {
     std::shared_ptr<FakeSerialFiles> SerialFiles = std::make_shared<FakeSerialFiles>();
     std::shared_ptr<FakeDesk> Desk = std::make_shared<FakeDesk>();
 
+    std::shared_ptr<FakeLedger> Ledger;  // none unless a test makes one
+
     DialogServices Wire() const {
-        DialogServices services{Settings, Scans, Burns, SerialFiles, 20, {}};
+        DialogServices services;
+        services.Settings = Settings;
+        services.Scans = Scans;
+        services.Burns = Burns;
+        services.SerialFiles = SerialFiles;
+        services.ProbeTimeoutMs = 20;
         services.Now = [desk = Desk] {
             return std::chrono::steady_clock::time_point(std::chrono::milliseconds(desk->NowMs));
         };
@@ -187,6 +255,7 @@ struct FakeServices {
             }
             return desk->SaveError;
         };
+        services.Ledger = Ledger;
         return services;
     }
 };

@@ -13,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "ledger/ledger.h"
 #include "qt_window_driver.h"
 #include "settings/settings.h"
 #include "simulated_boxes.h"
@@ -97,10 +98,38 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     EXPECT_TRUE(serial->text().isEmpty());
     EXPECT_EQ(QApplication::focusWidget(), serial);
 
+    // The imported list: both serials unused, and in the pool of the ledger beside config.ini.
+    {
+        QFile list(folder.filePath(QStringLiteral("list.txt")));
+        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
+        list.write("0123456789ABCDEF0123456789ABCDEF\nFEDCBA9876543210FEDCBA9876543210\n");
+    }
+    auto* importPath = Find<QLineEdit>(window, kIdImportPath);
+    importPath->setText(folder.filePath(QStringLiteral("list.txt")));
+    importPath->setFocus();
+    QTest::keyClick(importPath, Qt::Key_Return);  // a typed path loads once confirmed
+    auto* serials = Find<QTableWidget>(window, kIdSerialList);
+    ASSERT_EQ(serials->rowCount(), 2);
+    EXPECT_EQ(serials->item(0, 2)->text(), QStringLiteral("未用"));
+    serial->setFocus();
+
     QTest::keyClicks(serial, QStringLiteral("0123456789abcdef0123456789abcdef"));
     QTest::keyClick(serial, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 60000));
     EXPECT_EQ(messages[1], "烧写成功!\n已校验: 串号与 MAC 已读回一致");
+    // Recorded, marked, and the next box needs only Enter.
+    const auto book =
+        ledger::OpenLedger(folder.filePath(QStringLiteral("quenlor-ledger.db")).toStdString());
+    const auto records = book->RecordsSince("");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Outcome, "succeeded");
+    EXPECT_EQ(records[0].Address, "127.0.90.11");
+    EXPECT_EQ(records[0].Model, "EC6108V9");
+    EXPECT_EQ(book->Counts().Burnt, 1);
+    EXPECT_EQ(serials->item(0, 2)->text(), QStringLiteral("已烧写"));
+    EXPECT_EQ(serial->text(), QStringLiteral("FEDCBA9876543210FEDCBA9876543210"));
+    ASSERT_EQ(serials->selectionModel()->selectedRows().size(), 1);
+    EXPECT_EQ(serials->selectionModel()->selectedRows()[0].row(), 1);
     EXPECT_EQ(LoadSettingsFrom(config).CurrentIP, "127.0.90.11");
     EXPECT_EQ(LoadSettingsFrom(config).CurrentModel, 12);
     // The recipe reached the picked box, and only it.

@@ -13,8 +13,10 @@ struct StartedDialog {
     FakeServices services;
     std::unique_ptr<CQuenlorDlg> dialog;
 
-    explicit StartedDialog(const Settings& stored = {}) {
+    explicit StartedDialog(const Settings& stored = {},
+                           std::shared_ptr<FakeLedger> ledger = nullptr) {
         services.Settings->Stored = stored;
+        services.Ledger = std::move(ledger);
         dialog = std::make_unique<CQuenlorDlg>(view, services.Wire());
         dialog->OnInitDialog();
     }

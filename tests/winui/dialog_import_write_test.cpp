@@ -7,6 +7,7 @@
 #include <dlgs.h>
 
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -155,6 +156,13 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
     EXPECT_EQ(lines, expected);
     EXPECT_NE(ConfigText().find("CurrentIP=127.0.0.164"), std::string::npos);
     EXPECT_NE(ConfigText().find("CurrentModel=0"), std::string::npos);
+    // Recorded in the journal beside config.ini.
+    std::ifstream journal("quenlor-ledger.csv", std::ios::binary);
+    const std::string records{std::istreambuf_iterator<char>(journal), {}};
+    EXPECT_NE(
+        records.find(",CM101s,0,0123456789ABCDEF0123456789ABCDEF,45:67:89:AB:CD:EF,succeeded,"),
+        std::string::npos)
+        << records;
 }
 
 TEST_F(DialogImportWriteTest, MessageBoxesCarryTheTitleAndCloseWithOk) {

@@ -179,7 +179,7 @@ TEST_F(DialogTemplateTest, ListsAndModelComboAreSetUpInOrder) {
     const std::vector<Column> columns = {
         {1011, 0, "序号", 40},       {1011, 1, "IP地址", 120},  {1011, 2, "端口号", 52},
         {1011, 3, "Equipment", 120}, {1011, 4, "BuildID", 120}, {1011, 5, "Model", 120},
-        {1014, 0, "序号", 40},       {1014, 1, "串号", 292},
+        {1014, 0, "序号", 40},       {1014, 1, "串号", 292},    {1014, 2, "状态", 56},
     };
     HDC dc = GetDC(Window().Window());
     const int dpi = GetDeviceCaps(dc, LOGPIXELSX);

@@ -84,12 +84,13 @@ class PostgresLedger final : public Ledger {
         create.commit();
     }
 
-    void AddRecord(const LedgerRecord& r) override {
+    void AddRecord(const LedgerRecord& r, PoolChange change) override {
         pqxx::work add(connection_);
         add.exec_params(std::string("INSERT INTO quenlor_records (") + kRecordColumns +
                             ", serial_key) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13)",
                         r.Time, r.Bench, r.Address, r.Port, r.Model, r.Recipe, r.Serial, r.Mac,
                         r.Outcome, r.Verification, r.Detail, r.Reuse, PoolKey(r.Serial));
+        Change(add, r.Serial, change);
         add.commit();
     }
 
@@ -125,18 +126,13 @@ class PostgresLedger final : public Ledger {
 
     void MarkBurnt(const std::string& serial) override {
         pqxx::work mark(connection_);
-        mark.exec_params(
-            "UPDATE quenlor_pool SET state = 'burnt', reserved_at = NULL WHERE serial = $1",
-            PoolKey(serial));
+        Change(mark, serial, PoolChange::MarkBurnt);
         mark.commit();
     }
 
     void Release(const std::string& serial) override {
         pqxx::work release(connection_);
-        release.exec_params(
-            "UPDATE quenlor_pool SET state = 'free', reserved_at = NULL "
-            "WHERE serial = $1 AND state = 'reserved'",
-            PoolKey(serial));
+        Change(release, serial, PoolChange::Release);
         release.commit();
     }
 
@@ -202,9 +198,18 @@ class PostgresLedger final : public Ledger {
     }
 
   private:
-    long long Now() const {
-        const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
-        return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    long long Now() const { return UnixSeconds(clock_); }
+
+    static void Change(pqxx::work& work, const std::string& serial, PoolChange change) {
+        if (change == PoolChange::None) {
+            return;
+        }
+        work.exec_params(change == PoolChange::MarkBurnt
+                             ? "UPDATE quenlor_pool SET state = 'burnt', reserved_at = NULL "
+                               "WHERE serial = $1"
+                             : "UPDATE quenlor_pool SET state = 'free', reserved_at = NULL "
+                               "WHERE serial = $1 AND state = 'reserved'",
+                         PoolKey(serial));
     }
 
     static int Expire(pqxx::work& work, long long now) {

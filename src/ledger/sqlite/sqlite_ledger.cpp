@@ -78,7 +78,8 @@ class SqliteLedger final : public Ledger {
         create.commit();
     }
 
-    void AddRecord(const LedgerRecord& r) override {
+    void AddRecord(const LedgerRecord& r, PoolChange change) override {
+        SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
         SQLite::Statement insert(db_, std::string("INSERT INTO records (") + kRecordColumns +
                                           ", serial_key) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
         insert.bind(1, r.Time);
@@ -94,7 +95,9 @@ class SqliteLedger final : public Ledger {
         insert.bind(11, r.Detail);
         insert.bind(12, r.Reuse ? 1 : 0);
         insert.bind(13, PoolKey(r.Serial));
-        insert.exec();  // one statement: its own transaction
+        insert.exec();
+        Change(r.Serial, change);
+        transaction.commit();
     }
 
     PoolImport ImportSerials(const std::vector<std::string>& serials) override {
@@ -208,9 +211,19 @@ class SqliteLedger final : public Ledger {
     }
 
   private:
-    long long Now() const {
-        const auto now = clock_ ? clock_() : std::chrono::system_clock::now();
-        return std::chrono::duration_cast<std::chrono::seconds>(now.time_since_epoch()).count();
+    long long Now() const { return UnixSeconds(clock_); }
+
+    void Change(const std::string& serial, PoolChange change) {
+        if (change == PoolChange::None) {
+            return;
+        }
+        SQLite::Statement update(db_, change == PoolChange::MarkBurnt
+                                          ? "UPDATE pool SET state = 'burnt', reserved_at = NULL "
+                                            "WHERE serial = ?"
+                                          : "UPDATE pool SET state = 'free', reserved_at = NULL "
+                                            "WHERE serial = ? AND state = 'reserved'");
+        update.bind(1, PoolKey(serial));
+        update.exec();
     }
 
     int Expire(long long now) {

@@ -239,6 +239,26 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
     box->exec();
 }
 
+bool QuenlorWindow::AskYesNo(const std::string& text) {
+    if (questionHandler_) {
+        return questionHandler_(text);
+    }
+    QMessageBox box(QMessageBox::Question, title_, Q(text), QMessageBox::Yes | QMessageBox::No,
+                    this);
+    box.setTextFormat(Qt::PlainText);
+    box.setDefaultButton(QMessageBox::No);  // Enter alone must not burn a serial twice
+    return box.exec() == QMessageBox::Yes;
+}
+
+void QuenlorWindow::SelectRow(int id, int row) {
+    QTableWidget* table = Table(id);
+    table->clearSelection();
+    table->selectRow(row);
+    if (QTableWidgetItem* item = table->item(row, 0)) {
+        table->scrollToItem(item);
+    }
+}
+
 void QuenlorWindow::SetBusy(bool busy) {
     if (busy) {
         focusBeforeBusy_ = focusWidget();

@@ -49,6 +49,10 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
     // Replaces the save-file box, likewise.
     void SetSavePathHandler(SavePathHandler handler) { savePathHandler_ = std::move(handler); }
+    // Replaces the modal yes/no box in the same way.
+    void SetQuestionHandler(std::function<bool(const std::string&)> handler) {
+        questionHandler_ = std::move(handler);
+    }
     // Converts dialog units of template 102 to pixels for this window's font.
     QRect DialogUnits(int x, int y, int width, int height) const;
 
@@ -79,6 +83,8 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void StepProgress(int id) override;
     void SetProgressPos(int id, int position) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    bool AskYesNo(const std::string& text) override;
+    void SelectRow(int id, int row) override;
     void SetBusy(bool busy) override;
     void RunOnUiThread(std::function<void()> task) override;
 
@@ -131,6 +137,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     QPointer<QWidget> focusBeforeBusy_;
     MessageHandler messageHandler_;
     SavePathHandler savePathHandler_;
+    std::function<bool(const std::string&)> questionHandler_;
     std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the widgets go
 };
 

@@ -44,6 +44,10 @@ class QuenlorWindow final : public DialogView {
     void SetSavePathHandler(SavePathHandler handler) { savePathHandler_ = std::move(handler); }
     // A command of a list's context menu (1 copy, 2 export CSV, 3 reload), as the menu runs it.
     void RunListCommand(int listId, unsigned command);
+    // Replaces the modal yes/no box in the same way.
+    void SetQuestionHandler(std::function<bool(const std::string&)> handler) {
+        questionHandler_ = std::move(handler);
+    }
     // The dialog's keyboard handling; true when msg was taken.
     bool PreTranslate(MSG& msg);
     const std::wstring& Title() const { return title_; }
@@ -75,6 +79,8 @@ class QuenlorWindow final : public DialogView {
     void StepProgress(int id) override;
     void SetProgressPos(int id, int position) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
+    bool AskYesNo(const std::string& text) override;
+    void SelectRow(int id, int row) override;
     void SetBusy(bool busy) override;
     void RunOnUiThread(std::function<void()> task) override;
 
@@ -107,6 +113,7 @@ class QuenlorWindow final : public DialogView {
     SavePathHandler savePathHandler_;
     std::array<HWND, 2> statusBars_{};  // the target line; the scan and the last outcome
     std::map<int, std::wstring> statusTexts_;
+    std::function<bool(const std::string&)> questionHandler_;
     UiTaskQueue tasks_;
     std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the window's state
 };

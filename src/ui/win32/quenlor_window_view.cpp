@@ -219,6 +219,30 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
     MessageBoxW(hwnd_, Utf8ToWide(text).c_str(), title_.c_str(), MB_OK | icon);
 }
 
+bool QuenlorWindow::AskYesNo(const std::string& text) {
+    if (questionHandler_) {
+        return questionHandler_(text);
+    }
+    if (hwnd_ == nullptr) {
+        return false;
+    }
+    // No is the default button: Enter alone must not burn a serial twice.
+    return MessageBoxW(hwnd_, Utf8ToWide(text).c_str(), title_.c_str(),
+                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+}
+
+void QuenlorWindow::SelectRow(int id, int row) {
+    HWND list = Control(id);
+    LVITEMW none{};
+    none.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(&none));
+    LVITEMW one{};
+    one.state = LVIS_SELECTED | LVIS_FOCUSED;
+    one.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    SendMessageW(list, LVM_SETITEMSTATE, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&one));
+    SendMessageW(list, LVM_ENSUREVISIBLE, static_cast<WPARAM>(row), FALSE);
+}
+
 void QuenlorWindow::SetBusy(bool busy) {
     if (busy == busy_) {
         return;

@@ -1,0 +1,120 @@
+// pool, pool import, ledger: the serial pool and the burn records from the command line.
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include "cli/burn_ledger.h"
+#include "cli/cli_verbs.h"
+#include "ledger/ledger_text.h"
+#include "settings/profile_file.h"
+
+namespace quenlor::cli {
+
+namespace {
+
+struct LedgerVerbArgs {
+    std::string Location;
+    std::string File;
+    std::string Format = "table";
+    std::string Since;
+};
+
+void Write(const std::string& text) {
+    std::fwrite(text.data(), 1, text.size(), stdout);
+}
+
+int PrintPool(ledger::Ledger& book) {
+    const ledger::PoolCounts counts = book.Counts();
+    std::printf("free: %lld\nreserved: %lld\nburnt: %lld\n", counts.Free, counts.Reserved,
+                counts.Burnt);
+    return kExitOk;
+}
+
+int ImportPool(ledger::Ledger& book, const std::string& path) {
+    const FileBytes file = ReadWholeFile(path, kSerialListLimit);
+    if (file.Status != FileBytes::State::Read) {
+        // A FIFO, a device or an endless file is refused as the serial list reader refuses it.
+        const std::string refused = RefusedFileText(path, file.Status, kSerialListLimit);
+        std::fprintf(stderr, "quenlor-cli: pool import: %s\n",
+                     refused.empty() ? ("cannot read " + path).c_str() : refused.c_str());
+        return kExitFailed;
+    }
+    const ledger::PoolList list = ledger::ParsePoolList(file.Bytes);
+    const ledger::PoolImport counts = book.ImportSerials(list.Serials);
+    std::printf("added: %d\nalready: %d\ninvalid: %zu\n", counts.Added, counts.Already,
+                list.InvalidLines.size());
+    if (!list.InvalidLines.empty()) {
+        std::string lines;
+        for (int number : list.InvalidLines) {
+            lines += (lines.empty() ? "" : " ") + std::to_string(number);
+        }
+        std::fflush(stdout);
+        std::fprintf(stderr, "invalid lines: %s\n", lines.c_str());
+    }
+    return kExitOk;
+}
+
+int PrintLedger(ledger::Ledger& book, const LedgerVerbArgs& args) {
+    const auto records = book.RecordsSince(args.Since);
+    Write(args.Format == "csv"    ? ledger::FormatRecordsCsv(records)
+          : args.Format == "json" ? ledger::FormatRecordsJson(records)
+                                  : ledger::FormatRecordsTable(records));
+    return kExitOk;
+}
+
+// Opens the ledger and runs one verb on it; a ledger error is one line and exit 1.
+template <typename Verb>
+int OnLedger(const std::string& location, bool needsPool, Verb&& verb) {
+    const std::unique_ptr<ledger::Ledger> book = OpenLedgerOrSay(location);
+    if (!book) {
+        return kExitFailed;
+    }
+    if (needsPool && !book->HasPool()) {
+        std::fputs("quenlor-cli: this ledger keeps no serial pool (the Linux build does)\n",
+                   stderr);
+        return kExitFailed;
+    }
+    try {
+        return verb(*book);
+    } catch (const ledger::LedgerError& e) {
+        std::fprintf(stderr, "quenlor-cli: %s\n", e.what());
+        return kExitFailed;
+    }
+}
+
+}  // namespace
+
+void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
+    auto args = std::make_shared<LedgerVerbArgs>();
+    CLI::App* pool = app.add_subcommand("pool", "Count the pool's serials: free, reserved, burnt");
+    AddLedgerLocationOption(pool, args->Location);
+    CLI::App* import =
+        pool->add_subcommand("import", "Add a serial list's valid serials to the pool");
+    import->add_option("FILE", args->File, "serial list file, one serial a line")->required();
+    import->fallthrough();  // --ledger after FILE belongs to pool
+    verbs.Add(pool, [args, import] {
+        return OnLedger(args->Location, true, [&](ledger::Ledger& book) {
+            return import->parsed() ? ImportPool(book, args->File) : PrintPool(book);
+        });
+    });
+
+    CLI::App* records = app.add_subcommand("ledger", "List the burn records, oldest first");
+    AddLedgerLocationOption(records, args->Location);
+    records->add_option("--format", args->Format, "table, csv or json")
+        ->check(CLI::IsMember({"table", "csv", "json"}));
+    records
+        ->add_option("--since", args->Since,
+                     "Only records at or after DATE (YYYY-MM-DD, or with THH:MM[:SS]); UTC")
+        ->check(CLI::Validator(
+            [](const std::string& text) {
+                return ledger::IsSinceDate(text) ? std::string()
+                                                 : "not a date YYYY-MM-DD[THH:MM[:SS]]: " + text;
+            },
+            "DATE"));
+    verbs.Add(records, [args] {
+        return OnLedger(args->Location, false,
+                        [&](ledger::Ledger& book) { return PrintLedger(book, *args); });
+    });
+}
+
+}  // namespace quenlor::cli

@@ -1,0 +1,102 @@
+// The burn ledger in the window: the imported list's marks and the pool, the reuse question,
+// the move to the next unused serial after a success, and a ledger that could not be opened.
+#include <string>
+#include <vector>
+
+#include "burn/serial_rules.h"
+#include "ledger/ledger_text.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui {
+
+namespace {
+
+constexpr int kMarkColumn = 2;
+
+const char* MarkText(ledger::SerialMark mark) {
+    switch (mark) {
+        case ledger::SerialMark::Burnt:
+            return kMarkBurnt;
+        case ledger::SerialMark::Failed:
+            return kMarkFailed;
+        case ledger::SerialMark::Unused:
+            break;
+    }
+    return kMarkUnused;
+}
+
+}  // namespace
+
+void CQuenlorDlg::SayIfLedgerUnavailable() {
+    if (!services_.Ledger) {
+        return;
+    }
+    ledgerError_ = services_.Ledger->OpenError();
+    if (!ledgerError_.empty()) {
+        view_.ShowMessage(std::string(kMsgLedgerUnavailable) + "\n" + ledgerError_,
+                          MessageKind::Stop);
+    }
+}
+
+void CQuenlorDlg::PoolAndMarkSerialRows(const std::vector<std::string>& lines) {
+    if (!LedgerOpen()) {
+        return;
+    }
+    services_.Ledger->AddToPool(lines);
+    std::vector<std::string> serials;
+    for (int row = 0; row < view_.RowCount(kIdSerialList); ++row) {
+        serials.push_back(view_.GetCellText(kIdSerialList, row, 1));
+    }
+    const std::vector<ledger::SerialMark> marks = services_.Ledger->Marks(serials);
+    for (std::size_t row = 0; row < marks.size() && row < serials.size(); ++row) {
+        view_.SetCellText(kIdSerialList, static_cast<int>(row), kMarkColumn, MarkText(marks[row]));
+    }
+}
+
+bool CQuenlorDlg::ConfirmReuse(const std::string& serial, bool& reuse) {
+    reuse = false;
+    if (!LedgerOpen() || serial.size() != kSerialLength || !IsHexSerial(serial)) {
+        return true;
+    }
+    const std::optional<ledger::LedgerRecord> earlier = services_.Ledger->FindSucceeded(serial);
+    if (!earlier) {
+        return true;
+    }
+    reuse = view_.AskYesNo(ledger::ReuseQuestion(*earlier));
+    return reuse;
+}
+
+void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcome) {
+    if (outcome == WriteOutcome::InvalidSerial) {
+        return;
+    }
+    const std::string key = ledger::PoolKey(serial);
+    const int rows = view_.RowCount(kIdSerialList);
+    int burnt = -1;
+    for (int row = 0; row < rows && burnt < 0; ++row) {
+        if (ledger::PoolKey(view_.GetCellText(kIdSerialList, row, 1)) == key) {
+            burnt = row;
+        }
+    }
+    if (burnt < 0) {
+        return;  // typed by hand: not in the list
+    }
+    if (outcome == WriteOutcome::Failed) {
+        if (view_.GetCellText(kIdSerialList, burnt, kMarkColumn) != kMarkBurnt) {
+            view_.SetCellText(kIdSerialList, burnt, kMarkColumn, kMarkFailed);
+        }
+        return;
+    }
+    view_.SetCellText(kIdSerialList, burnt, kMarkColumn, kMarkBurnt);
+    // Unmarked rows count as unused: without a ledger only this session's burns are known.
+    for (int row = burnt + 1; row < rows; ++row) {
+        const std::string mark = view_.GetCellText(kIdSerialList, row, kMarkColumn);
+        if (mark.empty() || mark == kMarkUnused) {
+            view_.SetText(kIdSerialField, view_.GetCellText(kIdSerialList, row, 1));
+            view_.SelectRow(kIdSerialList, row);
+            return;
+        }
+    }
+}
+
+}  // namespace quenlor::ui

@@ -1,0 +1,155 @@
+// quenlor-cli's pool, ledger and burn --serial next, run as an operator runs them: a folder of
+// the test's own as working directory (config.ini and the default ledger file there), the real
+// adb and simulated boxes on 127.0.91.x.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "cli_process.h"
+#include "e2e_support.h"
+
+namespace quenlor::test {
+namespace {
+
+namespace fs = std::filesystem;
+using Args = std::vector<std::string>;
+
+[[maybe_unused]] ::testing::Environment* const kAdbServer =
+    ::testing::AddGlobalTestEnvironment(new AdbServerEnvironment);
+
+constexpr const char* kFirst = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kSecond = "FEDCBA9876543210FEDCBA9876543210";
+
+class LedgerCli : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        std::string pattern = (fs::temp_directory_path() / "quenlor-ledger-cli-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        dir_ = pattern;
+        std::ofstream(dir_ / "list.txt") << "0123456789abcdef0123456789abcdef\n\nnot a serial\n"
+                                         << kSecond << "\r\n"
+                                         << "0123456789ABCDEF0123456789ABCDEF\n0123\n";
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    CliResult Run(const Args& args) const { return RunCli(args, dir_.string()); }
+    CliResult Burn(const std::string& address, const std::string& serial, Args more = {}) const {
+        Args args{"burn", "--ip", address, "--model", "E900V21E", "--serial", serial};
+        args.insert(args.end(), more.begin(), more.end());
+        return Run(args);
+    }
+    std::string Pool() const { return Run({"pool"}).Out; }
+
+    fs::path dir_;
+};
+
+TEST_F(LedgerCli, ImportCountsAddedAlreadyAndInvalidLines) {
+    const CliResult first = Run({"pool", "import", "list.txt"});
+    EXPECT_EQ(first.ExitCode, 0);
+    EXPECT_EQ(first.Out, "added: 2\nalready: 1\ninvalid: 2\n");
+    EXPECT_EQ(first.Err, "invalid lines: 3 6\n");
+    EXPECT_TRUE(fs::exists(dir_ / "quenlor-ledger.db"));
+
+    EXPECT_EQ(Run({"pool", "import", "list.txt"}).Out, "added: 0\nalready: 3\ninvalid: 2\n");
+    EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nburnt: 0\n");
+
+    // --ledger, before or after the list, and config.ini's Ledger key pick another file.
+    EXPECT_EQ(Run({"pool", "import", "list.txt", "--ledger", "other.db"}).Out,
+              "added: 2\nalready: 1\ninvalid: 2\n");
+    EXPECT_EQ(Run({"pool", "--ledger", "other.db"}).Out, "free: 2\nreserved: 0\nburnt: 0\n");
+    std::ofstream(dir_ / "config.ini") << "[Quenlor]\nLedger=third.db\n";
+    EXPECT_EQ(Pool(), "free: 0\nreserved: 0\nburnt: 0\n");
+    EXPECT_TRUE(fs::exists(dir_ / "third.db"));
+
+    const CliResult missing = Run({"pool", "import", "nothing.txt"});
+    EXPECT_EQ(missing.ExitCode, 1);
+    EXPECT_NE(missing.Err.find("nothing.txt"), std::string::npos);
+}
+
+TEST_F(LedgerCli, LedgerThatCannotBeOpenedStopsTheBurnUnlessNoLedger) {
+    const CliResult refused =
+        Burn("127.0.91.9", kFirst, {"--ledger", (dir_ / "missing" / "x.db").string()});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_EQ(refused.Out, "");
+    EXPECT_NE(refused.Err.find("missing/x.db"), std::string::npos) << refused.Err;
+    EXPECT_NE(refused.Err.find("--no-ledger"), std::string::npos) << refused.Err;
+
+    const CliResult bad = Run({"ledger", "--since", "15.12.2026"});
+    EXPECT_EQ(bad.ExitCode, 2);
+    EXPECT_EQ(
+        Run({"burn", "--ip", "127.0.91.9", "--model-index", "0", "--serial", "next", "--no-ledger"})
+            .ExitCode,
+        2);
+}
+
+TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const std::string address = "127.0.91.1";
+    SimulatedBoxes boxes({Box(address, {5555})});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    std::ofstream(dir_ / "config.ini") << "[Quenlor]\nBenchName=台架七\n";
+    ASSERT_EQ(Run({"pool", "import", "list.txt"}).ExitCode, 0);
+
+    const CliResult first = Burn(address, "next");
+    EXPECT_EQ(first.ExitCode, 0) << first.Err;
+    // Recipe 6 writes through a firmware tool, which has no read form.
+    const std::string unverifiable = "unverifiable: 烧写方式 (配方 6) 没有读回办法\n";
+    EXPECT_EQ(first.Out, std::string("serial: ") + kFirst + "\n烧写成功!\n" + unverifiable);
+    EXPECT_EQ(boxes.ToolValue(0, "skset", "sn"), kFirst);
+    EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nburnt: 1\n");
+
+    // The same serial again, typed in another letter case: refused before adb runs.
+    const std::size_t commands = boxes.CommandLog(0).size();
+    const CliResult again = Burn(address, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(again.ExitCode, 3);
+    EXPECT_EQ(again.Out, "");
+    EXPECT_TRUE(again.Err.starts_with(std::string("串号 ") + kFirst + " 已于 20"));
+    EXPECT_TRUE(again.Err.ends_with(" 烧写到 " + address + " (台架七)。仍要烧写?\n")) << again.Err;
+    EXPECT_EQ(boxes.CommandLog(0).size(), commands);
+    const CliResult allowed = Burn(address, "0123456789abcdef0123456789abcdef", {"--allow-reuse"});
+    EXPECT_EQ(allowed.ExitCode, 0) << allowed.Err;
+
+    // A box that does not answer: the serial taken for it goes back and comes out next again.
+    const CliResult failed = Burn("127.0.91.2", "next");
+    EXPECT_EQ(failed.ExitCode, 1);
+    EXPECT_EQ(failed.Out, std::string("serial: ") + kSecond + "\n烧写失败!\n");
+    EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nburnt: 1\n");
+    EXPECT_EQ(Burn(address, "next").Out,
+              std::string("serial: ") + kSecond + "\n烧写成功!\n" + unverifiable);
+
+    const CliResult empty = Burn(address, "next");
+    EXPECT_EQ(empty.ExitCode, 4);
+    EXPECT_EQ(empty.Err, "串号已用完\n");
+    EXPECT_EQ(empty.Out, "");
+    EXPECT_EQ(Burn(address, "xyz").ExitCode, 2);
+
+    const CliResult json = Run({"ledger", "--format", "json"});
+    EXPECT_EQ(json.ExitCode, 0);
+    const std::string prefix = "\"bench\": \"台架七\", \"address\": \"";
+    for (const std::string& expected :
+         {prefix + address +
+              "\", \"port\": 5555, \"model\": \"E900V21E\", \"recipe\": 6, "
+              "\"serial\": \"" +
+              kFirst +
+              "\", \"mac\": \"45:67:89:AB:CD:EF\", "
+              "\"outcome\": \"succeeded\", \"verification\": ",
+          std::string("\"serial\": \"0123456789abcdef0123456789abcdef\""),
+          std::string("\"outcome\": \"failed\""), std::string("\"outcome\": \"invalid-serial\""),
+          std::string("\"reuse\": true")}) {
+        EXPECT_NE(json.Out.find(expected), std::string::npos) << expected << "\n" << json.Out;
+    }
+    const CliResult csv = Run({"ledger", "--format", "csv"});
+    EXPECT_TRUE(
+        csv.Out.starts_with("\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,"
+                            "outcome,verification,detail,reuse\n"));
+    EXPECT_EQ(std::count(csv.Out.begin(), csv.Out.end(), '\n'), 6) << "header and five burns";
+    EXPECT_EQ(Run({"ledger", "--since", "2000-01-01"}).Out, Run({"ledger"}).Out);
+    EXPECT_EQ(Run({"ledger", "--since", "2999-01-01", "--format", "csv"}).Out,
+              "\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,outcome,verification,"
+              "detail,reuse\n");
+}
+
+}  // namespace
+}  // namespace quenlor::test
