@@ -50,7 +50,16 @@ class SystemScanService final : public ScanService {
         }
         return scanner_.Start(std::move(addresses), options, std::move(events));
     }
-    void Stop() override { scanner_.Stop(); }
+    void Stop() override {
+        scanner_.Stop();
+        if (scanner_.Running()) {
+            // The adb call the scan waits on (a box that never answers) ends now rather than
+            // at its time limit, and the next scan or write finds the runner open again.
+            EndRunningCommands();
+            scanner_.Wait();
+            ResumeCommands();
+        }
+    }
 
   private:
     Scanner scanner_;

@@ -1,0 +1,81 @@
+// The window's real scan service against a box that never answers a getprop: stopping the scan
+// ends the adb call it waits on, instead of leaving it to run out its time limit.
+#include <dirent.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+#include "link/run_command.h"
+#include "simulated_boxes.h"
+#include "test_adb_server.h"
+#include "ui/dialog_services.h"
+
+namespace quenlor::ui {
+namespace {
+
+using test::BoxSpec;
+using test::SimulatedBoxes;
+using test::TestAdbServer;
+
+// Our own children named adb: the calls the scan started and has not reaped.
+int AdbChildren() {
+    int count = 0;
+    const std::string self = std::to_string(::getpid());
+    DIR* tasks = ::opendir(("/proc/" + self + "/task").c_str());
+    if (tasks == nullptr) {
+        return -1;
+    }
+    while (const dirent* task = ::readdir(tasks)) {
+        std::ifstream children("/proc/" + self + "/task/" + task->d_name + "/children");
+        for (std::string pid; children >> pid;) {
+            std::ifstream comm("/proc/" + pid + "/comm");
+            std::string name;
+            count += (comm >> name) && name == "adb" ? 1 : 0;
+        }
+    }
+    ::closedir(tasks);
+    return count;
+}
+
+TEST(SystemScanStop, EndsTheAdbCallTheScanWaitsOn) {
+    TestAdbServer server;
+    ASSERT_TRUE(server.Started());
+    BoxSpec spec;
+    spec.Address = "127.0.94.10";
+    spec.Model = "HG680V";
+    spec.HangOn = "getprop";
+    SimulatedBoxes boxes({spec});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+
+    char folder[] = "/tmp/quenlor-scan-stop-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    DialogServices services = MakeSystemServices(std::string(folder) + "/config.ini");
+    ProbeOptions options;
+    options.StbOnly = false;
+    options.ProbeTimeoutMs = 200;
+    ASSERT_TRUE(services.Scans->Start({spec.Address}, options, ScanEvents{}));
+    // The scan is on the box once the box has the first getprop and holds it.
+    for (int i = 0; i < 200 && boxes.CommandLog(0).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(boxes.CommandLog(0).empty());
+    ASSERT_EQ(AdbChildren(), 1);
+
+    services.Scans->Stop();
+    EXPECT_EQ(AdbChildren(), 0);
+    // The next command of the window runs again.
+    const CommandResult next = RunCommandEx("adb version");
+    EXPECT_TRUE(next.Started);
+    EXPECT_FALSE(next.Ended);
+    std::filesystem::remove_all(folder);
+}
+
+}  // namespace
+}  // namespace quenlor::ui
