@@ -19,9 +19,10 @@ void CQuenlorDlg::ComputeScanRange() {
 }
 
 void CQuenlorDlg::OnScan() {
-    // Two scans at once would interleave their rows, and a scan's "adb disconnect" would cut
-    // a running burn's connection: both are refused rather than raced. The restart's key
-    // events go to whichever box adb is connected to, so it counts as part of the write.
+    // Two scans at once would interleave their rows, and a scan's "adb disconnect" of the box
+    // being burned would cut the burn's connection: both are refused rather than raced. The
+    // restart's key events go to whichever box adb is connected to, so it counts as part of
+    // the write.
     if (writeRunning_ || restartRunning_) {
         view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
         return;
