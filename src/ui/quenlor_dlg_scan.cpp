@@ -20,8 +20,8 @@ void CQuenlorDlg::ComputeScanRange() {
 }
 
 void CQuenlorDlg::OnScan() {
-    // A scan's "adb disconnect" would cut a running burn's connection, and the restart's key
-    // events go to whichever box adb is connected to: refused rather than raced.
+    // A scan's "adb disconnect" of the box being burned would cut the burn's connection, and
+    // the restart counts as part of the write: refused rather than raced.
     if (writeRunning_ || restartRunning_) {
         view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
         return;

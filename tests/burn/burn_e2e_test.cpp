@@ -22,9 +22,6 @@
 namespace quenlor::test {
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const kAdbServer =
-    ::testing::AddGlobalTestEnvironment(new AdbServerEnvironment);
-
 constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 constexpr const char* kMac = "45:67:89:ab:cd:ef";
 constexpr const char* kTagged = "01070422345010626789AB08032CDE12012F04042012303122456789abcdef";

@@ -26,9 +26,6 @@ extern char** environ;
 namespace quenlor::test {
 namespace {
 
-[[maybe_unused]] ::testing::Environment* const kAdbServer =
-    ::testing::AddGlobalTestEnvironment(new AdbServerEnvironment);
-
 constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 constexpr int kRecipeFour = 4;  // two dd lines into mmcblk0p4, port 5555
 

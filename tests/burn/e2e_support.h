@@ -28,6 +28,12 @@ class AdbServerEnvironment final : public ::testing::Environment {
     static inline std::unique_ptr<TestAdbServer> server_;
 };
 
+// Registered here, once for the whole executable, however many of its files include this:
+// a second registration would start a second server over the first, whose end then took the
+// process's port away, and every adb afterwards went to the machine's shared server.
+[[maybe_unused]] inline ::testing::Environment* const kAdbServerEnvironment =
+    ::testing::AddGlobalTestEnvironment(new AdbServerEnvironment);
+
 class RecordingRunner final : public CommandRunner {
   public:
     CommandResult Run(const std::string& commandLine) override {

@@ -7,6 +7,7 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <optional>
 #include <thread>
 
 namespace quenlor::test {
@@ -21,6 +22,19 @@ int CandidatePort(int attempt) {
     const int spread = static_cast<int>(
         (static_cast<unsigned>(getpid()) * 7919u + static_cast<unsigned>(attempt) * 1009u) % kSpan);
     return kFirst + spread;
+}
+
+std::optional<std::string> Variable(const char* name) {
+    const char* value = std::getenv(name);
+    return value == nullptr ? std::nullopt : std::optional<std::string>(value);
+}
+
+void Restore(const char* name, const std::optional<std::string>& value) {
+    if (value) {
+        setenv(name, value->c_str(), 1);
+    } else {
+        unsetenv(name);
+    }
 }
 
 bool Bindable(int port) {
@@ -45,34 +59,45 @@ bool MakeAdbKey(const std::string& privateKey) {
            access((privateKey + ".pub").c_str(), R_OK) == 0;
 }
 
-TestAdbServer::TestAdbServer(const std::string& privateKey) {
+TestAdbServer::TestAdbServer(const std::string& privateKey)
+    : previousPort_(Variable("ANDROID_ADB_SERVER_PORT")),
+      previousVendorKeys_(Variable("ADB_VENDOR_KEYS")) {
     if (!privateKey.empty()) {
         // Read by the server when it starts, so only by this test's own.
         setenv("ADB_VENDOR_KEYS", privateKey.c_str(), 1);
-        vendorKeysSet_ = true;
     }
+    vendorKeys_ = Variable("ADB_VENDOR_KEYS");
     constexpr int kAttempts = 8;
     for (int attempt = 0; attempt < kAttempts && !started_; ++attempt) {
         const int port = CandidatePort(attempt);
         if (!Bindable(port)) {
             continue;
         }
-        port_ = port;
-        setenv("ANDROID_ADB_SERVER_PORT", std::to_string(port_).c_str(), 1);
-        started_ = Adb({"start-server"}).ExitCode == 0;
+        // The port is named on the command line too: a server started without it would be
+        // the machine's shared one on 5037, which other programs and tests use.
+        started_ = RunProcess({"adb", "-P", std::to_string(port), "start-server"}).ExitCode == 0;
+        if (started_) {
+            port_ = port;
+            setenv("ANDROID_ADB_SERVER_PORT", std::to_string(port_).c_str(), 1);
+        }
     }
 }
 
 TestAdbServer::~TestAdbServer() {
-    // Only a server of our own is stopped: a port we merely tried may be another test's.
+    // Only a server of our own is stopped, by its own port: the variable may name another
+    // server by now (one started after this one), and a port we merely tried may be another
+    // test's.
     if (started_) {
-        Adb({"kill-server"});
+        RunProcess({"adb", "-P", std::to_string(port_), "kill-server"});
     }
-    if (port_ != 0) {
-        unsetenv("ANDROID_ADB_SERVER_PORT");
+    // What was there before, so a server made inside another's lifetime hands the process
+    // back to the outer one rather than to the shared server on 5037; a variable that names
+    // a later server by now stays as it is.
+    if (Variable("ANDROID_ADB_SERVER_PORT") == std::to_string(port_)) {
+        Restore("ANDROID_ADB_SERVER_PORT", previousPort_);
     }
-    if (vendorKeysSet_) {
-        unsetenv("ADB_VENDOR_KEYS");
+    if (Variable("ADB_VENDOR_KEYS") == vendorKeys_) {
+        Restore("ADB_VENDOR_KEYS", previousVendorKeys_);
     }
 }
 
@@ -88,7 +113,11 @@ bool TestAdbServer::AwaitState(const std::string& serial, const std::string& sta
 }
 
 ProcessResult TestAdbServer::Adb(const std::vector<std::string>& args) const {
-    std::vector<std::string> argv{"adb"};
+    if (!started_) {
+        // Never the shared server on 5037 in its place.
+        return {"no adb server of the test's own\n", -1};
+    }
+    std::vector<std::string> argv{"adb", "-P", std::to_string(port_)};
     argv.insert(argv.end(), args.begin(), args.end());
     return RunProcess(argv);
 }

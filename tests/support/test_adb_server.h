@@ -2,7 +2,9 @@
 // An adb server of the test's own: a free port of its own, published through
 // ANDROID_ADB_SERVER_PORT in this process's environment (so every adb started afterwards,
 // by RunProcess or by the production RunCommand, talks to it), started on construction and
-// killed on destruction. Several test processes can each hold one at the same time.
+// killed on destruction, which puts back the variables it changed. Several test processes can
+// each hold one at the same time, and one process several, nested.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,9 +37,11 @@ class TestAdbServer {
     bool AwaitState(const std::string& serial, const std::string& state) const;
 
   private:
+    std::optional<std::string> previousPort_;
+    std::optional<std::string> previousVendorKeys_;
+    std::optional<std::string> vendorKeys_;  // as this server was started with
     int port_ = 0;
     bool started_ = false;
-    bool vendorKeysSet_ = false;
 };
 
 }  // namespace quenlor::test

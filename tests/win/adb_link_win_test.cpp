@@ -85,7 +85,7 @@ TEST_F(WinAdbLink, DeviceProbeOutcomes) {
         r.Model = std::move(model);
         return r;
     };
-    const Lines all = {"adb disconnect", "adb connect " + at(5888),
+    const Lines all = {"adb disconnect " + at(5888), "adb connect " + at(5888),
                        "adb -s " + at(5888) + " shell getprop ro.build.equipment",
                        "adb -s " + at(5888) + " shell getprop ro.build.id",
                        "adb -s " + at(5888) + " shell getprop ro.product.model"};
