@@ -189,7 +189,7 @@ int RunScan(const ScanArgs& args) {
     std::optional<InterruptScope> ctrlC(std::in_place);
     Scanner scanner(SystemRunner(), SystemProbes());
     scanner.Start(PlanScanAddresses(mode, range), {args.StbOnly, args.TimeoutMs}, events,
-                  args.Sequential ? ScanStrategy::Sequential : ScanStrategy::Concurrent);
+                  args.Sequential ? ScanStrategy::Sequential : ScanStrategy::Parallel);
     while (scanner.Running() && !Interrupted()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }

@@ -48,4 +48,8 @@ int FindAdbPort(const std::string& address, const ProbeOptions& options, Prober&
 // of the client, connects, and when that worked reads the three properties.
 void IdentifyBox(DeviceRecord& record, int port, CommandRunner& runner);
 
+// The same reading for a scan that identifies many boxes at once: only this box's own
+// connection is dropped before the connect, so the other boxes' connections stay up.
+void IdentifyBoxAlone(DeviceRecord& record, int port, CommandRunner& runner);
+
 }  // namespace quenlor
