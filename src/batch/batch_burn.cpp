@@ -13,6 +13,10 @@
 namespace quenlor::batch {
 namespace {
 
+constexpr const char* kDetailUnrecognised = "型号未识别";
+constexpr const char* kDetailStopped = "已停止";
+constexpr const char* kDetailPoolEmpty = "串号已用完";
+
 class BatchRun {
   public:
     BatchRun(const BatchOptions& options, const BatchDependencies& deps, const BatchEvents& events)
@@ -52,6 +56,13 @@ class BatchRun {
         }
         for (std::thread& thread : threads) {
             thread.join();
+        }
+        for (BoxResult& box : report_.Boxes) {
+            if (box.State == BoxState::Unrecognised) {
+                box.Detail = kDetailUnrecognised;
+            } else if (box.State == BoxState::NotStarted) {
+                box.Detail = report_.Stopped ? kDetailStopped : kDetailPoolEmpty;
+            }
         }
         return std::move(report_);
     }
