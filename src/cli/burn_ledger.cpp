@@ -32,18 +32,6 @@ void AddBurnLedgerOptions(CLI::App* burn, BurnLedgerArgs& args) {
                    "Burn a serial that the ledger shows as burnt before");
 }
 
-std::optional<std::string> BurnLedger::TakeUnburnt() {
-    // A pool serial that a record shows burnt (typed by hand on another bench, say) is taken
-    // out of the pool instead of handed to a second box.
-    for (;;) {
-        std::optional<std::string> serial = ledger_->ReserveNext();
-        if (!serial || !ledger_->FindSucceeded(*serial)) {
-            return serial;
-        }
-        ledger_->MarkBurnt(*serial);
-    }
-}
-
 std::optional<int> BurnLedger::Prepare(std::string& serial) {
     const bool next = serial == kNextSerial;
     if (args_.NoLedger) {
@@ -68,7 +56,7 @@ std::optional<int> BurnLedger::Prepare(std::string& serial) {
                 std::fputs("quenlor-cli: burn: this ledger keeps no serial pool\n", stderr);
                 return kExitFailed;
             }
-            const std::optional<std::string> taken = TakeUnburnt();
+            const std::optional<std::string> taken = ledger::ReserveUnburnt(*ledger_);
             if (!taken) {
                 std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
                 return kExitPoolEmpty;

@@ -44,8 +44,6 @@ class BurnLedger {
     void Finish(const WriteRequest& request, const WriteResult& result);
 
   private:
-    std::optional<std::string> TakeUnburnt();
-
     const BurnLedgerArgs& args_;
     std::unique_ptr<ledger::Ledger> ledger_;
     bool taken_ = false;  // the serial came from the pool, so a failure returns it

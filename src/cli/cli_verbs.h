@@ -40,5 +40,6 @@ void AddBurnVerbs(CLI::App& app, VerbTable& verbs);       // burn, models
 void AddDiscoveryVerbs(CLI::App& app, VerbTable& verbs);  // probe, scan
 void AddConsoleVerbs(CLI::App& app, VerbTable& verbs);    // recognize, import
 void AddLedgerVerbs(CLI::App& app, VerbTable& verbs);     // pool, pool import, ledger
+void AddBatchVerbs(CLI::App& app, VerbTable& verbs);      // batch
 
 }  // namespace quenlor::cli

@@ -9,17 +9,21 @@ namespace quenlor::cli {
 namespace {
 
 std::atomic<bool> interrupted{false};
+std::atomic<bool> endOnInterrupt{true};
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) {
     interrupted.store(true);
-    EndRunningCommands();
+    if (endOnInterrupt.load()) {
+        EndRunningCommands();
+    }
 }
 
 }  // namespace
 
-InterruptScope::InterruptScope() {
+InterruptScope::InterruptScope(bool endCommands) {
     interrupted.store(false);
+    endOnInterrupt.store(endCommands);
     previous_ = std::signal(SIGINT, OnInterrupt);
 }
 

@@ -5,10 +5,11 @@ namespace quenlor::cli {
 
 inline constexpr int kExitInterrupted = 130;
 
-// While alive, SIGINT marks the verb interrupted and ends the runner's children.
+// While alive, SIGINT marks the verb interrupted and, when endCommands, ends the runner's
+// children (otherwise they run on to their end: a batch lets its boxes finish).
 class InterruptScope {
   public:
-    InterruptScope();
+    explicit InterruptScope(bool endCommands = true);
     ~InterruptScope();
     InterruptScope(const InterruptScope&) = delete;
     InterruptScope& operator=(const InterruptScope&) = delete;

@@ -37,6 +37,7 @@ int main(int argc, char** argv) {
     AddDiscoveryVerbs(app, verbs);
     AddConsoleVerbs(app, verbs);
     AddLedgerVerbs(app, verbs);
+    AddBatchVerbs(app, verbs);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -2,10 +2,10 @@
 #include <memory>
 #include <string>
 
+#include "burn/model_recognition.h"
 #include "burn/model_table.h"
 #include "cli/cli_verbs.h"
 #include "text/terminal_text.h"
-#include "ui/model_recognition.h"
 #include "ui/serial_list_reader.h"
 
 namespace quenlor::cli {
@@ -14,9 +14,9 @@ namespace {
 
 int RunRecognize(const std::string& equipment, const std::string& buildId,
                  const std::string& model) {
-    const int index = ui::RecognizeModel(equipment, buildId, model);
+    const int index = RecognizeModel(equipment, buildId, model);
     if (index < 0 || index >= kModelCount) {
-        std::printf("index: %d\nmodel: unrecognised\n", ui::kModelNotRecognised);
+        std::printf("index: %d\nmodel: unrecognised\n", kModelNotRecognised);
         return kExitFailed;
     }
     const std::string name(ModelTable[static_cast<std::size_t>(index)].Name);

@@ -9,14 +9,10 @@
 #include <thread>
 #include <vector>
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
+#include "cli/cli_scan.h"
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
+#include "cli/progress_bar.h"
 #include "discovery/device_probe.h"
 #include "discovery/ipv4_text.h"
 #include "discovery/scan_plan.h"
@@ -37,14 +33,8 @@ struct ProbeArgs {
 };
 
 struct ScanArgs {
-    std::string Mode = "multi";
-    std::string Start = "192.168.0.100";  // the settings file's defaults
-    std::string End = "192.168.0.110";
-    bool StbOnly = false;
-    int TimeoutMs = kDefaultProbeTimeoutMs;
+    CliScanRequest Scan;
     std::string Format = "table";
-    bool Sequential = false;
-    bool Verbose = false;
 };
 
 // Standard output carries only the result; the probes' diagnostic lines go to standard error
@@ -55,14 +45,6 @@ void RouteDiagnostics(bool verbose) {
     } else {
         SetDiagnosticSink({});
     }
-}
-
-bool StderrIsTerminal() {
-#ifdef _WIN32
-    return _isatty(_fileno(stderr)) != 0;
-#else
-    return isatty(STDERR_FILENO) != 0;
-#endif
 }
 
 std::optional<Ipv4Numbers> ParseAddressOption(const char* name, const std::string& text) {
@@ -107,54 +89,13 @@ int RunProbe(const ProbeArgs& args) {
     return record.Found ? kExitOk : kExitFailed;
 }
 
-// "[#####.....] 12/256" rewritten in place on a terminal.
-class ProgressBar {
-  public:
-    explicit ProgressBar(bool shown) : shown_(shown) {}
-    void SetRange(int maximum) {
-        maximum_ = maximum;
-        Draw();
-    }
-    void Step() {
-        ++position_;
-        Draw();
-    }
-    void Clear() {
-        if (shown_) {
-            std::fputs("\r\033[K", stderr);
-        }
-    }
-    // A line of its own on standard error, the bar drawn again below it.
-    template <typename Say>
-    void Interrupt(Say&& say) {
-        Clear();
-        say();
-        Draw();
-    }
+}  // namespace
 
-  private:
-    void Draw() {
-        if (!shown_ || maximum_ <= 0) {
-            return;
-        }
-        constexpr int kWidth = 40;
-        const int filled = position_ * kWidth / maximum_;
-        std::fprintf(stderr, "\r[%s%s] %d/%d",
-                     std::string(static_cast<std::size_t>(filled), '#').c_str(),
-                     std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), position_,
-                     maximum_);
-        std::fflush(stderr);
-    }
-    bool shown_;
-    int maximum_ = 0;
-    int position_ = 0;
-};
-
-int RunScan(const ScanArgs& args) {
+std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
     const auto start = ParseAddressOption("--start", args.Start);
     const auto end = ParseAddressOption("--end", args.End);
     if (!start || !end) {
-        return kExitUsage;
+        return std::nullopt;
     }
     const int mode = args.Mode == "single"   ? kScanSingle
                      : args.Mode == "switch" ? kScanSwitch
@@ -164,7 +105,7 @@ int RunScan(const ScanArgs& args) {
     RouteDiagnostics(args.Verbose);
 
     std::mutex rowsMutex;
-    std::vector<ScanRow> rows;
+    CliScanResult result;
     ProgressBar bar(StderrIsTerminal());
     ScanEvents events;
     events.OnRange = [&bar](int maximum) { bar.SetRange(maximum); };
@@ -182,34 +123,59 @@ int RunScan(const ScanArgs& args) {
         // adb children share the terminal's Ctrl-C; a record they could not finish is not shown.
         if (!Interrupted()) {
             std::lock_guard<std::mutex> lock(rowsMutex);
-            rows.push_back({number, record});
+            result.Rows.push_back({number, record});
         }
     };
 
     std::optional<InterruptScope> ctrlC(std::in_place);
     Scanner scanner(SystemRunner(), SystemProbes());
     scanner.Start(PlanScanAddresses(mode, range), {args.StbOnly, args.TimeoutMs}, events,
-                  args.Sequential ? ScanStrategy::Sequential : ScanStrategy::Concurrent);
+                  args.Sequential ? ScanStrategy::Sequential : ScanStrategy::Parallel);
     while (scanner.Running() && !Interrupted()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     scanner.Stop();
     scanner.Wait();
-    const bool interrupted = Interrupted();
+    result.Interrupted = Interrupted();
     ctrlC.reset();
     bar.Clear();
-
+    result.ShortOfDescriptors = shortOfDescriptors;
     std::lock_guard<std::mutex> lock(rowsMutex);
-    const std::string text = args.Format == "csv"    ? FormatRowsCsv(rows)
-                             : args.Format == "json" ? FormatRowsJson(rows)
-                                                     : FormatRowsTable(rows);
+    return result;
+}
+
+void AddScanRangeOptions(CLI::App* verb, CliScanRequest& args) {
+    verb->add_option("--mode", args.Mode, "single, multi or switch")
+        ->check(CLI::IsMember({"single", "multi", "switch"}))
+        ->capture_default_str();
+    verb->add_option("--start", args.Start, "Start address")->capture_default_str();
+    verb->add_option("--end", args.End, "End address: only its last number is used")
+        ->capture_default_str();
+    verb->add_flag("--stb-only", args.StbOnly,
+                   "List only hosts that accept TCP port 30306 (instead of an ICMP echo)");
+    verb->add_option("--timeout-ms", args.TimeoutMs, "Time-out of every reachability probe")
+        ->check(CLI::Range(1, 60000))
+        ->capture_default_str();
+    verb->add_flag("--verbose", args.Verbose, "The probes' diagnostic lines on stderr");
+}
+
+namespace {
+
+int RunScan(const ScanArgs& args) {
+    const std::optional<CliScanResult> scan = ScanForCli(args.Scan);
+    if (!scan) {
+        return kExitUsage;
+    }
+    const std::string text = args.Format == "csv"    ? FormatRowsCsv(scan->Rows)
+                             : args.Format == "json" ? FormatRowsJson(scan->Rows)
+                                                     : FormatRowsTable(scan->Rows);
     std::fputs(text.c_str(), stdout);
     std::fflush(stdout);
-    if (interrupted) {
+    if (scan->Interrupted) {
         std::fputs("quenlor-cli: scan interrupted; the rows found so far are listed\n", stderr);
         return kExitInterrupted;
     }
-    return shortOfDescriptors ? kExitFailed : kExitOk;
+    return scan->ShortOfDescriptors ? kExitFailed : kExitOk;
 }
 
 }  // namespace
@@ -235,23 +201,12 @@ void AddDiscoveryVerbs(CLI::App& app, VerbTable& verbs) {
         "scan",
         "Scan a single address, a range or the switch pattern and list what answered; "
         "Ctrl-C stops, lists the rows found so far and exits with 130");
-    scan->add_option("--mode", scanArgs.Mode, "single, multi or switch")
-        ->check(CLI::IsMember({"single", "multi", "switch"}))
-        ->capture_default_str();
-    scan->add_option("--start", scanArgs.Start, "Start address")->capture_default_str();
-    scan->add_option("--end", scanArgs.End, "End address: only its last number is used")
-        ->capture_default_str();
-    scan->add_flag("--stb-only", scanArgs.StbOnly,
-                   "List only hosts that accept TCP port 30306 (instead of an ICMP echo)");
-    scan->add_option("--timeout-ms", scanArgs.TimeoutMs, "Time-out of every reachability probe")
-        ->check(CLI::Range(1, 60000))
-        ->capture_default_str();
+    AddScanRangeOptions(scan, scanArgs.Scan);
     scan->add_option("--format", scanArgs.Format, "table, csv or json")
         ->check(CLI::IsMember({"table", "csv", "json"}))
         ->capture_default_str();
-    scan->add_flag("--sequential", scanArgs.Sequential,
+    scan->add_flag("--sequential", scanArgs.Scan.Sequential,
                    "Probe one address after the other instead of many at once");
-    scan->add_flag("--verbose", scanArgs.Verbose, "The probes' diagnostic lines on stderr");
     verbs.Add(scan, [] { return RunScan(scanArgs); });
 }
 

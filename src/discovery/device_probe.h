@@ -44,8 +44,9 @@ bool AnswersFirstStage(const std::string& address, const ProbeOptions& options, 
 // The first of kAdbPorts that accepts a connection, probing no port after it; 0 when none.
 int FindAdbPort(const std::string& address, const ProbeOptions& options, Prober& prober);
 
-// The adb stage for an address whose ADB port is known: sets Port, drops every connection
-// of the client, connects, and when that worked reads the three properties.
+// The adb stage for an address whose ADB port is known: sets Port, drops this box's own
+// connection (never the others' of a shared adb server, nor those of boxes identified at the
+// same time), connects, and when that worked reads the three properties.
 void IdentifyBox(DeviceRecord& record, int port, CommandRunner& runner);
 
 }  // namespace quenlor

@@ -53,4 +53,14 @@ LedgerRecord MakeBurnRecord(const WriteRequest& request, const WriteResult& resu
     return record;
 }
 
+std::optional<std::string> ReserveUnburnt(Ledger& ledger) {
+    for (;;) {
+        std::optional<std::string> serial = ledger.ReserveNext();
+        if (!serial || !ledger.FindSucceeded(*serial)) {
+            return serial;
+        }
+        ledger.MarkBurnt(*serial);
+    }
+}
+
 }  // namespace quenlor::ledger

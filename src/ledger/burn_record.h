@@ -2,6 +2,7 @@
 // One burn attempt as the ledger records it, built from the write command's request and
 // result, shared by the window and the command-line tool.
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "burn/write_command.h"
@@ -16,5 +17,10 @@ std::string VerificationName(Verification check);
 LedgerRecord MakeBurnRecord(const WriteRequest& request, const WriteResult& result,
                             const std::string& bench, std::chrono::system_clock::time_point time,
                             bool reuse);
+
+// Takes the next free serial from the pool; one that a record shows burnt (typed by hand on
+// another bench, say) is taken out of the pool instead of handed to a second box. Nothing when
+// none is free. Throws LedgerError.
+std::optional<std::string> ReserveUnburnt(Ledger& ledger);
 
 }  // namespace quenlor::ledger

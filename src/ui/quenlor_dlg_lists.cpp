@@ -2,8 +2,8 @@
 // import and pick.
 #include <string>
 
+#include "burn/model_recognition.h"
 #include "ui/address_text.h"
-#include "ui/model_recognition.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui {

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -108,6 +109,30 @@ TEST(RunCommand, OnlyStandardDescriptorsReachTheChild) {
     ASSERT_GE(stray, 0);
     EXPECT_EQ(RunCommand(ChildProgram() + " fds"), "0 1 2 \n");
     ::close(stray);
+}
+
+// The process group a child ran in, read from its own /proc entry (after the name: state,
+// parent, group).
+long ChildGroup(const RunOptions& options) {
+    const std::string stat = RunCommandEx("cat /proc/self/stat", options).Output;
+    const std::size_t close = stat.rfind(')');
+    if (close == std::string::npos) {
+        return -1;
+    }
+    char state = 0;
+    long parent = 0;
+    long group = -1;
+    std::sscanf(stat.c_str() + close + 1, " %c %ld %ld", &state, &parent, &group);
+    return group;
+}
+
+TEST(RunCommand, AChildCanBeKeptFromTheTerminalsInterrupt) {
+    RunOptions own;
+    own.OwnProcessGroup = true;
+    const long group = ChildGroup(own);
+    EXPECT_GT(group, 0);
+    EXPECT_NE(group, static_cast<long>(::getpgrp()));
+    EXPECT_EQ(ChildGroup(RunOptions{}), static_cast<long>(::getpgrp()));
 }
 
 class ScratchFolder : public ::testing::Test {

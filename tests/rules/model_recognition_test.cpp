@@ -1,4 +1,4 @@
-#include "ui/model_recognition.h"
+#include "burn/model_recognition.h"
 
 #include <gtest/gtest.h>
 

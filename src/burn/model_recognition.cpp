@@ -1,10 +1,10 @@
-#include "ui/model_recognition.h"
+#include "burn/model_recognition.h"
 
 #include <array>
 
 #include "burn/model_table.h"
 
-namespace quenlor::ui {
+namespace quenlor {
 
 namespace {
 
@@ -108,4 +108,4 @@ int RecognizeModel(std::string_view equipment, std::string_view buildId, std::st
     return kModelNotRecognised;
 }
 
-}  // namespace quenlor::ui
+}  // namespace quenlor

@@ -2,7 +2,7 @@
 // Which model a scanned box is, from the three texts it reported.
 #include <string_view>
 
-namespace quenlor::ui {
+namespace quenlor {
 
 inline constexpr int kModelNotRecognised = 99;  // outside ModelTable, never used as an index
 
@@ -10,4 +10,4 @@ inline constexpr int kModelNotRecognised = 99;  // outside ModelTable, never use
 // order), or kModelNotRecognised. Pure.
 int RecognizeModel(std::string_view equipment, std::string_view buildId, std::string_view model);
 
-}  // namespace quenlor::ui
+}  // namespace quenlor

@@ -1,0 +1,195 @@
+#include "batch/batch_burn.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "burn/model_recognition.h"
+#include "burn/write_command.h"
+#include "ledger/burn_record.h"
+
+namespace quenlor::batch {
+namespace {
+
+constexpr const char* kDetailUnrecognised = "型号未识别";
+constexpr const char* kDetailStopped = "已停止";
+constexpr const char* kDetailPoolEmpty = "串号已用完";
+
+class BatchRun {
+  public:
+    BatchRun(const BatchOptions& options, const BatchDependencies& deps, const BatchEvents& events)
+        : options_(options), deps_(deps), events_(events) {}
+
+    BatchReport Run(const std::vector<DeviceRecord>& boxes) {
+        report_.Boxes.resize(boxes.size());
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            BoxResult& box = report_.Boxes[i];
+            box.Box = boxes[i];
+            const int index = RecognizeModel(boxes[i].Equipment, boxes[i].BuildId, boxes[i].Model);
+            if (index == kModelNotRecognised) {
+                box.State = BoxState::Unrecognised;
+            } else {
+                box.ModelIndex = index;
+            }
+        }
+        std::vector<std::thread> threads;
+        for (std::size_t i = 0; i < boxes.size(); ++i) {
+            if (report_.Boxes[i].State == BoxState::Unrecognised || report_.PoolRanOut) {
+                continue;
+            }
+            WaitForSlot();
+            if (StopRequested()) {
+                report_.Stopped = true;
+                break;
+            }
+            std::optional<std::string> serial = TakeSerial(report_.Boxes[i]);
+            if (!serial) {
+                continue;
+            }
+            {
+                std::lock_guard<std::mutex> lock(slotMutex_);
+                ++running_;
+            }
+            threads.emplace_back([this, i, taken = std::move(*serial)] { Burn(i, taken); });
+        }
+        for (std::thread& thread : threads) {
+            thread.join();
+        }
+        for (BoxResult& box : report_.Boxes) {
+            if (box.State == BoxState::Unrecognised) {
+                box.Detail = kDetailUnrecognised;
+            } else if (box.State == BoxState::NotStarted) {
+                box.Detail = report_.Stopped ? kDetailStopped : kDetailPoolEmpty;
+            }
+        }
+        return std::move(report_);
+    }
+
+  private:
+    bool StopRequested() const { return deps_.Stop != nullptr && deps_.Stop->load(); }
+
+    void WaitForSlot() {
+        std::unique_lock<std::mutex> lock(slotMutex_);
+        slotFreed_.wait(lock, [&] { return running_ < std::max(1, options_.Jobs); });
+    }
+
+    std::chrono::system_clock::time_point Now() const {
+        return deps_.Clock ? deps_.Clock() : std::chrono::system_clock::now();
+    }
+
+    // Nothing when the pool is empty (the batch then starts no further box) or cannot be read
+    // (this box fails, saying why).
+    std::optional<std::string> TakeSerial(BoxResult& box) {
+        std::lock_guard<std::mutex> lock(ledgerMutex_);
+        try {
+            std::optional<std::string> serial = ledger::ReserveUnburnt(deps_.Ledger);
+            if (!serial) {
+                report_.PoolRanOut = true;
+            }
+            return serial;
+        } catch (const ledger::LedgerError& e) {
+            box.State = BoxState::Failed;
+            box.Detail = std::string("串号池不可用: ") + e.what();
+            return std::nullopt;
+        }
+    }
+
+    void Burn(std::size_t index, const std::string& serial) {
+        BoxResult& box = report_.Boxes[index];
+        box.Serial = serial;
+        if (events_.OnStarted) {
+            events_.OnStarted(index, box);
+        }
+        WriteRequest request;
+        request.SerialText = serial;
+        request.Address = box.Box.Address;
+        request.ModelIndex = box.ModelIndex;
+        request.Verify = options_.Verify;
+        // The restart runs here, on this box's own thread, so the batch ends only once every
+        // box has been sent its restart lines.
+        const WriteResult result =
+            RunWriteCommand(request, WriteDependencies{deps_.Runner, deps_.Probes, {}, {}});
+        const bool succeeded = result.Outcome == WriteOutcome::Succeeded;
+        if (succeeded && options_.Reboot) {
+            RestartBox(deps_.Runner, BurnEndpoint(request));
+        }
+        box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
+        box.Check = result.Check;
+        box.Detail = result.Detail;
+        Record(box, request, result, succeeded);
+        if (events_.OnFinished) {
+            events_.OnFinished(index, box);
+        }
+        {
+            std::lock_guard<std::mutex> lock(slotMutex_);
+            --running_;
+        }
+        slotFreed_.notify_one();
+    }
+
+    void Record(BoxResult& box, const WriteRequest& request, const WriteResult& result,
+                bool succeeded) {
+        const ledger::LedgerRecord record =
+            ledger::MakeBurnRecord(request, result, options_.Bench, Now(), false);
+        box.Mac = record.Mac;
+        std::lock_guard<std::mutex> lock(ledgerMutex_);
+        try {
+            deps_.Ledger.AddRecord(
+                record, succeeded ? ledger::PoolChange::MarkBurnt : ledger::PoolChange::Release);
+            box.Recorded = true;
+        } catch (const ledger::LedgerError& e) {
+            // The burn's outcome stands; its serial stays reserved until the reservation
+            // expires, so it is handed to no other box meanwhile.
+            box.Detail += (box.Detail.empty() ? "" : "; ") + std::string("未记录: ") + e.what();
+        }
+    }
+
+    const BatchOptions& options_;
+    const BatchDependencies& deps_;
+    const BatchEvents& events_;
+    BatchReport report_;
+    std::mutex ledgerMutex_;
+    std::mutex slotMutex_;
+    std::condition_variable slotFreed_;
+    int running_ = 0;  // guarded by slotMutex_
+};
+
+}  // namespace
+
+BatchReport RunBatch(const std::vector<DeviceRecord>& boxes, const BatchOptions& options,
+                     const BatchDependencies& deps, const BatchEvents& events) {
+    BatchRun run(options, deps, events);
+    return run.Run(boxes);
+}
+
+const char* BoxStateText(BoxState state) {
+    switch (state) {
+        case BoxState::Unrecognised:
+            return "未识别";
+        case BoxState::NotStarted:
+            return "未开始";
+        case BoxState::Succeeded:
+            return "成功";
+        case BoxState::Failed:
+            break;
+    }
+    return "失败";
+}
+
+const char* BoxStateName(BoxState state) {
+    switch (state) {
+        case BoxState::Unrecognised:
+            return "unrecognised";
+        case BoxState::NotStarted:
+            return "not-started";
+        case BoxState::Succeeded:
+            return "succeeded";
+        case BoxState::Failed:
+            break;
+    }
+    return "failed";
+}
+
+}  // namespace quenlor::batch

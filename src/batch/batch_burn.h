@@ -1,0 +1,77 @@
+#pragma once
+// Burns every recognised box of a scan, each with the next free serial of the pool and its
+// model's recipe, several boxes at once. Each box's lines reach that box alone (the burn's
+// targeted sender), so one box's failure touches no other; a failed box's serial goes back to
+// the pool. A stop request starts no further box and lets the running ones finish.
+#include <atomic>
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "burn/burn_serial.h"
+#include "discovery/device_probe.h"
+#include "ledger/ledger.h"
+#include "link/command_runner.h"
+#include "link/probes.h"
+
+namespace quenlor::batch {
+
+inline constexpr int kDefaultBatchJobs = 8;
+
+enum class BoxState {
+    Unrecognised,  // no model matched what the box reported: skipped
+    NotStarted,    // a stop request, or the pool ran out, came before its turn
+    Succeeded,
+    Failed,
+};
+
+struct BoxResult {
+    DeviceRecord Box;
+    int ModelIndex = -1;  // -1 when not recognised
+    BoxState State = BoxState::NotStarted;
+    std::string Serial;  // empty when none was taken
+    std::string Mac;     // taken from the serial
+    Verification Check = Verification::Off;
+    std::string Detail;     // the operator's second line (the failed step, the read-back's finding)
+    bool Recorded = false;  // the ledger holds a record of this box's burn
+};
+
+struct BatchOptions {
+    int Jobs = kDefaultBatchJobs;  // boxes burnt at once (at least 1)
+    bool Verify = true;
+    bool Reboot = false;  // restart each box after its successful burn
+    std::string Bench;    // the records' bench name
+};
+
+struct BatchEvents {
+    // From the thread that runs the box; index into the boxes given. Calls may overlap.
+    std::function<void(std::size_t index, const BoxResult& box)> OnStarted;
+    std::function<void(std::size_t index, const BoxResult& box)> OnFinished;
+};
+
+struct BatchDependencies {
+    CommandRunner& Runner;  // shared by the boxes' threads
+    Prober& Probes;
+    ledger::Ledger& Ledger;  // called by one thread at a time
+    ledger::Clock Clock;     // the records' time; the system's when empty
+    // Set by another thread to stop starting boxes; may be null.
+    const std::atomic<bool>* Stop = nullptr;
+};
+
+struct BatchReport {
+    std::vector<BoxResult> Boxes;  // one per box given, in the same order
+    bool PoolRanOut = false;       // a recognised box found no free serial
+    bool Stopped = false;          // a stop request left boxes not started
+};
+
+// Every box given is reported, in the order given; serials are taken in that order.
+BatchReport RunBatch(const std::vector<DeviceRecord>& boxes, const BatchOptions& options,
+                     const BatchDependencies& deps, const BatchEvents& events = {});
+
+// "成功", "失败", "未识别", "未开始": the state as the operator reads it.
+const char* BoxStateText(BoxState state);
+// "succeeded", "failed", "unrecognised", "not-started": the state in reports.
+const char* BoxStateName(BoxState state);
+
+}  // namespace quenlor::batch

@@ -1,0 +1,37 @@
+#pragma once
+// The scan as the command-line tool runs it (scan, batch): the range options, a progress bar
+// on a terminal, Ctrl-C stopping it with the rows found so far.
+#include <CLI/CLI.hpp>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "discovery/device_probe.h"
+#include "discovery/scan_report.h"
+
+namespace quenlor::cli {
+
+struct CliScanRequest {
+    std::string Mode = "multi";
+    std::string Start = "192.168.0.100";  // the settings file's defaults
+    std::string End = "192.168.0.110";
+    bool StbOnly = false;
+    int TimeoutMs = kDefaultProbeTimeoutMs;
+    bool Sequential = false;
+    bool Verbose = false;
+};
+
+struct CliScanResult {
+    std::vector<ScanRow> Rows;
+    bool Interrupted = false;         // Ctrl-C stopped it
+    bool ShortOfDescriptors = false;  // said on standard error already
+};
+
+// --mode, --start, --end, --stb-only, --timeout-ms, --verbose.
+void AddScanRangeOptions(CLI::App* verb, CliScanRequest& args);
+
+// Nothing when an address option is malformed (said on standard error).
+std::optional<CliScanResult> ScanForCli(const CliScanRequest& args);
+
+}  // namespace quenlor::cli

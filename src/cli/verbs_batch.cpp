@@ -1,0 +1,192 @@
+// batch: scans like scan, then burns every recognised box with the next free serial of the
+// ledger's pool, several boxes at once, and prints one row per box.
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "batch/batch_burn.h"
+#include "batch/batch_report.h"
+#include "burn/model_recognition.h"
+#include "burn/model_table.h"
+#include "burn/recipes.h"
+#include "cli/burn_ledger.h"
+#include "cli/cli_scan.h"
+#include "cli/cli_verbs.h"
+#include "cli/interrupt.h"
+#include "cli/progress_bar.h"
+#include "ledger/ledger_text.h"
+#include "link/command_runner.h"
+#include "link/probes.h"
+#include "settings/settings.h"
+
+namespace quenlor::cli {
+namespace {
+
+struct BatchArgs {
+    CliScanRequest Scan;
+    bool Reboot = false;
+    int Jobs = batch::kDefaultBatchJobs;
+    bool NoVerify = false;
+    bool DryRun = false;
+    std::string Format = "table";
+    std::string Ledger;
+};
+
+// Every adb child in a process group of its own: the terminal's Ctrl-C then stops the batch
+// from starting boxes, but does not cut a running box's burn in half.
+class ShieldedRunner final : public CommandRunner {
+  public:
+    CommandResult Run(const std::string& commandLine) override {
+        return RunWith(commandLine, RunOptions{});
+    }
+    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+        RunOptions shielded = options;
+        shielded.OwnProcessGroup = true;
+        return SystemRunner().RunWith(commandLine, shielded);
+    }
+};
+
+std::string Format(const std::vector<batch::BoxResult>& boxes, const std::string& format) {
+    return format == "csv"    ? batch::FormatBatchCsv(boxes)
+           : format == "json" ? batch::FormatBatchJson(boxes)
+                              : batch::FormatBatchTable(boxes);
+}
+
+// The boxes of the scan: rows with an ADB port (a host that only answers the echo is none).
+std::vector<DeviceRecord> BoxesOf(const std::vector<ScanRow>& rows) {
+    std::vector<DeviceRecord> boxes;
+    for (const ScanRow& row : rows) {
+        if (!row.Record.Port.empty()) {
+            boxes.push_back(row.Record);
+        }
+    }
+    return boxes;
+}
+
+// What would be burnt, touching neither a box nor the ledger.
+int DryRun(const std::vector<DeviceRecord>& boxes, const std::string& format) {
+    std::vector<batch::BoxResult> rows;
+    for (const DeviceRecord& box : boxes) {
+        batch::BoxResult row;
+        row.Box = box;
+        const int index = RecognizeModel(box.Equipment, box.BuildId, box.Model);
+        if (index == kModelNotRecognised) {
+            row.State = batch::BoxState::Unrecognised;
+            row.Detail = "型号未识别";
+        } else {
+            row.ModelIndex = index;
+            row.Detail = "dry run: recipe " + std::to_string(RecipeForModel(index)) + ", port " +
+                         std::to_string(RecipePort(RecipeForModel(index)));
+        }
+        rows.push_back(row);
+    }
+    std::fputs(Format(rows, format).c_str(), stdout);
+    return kExitOk;
+}
+
+int RunBatchVerb(const BatchArgs& args) {
+    const std::optional<CliScanResult> scan = ScanForCli(args.Scan);
+    if (!scan) {
+        return kExitUsage;
+    }
+    const std::vector<DeviceRecord> boxes = BoxesOf(scan->Rows);
+    if (scan->Interrupted) {
+        std::fputs(Format({}, args.Format).c_str(), stdout);
+        std::fputs("quenlor-cli: batch interrupted during the scan; nothing burnt\n", stderr);
+        return kExitInterrupted;
+    }
+    if (args.DryRun) {
+        return DryRun(boxes, args.Format);
+    }
+    const std::unique_ptr<ledger::Ledger> ledger = OpenLedgerOrSay(args.Ledger);
+    if (!ledger) {
+        std::fputs("quenlor-cli: batch: nothing burnt\n", stderr);
+        return kExitFailed;
+    }
+    if (!ledger->HasPool()) {
+        std::fputs("quenlor-cli: batch: this ledger keeps no serial pool\n", stderr);
+        return kExitFailed;
+    }
+
+    std::mutex barMutex;
+    ProgressBar bar(StderrIsTerminal());
+    batch::BatchEvents events;
+    events.OnFinished = [&](std::size_t, const batch::BoxResult&) {
+        std::lock_guard<std::mutex> lock(barMutex);
+        bar.Step();
+    };
+    bar.SetRange(static_cast<int>(boxes.size()));
+
+    batch::BatchOptions options;
+    options.Jobs = args.Jobs;
+    options.Verify = !args.NoVerify;
+    options.Reboot = args.Reboot;
+    options.Bench = ledger::BenchName(kConfigFileName);
+
+    ShieldedRunner runner;
+    std::atomic<bool> stop{false};
+    std::atomic<bool> finished{false};
+    const InterruptScope ctrlC(false);
+    std::thread watcher([&] {
+        while (!finished.load()) {
+            if (Interrupted()) {
+                stop.store(true);
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+    });
+    const batch::BatchReport report =
+        batch::RunBatch(boxes, options, {runner, SystemProbes(), *ledger, {}, &stop}, events);
+    finished.store(true);
+    watcher.join();
+    bar.Clear();
+
+    std::fputs(Format(report.Boxes, args.Format).c_str(), stdout);
+    std::fflush(stdout);
+    bool anyFailed = false;
+    for (const batch::BoxResult& box : report.Boxes) {
+        anyFailed = anyFailed || box.State == batch::BoxState::Failed;
+    }
+    if (Interrupted()) {
+        std::fputs("quenlor-cli: batch interrupted; the boxes under way were finished\n", stderr);
+        return kExitInterrupted;
+    }
+    if (report.PoolRanOut) {
+        std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
+    }
+    // A failed box outranks an empty pool: it is the one an operator must go back to.
+    if (anyFailed || scan->ShortOfDescriptors) {
+        return kExitFailed;
+    }
+    return report.PoolRanOut ? kExitPoolEmpty : kExitOk;
+}
+
+}  // namespace
+
+void AddBatchVerbs(CLI::App& app, VerbTable& verbs) {
+    static BatchArgs args;
+    CLI::App* verb = app.add_subcommand(
+        "batch",
+        "Scan, then burn every recognised box with the next free serial of the pool, several "
+        "at once; one row per box. Exit 0 when all succeeded, 1 when any failed, 4 when the "
+        "pool ran out; Ctrl-C starts no further box, lets the running ones finish, exits 130");
+    AddScanRangeOptions(verb, args.Scan);
+    verb->add_flag("--reboot", args.Reboot, "Restart each box after its successful burn");
+    verb->add_option("--jobs", args.Jobs, "Boxes burnt at once")
+        ->check(CLI::Range(1, 64))
+        ->capture_default_str();
+    verb->add_flag("--no-verify", args.NoVerify, "Do not read back what was written");
+    verb->add_flag("--dry-run", args.DryRun,
+                   "Scan and list what would be burnt; no box or ledger is touched");
+    verb->add_option("--format", args.Format, "table, csv or json")
+        ->check(CLI::IsMember({"table", "csv", "json"}))
+        ->capture_default_str();
+    AddLedgerLocationOption(verb, args.Ledger);
+    verbs.Add(verb, [] { return RunBatchVerb(args); });
+}
+
+}  // namespace quenlor::cli

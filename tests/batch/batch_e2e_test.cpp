@@ -1,0 +1,141 @@
+// quenlor-cli batch through the real adb client against a bench of simulated boxes of mixed
+// models, one of which drops the link at its second line. Addresses 127.0.143.x are this
+// test's own.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <map>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "burn/model_table.h"
+#include "burn/recipes.h"
+#include "cli_process.h"
+#include "ledger/ledger.h"
+#include "simulated_boxes.h"
+#include "temp_folder.h"
+#include "test_adb_server.h"
+
+namespace quenlor {
+namespace {
+
+using test::BoxSpec;
+
+std::string At(int host) {
+    return "127.0.143." + std::to_string(host);
+}
+
+BoxSpec Box(int host, const std::string& equipment, const std::string& model) {
+    BoxSpec box;
+    box.Address = At(host);
+    box.Ports = {RecipePort(RecipeForModel(FindModel(model)))};
+    box.Equipment = equipment;
+    box.Model = model;
+    return box;
+}
+
+std::vector<std::string> Fields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::stringstream in(line);
+    for (std::string field; fields.size() < 7 && std::getline(in, field, ',');) {
+        fields.push_back(field);
+    }
+    std::string rest;
+    std::getline(in, rest);
+    fields.push_back(rest);
+    return fields;
+}
+
+TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
+    test::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    // Four models with three ports and four recipes. The last box, started after every other,
+    // drops the link at its second line, so no later box of the batch takes its serial back.
+    const std::vector<std::pair<std::string, std::string>> models = {
+        {"HG680V", "HG680V"},
+        {"MGV2000-U_HN", "MGV2000-U_HN"},
+        {"xM301H_U_HNx", "M301H_U_HN"},
+        {"EC6108V9", "EC6108V9"}};
+    std::vector<BoxSpec> specs;
+    for (int host = 1; host <= 12; ++host) {
+        const auto& [equipment, model] = models[static_cast<std::size_t>(host - 1) % 4];
+        specs.push_back(Box(host, equipment, model));
+    }
+    specs[11].DropOn = "seek=$((0x54))";  // EC6108V9: the second of its two lines
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+
+    const std::string db = (folder.Path() / "ledger.db").string();
+    const std::string list = (folder.Path() / "serials.txt").string();
+    {
+        std::ofstream out(list);
+        for (int n = 10; n < 30; ++n) {
+            out << "00112233445566778899AABBCCDDEE" << n << "\n";
+        }
+    }
+    const std::string dir = folder.Path().string();
+    ASSERT_EQ(test::RunCli({"pool", "import", list, "--ledger", db}, dir).ExitCode, 0);
+
+    const test::CliResult run = test::RunCli({"batch", "--start", At(1), "--end", At(13),
+                                              "--format", "csv", "--ledger", db, "--jobs", "4"},
+                                             dir);
+    EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
+    std::stringstream lines(run.Out);
+    std::string line;
+    std::getline(lines, line);
+    EXPECT_EQ(line, "address,port,model,serial,mac,outcome,verification,detail");
+    std::map<std::string, std::vector<std::string>> rows;
+    while (std::getline(lines, line)) {
+        const auto fields = Fields(line);
+        rows[fields[0]] = fields;
+    }
+    ASSERT_EQ(rows.size(), 12u) << run.Out;  // the 13th address has no ADB port
+
+    std::set<std::string> serials;
+    std::string droppedSerial;
+    for (std::size_t box = 0; box < 12; ++box) {
+        SCOPED_TRACE(At(static_cast<int>(box) + 1));
+        const auto& row = rows[At(static_cast<int>(box) + 1)];
+        ASSERT_EQ(row.size(), 8u);
+        EXPECT_EQ(row[2], specs[box].Model);
+        if (box == 11) {
+            EXPECT_EQ(row[5], "failed");
+            EXPECT_NE(row[7].find("第 2 行"), std::string::npos) << row[7];
+            droppedSerial = row[3];
+            continue;
+        }
+        EXPECT_EQ(row[5], "succeeded");
+        EXPECT_EQ(row[6], "verified");
+        EXPECT_TRUE(serials.insert(row[3]).second) << "serial twice: " << row[3];
+        // The bytes on the box itself, where the model keeps the serial as it is.
+        const std::string& model = specs[box].Model;
+        if (model == "EC6108V9") {
+            EXPECT_EQ(boxes.PartitionBytes(box, "mmcblk0p4", 84, 32), row[3]);
+        } else if (model == "HG680V") {
+            EXPECT_EQ(boxes.PartitionBytes(box, "mmcblk0p11", 408, 32), row[3]);
+        } else if (model == "MGV2000-U_HN") {
+            EXPECT_EQ(boxes.StoredKey(box, "unifykeys", "usid"), row[3] + "\n");
+        }
+    }
+    EXPECT_EQ(serials.size(), 11u);
+    EXPECT_EQ(serials.count(droppedSerial), 0u);
+
+    const auto ledger = ledger::OpenLedger(db);
+    const std::vector<ledger::LedgerRecord> records = ledger->RecordsSince("");
+    EXPECT_EQ(records.size(), 12u);
+    const ledger::PoolCounts counts = ledger->Counts();
+    EXPECT_EQ(counts.Burnt, 11);
+    EXPECT_EQ(counts.Reserved, 0);
+    EXPECT_EQ(counts.Free, 9);
+    EXPECT_EQ(ledger->Marks({droppedSerial}),
+              std::vector<ledger::SerialMark>{ledger::SerialMark::Failed});
+    // The dropped box's serial is free again: the pool hands it out before the untouched ones.
+    EXPECT_EQ(ledger->ReserveNext(), droppedSerial);
+}
+
+}  // namespace
+}  // namespace quenlor
