@@ -24,6 +24,9 @@ struct Utf8Step {
 };
 Utf8Step DecodeUtf8(std::string_view text);
 
+// Appends the code point as UTF-8 (one to four bytes).
+void AppendUtf8(std::string& out, char32_t c);
+
 // A value on one terminal line: "\\" as "\\\\"; CR, LF and TAB as "\\r", "\\n", "\\t"; other
 // unsafe characters below U+0080 as "\\x1b", from U+0080 on as "\\u009b" or "\\u202e"; bytes
 // that are not well-formed UTF-8 as "\\xff". Everything else passes unchanged, so the result
