@@ -142,7 +142,12 @@ std::string JsonStringLiteral(std::string_view value) {
         }
         return true;
     };
-    return "\"" + Rewrite(value, escape) + "\"";
+    // Built in place: GCC 12 at -O3 takes "\"" + text + "\"" for an overlapping copy
+    // (-Wrestrict).
+    std::string literal = "\"";
+    literal += Rewrite(value, escape);
+    literal += '"';
+    return literal;
 }
 
 std::size_t DisplayWidth(std::string_view text) {
