@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "batch/batch_burn.h"
+#include "bench_timing.h"
 #include "burn/model_table.h"
 #include "burn/write_command.h"
 #include "discovery/scanner.h"
@@ -28,17 +29,6 @@ constexpr int kRounds = 3;
 
 std::string At(int host) {
     return "127.0.144." + std::to_string(host);
-}
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
 }
 
 // Seconds for a scan of the /24, and how many rows named a model.
