@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench_timing.h"
 #include "burn/burn_serial.h"
 #include "burn/recipes.h"
 #include "link/command_runner.h"
@@ -29,17 +30,6 @@ class RecordingRunner final : public CommandRunner {
     }
     std::vector<std::string> Lines;
 };
-
-double Seconds(const std::function<void()>& work) {
-    const auto start = std::chrono::steady_clock::now();
-    work();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-double Median(std::vector<double> values) {
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 struct Figures {
     double Burn = 0;

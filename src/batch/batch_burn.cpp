@@ -164,20 +164,6 @@ BatchReport RunBatch(const std::vector<DeviceRecord>& boxes, const BatchOptions&
     return run.Run(boxes);
 }
 
-const char* BoxStateText(BoxState state) {
-    switch (state) {
-        case BoxState::Unrecognised:
-            return "未识别";
-        case BoxState::NotStarted:
-            return "未开始";
-        case BoxState::Succeeded:
-            return "成功";
-        case BoxState::Failed:
-            break;
-    }
-    return "失败";
-}
-
 const char* BoxStateName(BoxState state) {
     switch (state) {
         case BoxState::Unrecognised:

@@ -69,8 +69,6 @@ struct BatchReport {
 BatchReport RunBatch(const std::vector<DeviceRecord>& boxes, const BatchOptions& options,
                      const BatchDependencies& deps, const BatchEvents& events = {});
 
-// "成功", "失败", "未识别", "未开始": the state as the operator reads it.
-const char* BoxStateText(BoxState state);
 // "succeeded", "failed", "unrecognised", "not-started": the state in reports.
 const char* BoxStateName(BoxState state);
 

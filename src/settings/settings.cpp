@@ -35,6 +35,8 @@ Settings LoadSettingsFrom(const std::string& path) {
     s.CurrentModel = GetProfileInt(text, kSettingsSection, "CurrentModel", defaults.CurrentModel);
     s.VerifyAfterWrite =
         GetProfileInt(text, kSettingsSection, "VerifyAfterWrite", defaults.VerifyAfterWrite);
+    s.ParallelProbe =
+        GetProfileInt(text, kSettingsSection, "ParallelProbe", defaults.ParallelProbe);
     s.ReadError = RefusedFileText(path, file.Status, kSettingsFileLimit);
     s.SerialList =
         GetProfileString(text, kSettingsSection, "SerialList", defaults.SerialList, kPathCapacity);

@@ -21,6 +21,9 @@ struct Settings {
     // Read back what a burn wrote before calling it done. Only the operator (by hand or with
     // "quenlor-cli settings set") writes it; the window only reads it.
     int VerifyAfterWrite = 1;
+    // The window's scan identifies many boxes through adb at once (as quenlor-cli scan does)
+    // instead of one at a time. Only the operator's hand or "settings set" writes it.
+    int ParallelProbe = 0;
     // Why config.ini was not read although something lies there (not a regular file, or too
     // large), for the operator; the values are then the defaults. Empty otherwise, also for a
     // missing or unreadable file, which read as defaults without a word.

@@ -36,7 +36,7 @@ class ScanService {
     virtual ~ScanService() = default;
     // Events arrive on a worker thread, as Scanner delivers them. False when refused.
     virtual bool Start(std::vector<std::string> addresses, const ProbeOptions& options,
-                       ScanEvents events) = 0;
+                       ScanEvents events, ScanStrategy strategy) = 0;
     // Returns promptly; no event is delivered after it returns.
     virtual void Stop() = 0;
 };

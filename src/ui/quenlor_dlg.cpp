@@ -58,6 +58,7 @@ void CQuenlorDlg::OnInitDialog() {
     const Settings stored = services_.Settings->Load();
     RebootAfterWrite = stored.reboot != 0;
     VerifyAfterWrite = stored.VerifyAfterWrite != 0;
+    ParallelProbe = stored.ParallelProbe != 0;
     StbOnlyChecked = stored.filter != 0;
     TimeOutText = stored.TimeOut;
     ScanModeChoice = stored.MultiIP;

@@ -104,6 +104,7 @@ class CQuenlorDlg {
     std::string TimeOutText;
     std::string SerialText;
     bool RebootAfterWrite = false;
+    bool ParallelProbe = false;    // from the settings only, as VerifyAfterWrite
     bool VerifyAfterWrite = true;  // from the settings only: the window has no control for it
     bool StbOnlyChecked = false;
     int ScanModeChoice = 0;

@@ -102,7 +102,8 @@ void CQuenlorDlg::StartScan(std::vector<std::string> addresses, const ProbeOptio
     scanRunning_ = true;
     view_.SetText(kIdScanButton, kStopCaption);
     ShowScanProgress();
-    if (!services_.Scans->Start(std::move(addresses), options, std::move(events))) {
+    const ScanStrategy strategy = ParallelProbe ? ScanStrategy::Parallel : ScanStrategy::Concurrent;
+    if (!services_.Scans->Start(std::move(addresses), options, std::move(events), strategy)) {
         view_.SetProgressPos(kIdScanProgress, 0);
         FinishScan(generation, false);
     }

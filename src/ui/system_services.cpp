@@ -41,14 +41,14 @@ class FileSettingsStore final : public SettingsStore {
 class SystemScanService final : public ScanService {
   public:
     SystemScanService() : scanner_(SystemRunner(), SystemProbes()) {}
-    bool Start(std::vector<std::string> addresses, const ProbeOptions& options,
-               ScanEvents events) override {
+    bool Start(std::vector<std::string> addresses, const ProbeOptions& options, ScanEvents events,
+               ScanStrategy strategy) override {
         if (scanner_.Running()) {
             // The dialog starts a scan only after the last one reported its end; the worker
             // may still be returning.
             scanner_.Wait();
         }
-        return scanner_.Start(std::move(addresses), options, std::move(events));
+        return scanner_.Start(std::move(addresses), options, std::move(events), strategy);
     }
     void Stop() override {
         scanner_.Stop();

@@ -1,7 +1,15 @@
 // quenlor-cli batch through the real adb client against a bench of simulated boxes of mixed
 // models, one of which drops the link at its second line. Addresses 127.0.143.x are this
 // test's own.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <thread>
 
 #include <fstream>
 #include <map>
@@ -135,6 +143,88 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
               std::vector<ledger::SerialMark>{ledger::SerialMark::Failed});
     // The dropped box's serial is free again: the pool hands it out before the untouched ones.
     EXPECT_EQ(ledger->ReserveNext(), droppedSerial);
+}
+
+// Ctrl-C at a terminal reaches the whole foreground group: the batch's own process and every
+// child it has not moved out of it. Here the batch runs as a group of its own and the group
+// gets SIGINT while two slow boxes burn.
+TEST(BatchEndToEnd, CtrlCLetsTheRunningBoxesFinishAndStartsNoOther) {
+    test::TempFolder folder;
+    ASSERT_FALSE(folder.Path().empty());
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs;
+    for (int host = 21; host <= 26; ++host) {
+        BoxSpec box = Box(host, "EC6108V9", "EC6108V9");
+        box.DelayMs = 150;
+        specs.push_back(box);
+    }
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::string dir = folder.Path().string();
+    const std::string db = dir + "/ledger.db";
+    const std::string list = dir + "/serials.txt";
+    {
+        std::ofstream out(list);
+        for (int n = 10; n < 20; ++n) {
+            out << "00112233445566778899AABBCCDDEE" << n << "\n";
+        }
+    }
+    ASSERT_EQ(test::RunCli({"pool", "import", list, "--ledger", db}, dir).ExitCode, 0);
+
+    const std::string outPath = dir + "/out.txt";
+    const std::vector<std::string> args = {QUENLOR_BIN_DIR "/quenlor-cli",
+                                           "batch",
+                                           "--start",
+                                           At(21),
+                                           "--end",
+                                           At(26),
+                                           "--jobs",
+                                           "2",
+                                           "--format",
+                                           "csv",
+                                           "--ledger",
+                                           db};
+    std::vector<char*> argv;
+    for (const std::string& arg : args) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t child = -1;
+    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    // Once the first two boxes hold their serials, the group is interrupted.
+    const auto ledger = ledger::OpenLedger(db);
+    for (int wait = 0; wait < 1000 && ledger->Counts().Reserved < 2; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-child, SIGINT);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 130);
+
+    std::ifstream in(outPath);
+    std::string line;
+    std::getline(in, line);
+    std::vector<std::string> outcomes;
+    while (std::getline(in, line)) {
+        outcomes.push_back(Fields(line)[5]);
+    }
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"succeeded", "succeeded", "not-started",
+                                                  "not-started", "not-started", "not-started"}));
+    const ledger::PoolCounts counts = ledger->Counts();
+    EXPECT_EQ(counts.Burnt, 2);
+    EXPECT_EQ(counts.Reserved, 0);
+    EXPECT_EQ(ledger->RecordsSince("").size(), 2u);
 }
 
 }  // namespace

@@ -67,13 +67,14 @@ TEST_F(SettingsFile, MissingFileGivesDefaultsAndIsNotCreated) {
     EXPECT_EQ(s.CurrentIP, "192.168.0.100");
     EXPECT_EQ(s.CurrentModel, 0);
     EXPECT_EQ(s.VerifyAfterWrite, 1);
+    EXPECT_EQ(s.ParallelProbe, 0);
     EXPECT_FALSE(fs::exists(path_));
 }
 
 TEST_F(SettingsFile, StoredValuesComeBackWithTheReadRules) {
     Put("[quenlor]\r\nmultiip=2\r\nStartIP=192.168.100.255\r\nEndIP= 10.0.0.20 \r\n"
         "TimeOut=123456789012345678901234\r\nreboot=7\r\nfilter=x\r\nCurrentIP=\"1.2.3.4\"\r\n"
-        "CurrentModel=-3\r\nverifyafterwrite=0\r\n");
+        "CurrentModel=-3\r\nverifyafterwrite=0\r\nParallelProbe=1\r\n");
     const Settings s = LoadSettingsFrom(path_);
     EXPECT_EQ(s.MultiIP, 2);
     EXPECT_EQ(s.StartIP, "192.168.100.255");
@@ -84,6 +85,7 @@ TEST_F(SettingsFile, StoredValuesComeBackWithTheReadRules) {
     EXPECT_EQ(s.CurrentIP, "1.2.3.4");
     EXPECT_EQ(s.CurrentModel, -3);
     EXPECT_EQ(s.VerifyAfterWrite, 0);
+    EXPECT_EQ(s.ParallelProbe, 1);
 }
 
 TEST_F(SettingsFile, FirstWriteCreatesTheSectionWithOneKey) {

@@ -33,6 +33,19 @@ struct Started : testing::StartedDialog {
     }
 };
 
+// The boxes are identified one at a time unless the settings ask for many at once.
+TEST(DialogScan, IdentifiesManyBoxesAtOnceOnlyWhenTheSettingsSaySo) {
+    for (const int stored : {0, 1}) {
+        SCOPED_TRACE(stored);
+        Settings settings;
+        settings.ParallelProbe = stored;
+        Started s(settings);
+        s.Scan();
+        EXPECT_EQ(s.services.Scans->LastStrategy,
+                  stored == 1 ? ScanStrategy::Parallel : ScanStrategy::Concurrent);
+    }
+}
+
 TEST(DialogScan, StoresTheRangeAndFillsRowsInOrder) {
     Started s;
     s.view.Addresses[kIdStartAddress] = {127, 0, 90, 10};

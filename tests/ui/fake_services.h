@@ -42,15 +42,17 @@ class FakeScans final : public ScanService {
     bool Hold = false;
     std::vector<std::string> LastAddresses;
     ProbeOptions LastOptions;
+    ScanStrategy LastStrategy = ScanStrategy::Sequential;
     std::vector<ScanNotice> Notices;  // sent after OnRange
 
     ~FakeScans() override { Stop(); }
 
-    bool Start(std::vector<std::string> addresses, const ProbeOptions& options,
-               ScanEvents events) override {
+    bool Start(std::vector<std::string> addresses, const ProbeOptions& options, ScanEvents events,
+               ScanStrategy strategy) override {
         Stop();
         LastAddresses = addresses;
         LastOptions = options;
+        LastStrategy = strategy;
         stop_ = false;
         worker_ = std::thread([this, addresses = std::move(addresses), events = std::move(events)] {
             events.OnRange(static_cast<int>(addresses.size()));
