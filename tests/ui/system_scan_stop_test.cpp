@@ -60,7 +60,8 @@ TEST(SystemScanStop, EndsTheAdbCallTheScanWaitsOn) {
     ProbeOptions options;
     options.StbOnly = false;
     options.ProbeTimeoutMs = 200;
-    ASSERT_TRUE(services.Scans->Start({spec.Address}, options, ScanEvents{}));
+    ASSERT_TRUE(
+        services.Scans->Start({spec.Address}, options, ScanEvents{}, ScanStrategy::Concurrent));
     // The scan is on the box once the box has the first getprop and holds it.
     for (int i = 0; i < 200 && boxes.CommandLog(0).empty(); ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
