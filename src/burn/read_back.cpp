@@ -346,8 +346,11 @@ std::vector<std::pair<std::string, std::string>> HealthyReadBack(
             // od's layout: sixteen bytes a line, each after a blank.
             std::string dump;
             for (std::size_t i = 0; i < item.Expected.size(); i += 16) {
-                dump += " " + HexText(std::string_view(item.Expected).substr(i, 16), false, " ") +
-                        "\r\n";
+                // Appended piece by piece: GCC 12 at -O3 takes " " + text + "\r\n" for an
+                // overlapping copy (-Wrestrict).
+                dump += ' ';
+                dump += HexText(std::string_view(item.Expected).substr(i, 16), false, " ");
+                dump += "\r\n";
             }
             exchange.emplace_back(PartitionReadLine(item, 0), dump);
         } else {
