@@ -4,12 +4,11 @@
 #include <QPixmap>
 
 namespace quenlor::ui::qt {
-namespace {
 
-QPixmap DrawIcon(int size) {
-    QPixmap pixmap(size, size);
-    pixmap.fill(Qt::transparent);
-    QPainter p(&pixmap);
+QImage DrawAppIcon(int size) {
+    QImage image(size, size, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
     p.setRenderHint(QPainter::Antialiasing);
     const qreal s = size;
     // The box: a dark body with a lighter front panel.
@@ -29,15 +28,14 @@ QPixmap DrawIcon(int size) {
     p.setBrush(QColor(0x1f, 0x3a, 0x5f));
     p.drawRect(QRectF(s * 0.16, s * 0.74, s * 0.12, s * 0.06));
     p.drawRect(QRectF(s * 0.72, s * 0.74, s * 0.12, s * 0.06));
-    return pixmap;
+    p.end();
+    return image;
 }
-
-}  // namespace
 
 QIcon MakeAppIcon() {
     QIcon icon;
-    for (const int size : {16, 24, 32, 48, 64, 128}) {
-        icon.addPixmap(DrawIcon(size));
+    for (const int size : kAppIconSizes) {
+        icon.addPixmap(QPixmap::fromImage(DrawAppIcon(size)));
     }
     return icon;
 }
