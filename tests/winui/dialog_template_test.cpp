@@ -8,6 +8,7 @@
 
 #include "burn/model_table.h"
 #include "dialog_template_reader.h"
+#include "quenlor_version.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/wide_text.h"
 
