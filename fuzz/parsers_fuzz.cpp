@@ -12,6 +12,7 @@
 
 #include "adb_message.h"
 #include "burn/box_command.h"
+#include "burn/model_recognition.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
@@ -25,7 +26,6 @@
 #include "settings/private_profile.h"
 #include "shell_text.h"
 #include "text/terminal_text.h"
-#include "ui/model_recognition.h"
 
 namespace {
 
@@ -165,7 +165,7 @@ void Report(std::string_view payload) {
     Require(SafeUtf8(FormatRowsTable(rows), "\n"));
     Require(SafeUtf8(FormatRowsCsv(rows), "\n"));
     Require(SafeUtf8(FormatRowsJson(rows), "\n"));
-    ui::RecognizeModel(f[2], f[3], f[4]);
+    RecognizeModel(f[2], f[3], f[4]);
     CleanPropertyText(f[0], true);
     CleanPropertyText(f[0], false);
 }
