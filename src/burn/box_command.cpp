@@ -1,5 +1,6 @@
 #include "burn/box_command.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace quenlor {
@@ -156,10 +157,11 @@ std::optional<BoxPipeline> ParseBoxPipeline(std::string_view command) {
                 }
                 ++i;
             } else if (d == '\\') {
+                // A backslash at the very end escapes nothing: the word ends with the text.
                 if (i + 1 < n) {
                     word += command[i + 1];
                 }
-                i += 2;
+                i = std::min(i + 2, n);
             } else {
                 word += d;
                 ++i;

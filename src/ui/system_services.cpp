@@ -178,6 +178,9 @@ std::string SaveFileBytes(const std::string& path, const std::string& bytes) {
 }
 
 DialogServices MakeSystemServices(const std::string& configPath) {
+    // An earlier window of this process ended every child when it closed and left the runner
+    // refusing new ones; a new window starts with it open.
+    ResumeCommands();
     DialogServices services;
     // Resolved once, against the folder the program started in: nothing the operator does
     // later (a file dialog that changes the working folder) moves the settings elsewhere.

@@ -107,6 +107,10 @@ TEST(BoxCommand, PipelineFormsBeyondTheRecipesAreRefused) {
     ASSERT_EQ(pipeline->Stages.size(), 2u);
     EXPECT_EQ(pipeline->Stages[1].Words, (Lines{"busybox", "hexdump", "-e", R"(/1 "%02X")"}));
     EXPECT_EQ(pipeline->RedirectTo, "/sys/x");
+    // A trailing backslash once sent the reader past the text's end and round for ever.
+    const auto trailing = ParseBoxPipeline("echo a\\");
+    ASSERT_TRUE(trailing);
+    EXPECT_EQ(trailing->Stages[0].Words, (Lines{"echo", "a"}));
 }
 
 TEST(BoxCommand, ShellNumbers) {

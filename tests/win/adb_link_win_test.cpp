@@ -45,8 +45,9 @@ TEST_F(WinAdbLink, ConnectIsJudgedFromAdbOutput) {
         {"* daemon started successfully\nfailed to connect to '" + endpoint +
              "': unable to connect\n",
          false},
-        {"Unable to connect\n", true},
-        {"", true},
+        // Only adb's own word for this address counts as connected.
+        {"Unable to connect\n", false},
+        {"", false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Reply);

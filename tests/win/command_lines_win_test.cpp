@@ -86,6 +86,7 @@ TEST(WinCommandLines, BurnReadsBackAndJudgesWhatTheBoxShows) {
         SCOPED_TRACE(kept);
         FakeAdbSession adb;
         adb.When("adb connect").Out("connected to " + kBox + ":5555\n");
+        adb.When("adb get-state").Out("device\n");
         adb.When("skip=36 count=6").Out(kept ? " 0a 0d 0d 0a 0a ff\r\n" : " 00 00 00 00 00 00\r\n");
         adb.When("skip=84 count=32").Out(serialDump + "\r\n");
         RecordingRunner runner;
@@ -98,7 +99,8 @@ TEST(WinCommandLines, BurnReadsBackAndJudgesWhatTheBoxShows) {
                 ? std::string(kMsgVerified)
                 : R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "\n\r\r\n\n\xff", 读回 "\x00\x00\x00\x00\x00\x00")");
         ExpectArrivedAsSent(runner.Sent, adb);
-        EXPECT_EQ(runner.Sent.size(), kept ? 6u : 5u);  // 2 connect, 2 recipe, the reads
+        // disconnect, connect, wait for the box, 2 recipe lines, the link check, the reads
+        EXPECT_EQ(runner.Sent.size(), kept ? 8u : 7u);
     }
 }
 
