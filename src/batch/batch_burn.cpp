@@ -171,11 +171,11 @@ const char* BoxStateName(BoxState state) {
         case BoxState::NotStarted:
             return "not-started";
         case BoxState::Succeeded:
-            return "succeeded";
+            return ledger::kOutcomeSucceeded;  // the same word as the box's record
         case BoxState::Failed:
             break;
     }
-    return "failed";
+    return ledger::kOutcomeFailed;
 }
 
 }  // namespace quenlor::batch
