@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "ui/anchor_layout.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_view.h"
 
@@ -109,9 +110,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void ShowListMenu(QTableWidget* table, const QPoint& position);
     bool OnListKey(QTableWidget* table, int key);
 
-    // How a control follows the window's growth beyond the template's size: the lists and
-    // the group boxes grow, what lies below the upper group moves down with it.
-    enum class Follow { Stay, Lower, GrowUpper, GrowLower, Right, Wider, Centre };
+    // How a control follows the window's growth beyond the template's size (anchor_layout.h).
     std::vector<std::pair<QWidget*, std::pair<QRect, Follow>>> layout_;
     QSize templateSize_;
     int statusHeight_ = 0;

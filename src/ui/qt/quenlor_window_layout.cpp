@@ -25,9 +25,6 @@ QString ControlName(int id) {
     return QStringLiteral("ctl%1").arg(id);
 }
 
-// The upper group ends at this dialog-unit line; what lies below it moves when it grows.
-constexpr int kLowerGroupTop = 192;
-
 }  // namespace
 
 void QuenlorWindow::BuildControls() {
@@ -210,35 +207,11 @@ void QuenlorWindow::PlaceForSize(QSize size) {
     const int barHeight = statusHeight_;
     const int dx = std::max(0, size.width() - templateSize_.width());
     const int dy = std::max(0, size.height() - barHeight - templateSize_.height());
-    const int upperDy = dy / 2;
-    const int lowerDy = dy - upperDy;
     body_->setGeometry(0, 0, templateSize_.width() + dx, templateSize_.height() + dy);
     for (const auto& [widget, placed] : layout_) {
         const auto& [r, how] = placed;
-        QRect g = r;
-        switch (how) {
-            case Follow::Stay:
-                break;
-            case Follow::Lower:
-                g.translate(0, upperDy);
-                break;
-            case Follow::GrowUpper:
-                g.setSize(r.size() + QSize(dx, upperDy));
-                break;
-            case Follow::GrowLower:
-                g = QRect(r.topLeft() + QPoint(0, upperDy), r.size() + QSize(dx, lowerDy));
-                break;
-            case Follow::Right:
-                g.translate(dx, upperDy);
-                break;
-            case Follow::Wider:
-                g = QRect(r.topLeft() + QPoint(0, upperDy), r.size() + QSize(dx, 0));
-                break;
-            case Follow::Centre:
-                g.translate(dx / 2, 0);
-                break;
-        }
-        widget->setGeometry(g);
+        const Box box = FollowGrowth({r.x(), r.y(), r.width(), r.height()}, how, dx, dy);
+        widget->setGeometry(box.X, box.Y, box.Width, box.Height);
     }
     statusBar_->setGeometry(0, body_->height(), size.width(), barHeight);
 }

@@ -115,6 +115,12 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             }
             return FALSE;
         }
+        case WM_GETMINMAXINFO:
+            OnMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
+            return TRUE;
+        case WM_SIZE:
+            PlaceForSize(LOWORD(lParam), HIWORD(lParam));
+            return TRUE;
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(bigIcon_);
         case WM_SETCURSOR:
@@ -169,6 +175,7 @@ void QuenlorWindow::OnInit() {
     SendMessageW(browse, WM_SETFONT, static_cast<WPARAM>(SendMessageW(hwnd_, WM_GETFONT, 0, 0)),
                  FALSE);
     AddConsoleControls();
+    MakeResizable();
 
     controller_->OnInitDialog();
 }

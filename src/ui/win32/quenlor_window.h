@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "ui/anchor_layout.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_view.h"
 #include "ui/win32/ui_task_queue.h"
@@ -100,6 +101,10 @@ class QuenlorWindow final : public DialogView {
     bool SetStatusText(int id, const std::wstring& text);
     bool OnListOrPathKey(const MSG& msg);
     void ShowListMenu(HWND list, LPARAM at);
+    // quenlor_window_size.cpp: the sizing frame, the smallest size, the controls' places.
+    void MakeResizable();
+    void OnMinMaxInfo(MINMAXINFO& info) const;
+    void PlaceForSize(int width, int height);
 
     HWND hwnd_ = nullptr;
     HICON bigIcon_ = nullptr;
@@ -114,6 +119,15 @@ class QuenlorWindow final : public DialogView {
     std::array<HWND, 2> statusBars_{};  // the target line; the scan and the last outcome
     std::map<int, std::wstring> statusTexts_;
     std::function<bool(const std::string&)> questionHandler_;
+    struct Anchored {
+        HWND Control;
+        Box At;  // in the smallest arrangement, client pixels
+        Follow How;
+    };
+    std::vector<Anchored> anchored_;  // the controls that follow the window's growth
+    SIZE smallestClient_{};
+    SIZE smallestFrame_{};
+    int placedWidth_ = 0;
     UiTaskQueue tasks_;
     std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the window's state
 };

@@ -1,0 +1,139 @@
+// The native window's size: the lists take the room of a larger window, template 102 with its
+// status lines is the smallest size, and maximise works.
+#include "gui_fixture.h"
+
+#include <commctrl.h>
+
+#include <string>
+#include <vector>
+
+#include "ui/quenlor_dlg.h"
+#include "ui/win32/resource.h"
+
+namespace quenlor::wintest {
+namespace {
+
+class DialogSizeTest : public GuiFixture {
+  protected:
+    RECT Placed(int id) { return PlacedWindow(Ctl(id)); }
+    RECT PlacedWindow(HWND control) {
+        RECT at{};
+        GetWindowRect(control, &at);
+        MapWindowPoints(nullptr, Window().Window(), reinterpret_cast<POINT*>(&at), 2);
+        return at;
+    }
+    RECT Frame() {
+        RECT frame{};
+        GetWindowRect(Window().Window(), &frame);
+        return frame;
+    }
+    RECT Client() {
+        RECT client{};
+        GetClientRect(Window().Window(), &client);
+        return client;
+    }
+    HWND BottomStatusBar() {
+        HWND lowest = nullptr;
+        for (HWND child = GetWindow(Window().Window(), GW_CHILD); child != nullptr;
+             child = GetWindow(child, GW_HWNDNEXT)) {
+            wchar_t name[64] = {};
+            GetClassNameW(child, name, 64);
+            if (std::wstring(name) == STATUSCLASSNAMEW &&
+                (lowest == nullptr || PlacedWindow(child).top > PlacedWindow(lowest).top)) {
+                lowest = child;
+            }
+        }
+        return lowest;
+    }
+    void SizeTo(int width, int height) {
+        SetWindowPos(Window().Window(), nullptr, 0, 0, width, height,
+                     SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+        Pump(50);
+    }
+    // How far the columns reach past the list's visible width (negative: blank at the right).
+    int ColumnsOverhang(int id) {
+        HWND header = reinterpret_cast<HWND>(SendMessageW(Ctl(id), LVM_GETHEADER, 0, 0));
+        const auto columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+        int sum = 0;
+        for (int c = 0; c < columns; ++c) {
+            sum += static_cast<int>(SendMessageW(Ctl(id), LVM_GETCOLUMNWIDTH, c, 0));
+        }
+        RECT client{};
+        GetClientRect(Ctl(id), &client);
+        return sum - client.right;
+    }
+    static int Width(const RECT& r) { return r.right - r.left; }
+    static int Height(const RECT& r) { return r.bottom - r.top; }
+};
+
+// Left, top, width, height.
+std::vector<long> Box(const RECT& r) {
+    return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
+TEST_F(DialogSizeTest, ALargerWindowGivesTheRoomToTheLists) {
+    HWND dialog = Window().Window();
+    const auto style = GetWindowLongPtrW(dialog, GWL_STYLE);
+    EXPECT_TRUE(style & WS_THICKFRAME);
+    EXPECT_TRUE(style & WS_MAXIMIZEBOX);
+    const RECT frame = Frame();
+    const RECT client = Client();
+    const RECT results = Placed(ui::kIdResultList);
+    const RECT serials = Placed(ui::kIdSerialList);
+    const RECT scan = Placed(ui::kIdScanButton);
+    const RECT write = Placed(ui::kIdWriteButton);
+    const RECT path = Placed(ui::kIdImportPath);
+    const RECT browse = Placed(IDC_IMPORT_BROWSE);
+    const RECT status = PlacedWindow(BottomStatusBar());
+    EXPECT_EQ(status.bottom, client.bottom);
+    Window().InsertRow(ui::kIdResultList, 0, "1");
+    Window().SetCellText(ui::kIdResultList, 0, 1, "127.0.0.171");
+    Window().FitColumns(ui::kIdResultList);
+    const int overhang = ColumnsOverhang(ui::kIdResultList);
+
+    SizeTo(Width(frame) + 120, Height(frame) + 80);
+    ASSERT_EQ(Width(Client()), Width(client) + 120);
+    ASSERT_EQ(Height(Client()), Height(client) + 80);
+    // The extra height is shared by the two lists; the lower group moves down by the first half.
+    EXPECT_EQ(
+        Box(Placed(ui::kIdResultList)),
+        (std::vector<long>{results.left, results.top, Width(results) + 120, Height(results) + 40}));
+    EXPECT_EQ(Box(Placed(ui::kIdSerialList)),
+              (std::vector<long>{serials.left, serials.top + 40, Width(serials) + 120,
+                                 Height(serials) + 40}));
+    EXPECT_EQ(Box(Placed(ui::kIdScanButton)), Box(scan));
+    EXPECT_EQ(Box(Placed(ui::kIdWriteButton)),
+              (std::vector<long>{write.left, write.top + 40, Width(write), Height(write)}));
+    EXPECT_EQ(Width(Placed(ui::kIdImportPath)), Width(path) + 120);
+    EXPECT_EQ(Placed(IDC_IMPORT_BROWSE).right, browse.right + 120);
+    const RECT statusNow = PlacedWindow(BottomStatusBar());
+    EXPECT_EQ(statusNow.bottom, Client().bottom);
+    EXPECT_EQ(Width(statusNow), Width(Client()));
+    // Columns sized to their content still fill the list: the last one took the new room.
+    EXPECT_EQ(ColumnsOverhang(ui::kIdResultList), overhang);
+
+    // Smaller than the template: held at the smallest size, everything back in its place.
+    SizeTo(200, 150);
+    EXPECT_EQ(Box(Frame()), Box(frame));
+    EXPECT_EQ(Box(Placed(ui::kIdResultList)), Box(results));
+    EXPECT_EQ(Box(Placed(ui::kIdSerialList)), Box(serials));
+    EXPECT_EQ(Box(Placed(ui::kIdWriteButton)), Box(write));
+}
+
+TEST_F(DialogSizeTest, MaximiseAndRestore) {
+    HWND dialog = Window().Window();
+    const RECT frame = Frame();
+    const RECT results = Placed(ui::kIdResultList);
+    ShowWindow(dialog, SW_MAXIMIZE);
+    Pump(100);
+    EXPECT_TRUE(IsZoomed(dialog));
+    EXPECT_GT(Width(Placed(ui::kIdResultList)), Width(results));
+    EXPECT_EQ(PlacedWindow(BottomStatusBar()).bottom, Client().bottom);
+    ShowWindow(dialog, SW_RESTORE);
+    Pump(100);
+    EXPECT_EQ(Box(Frame()), Box(frame));
+    EXPECT_EQ(Box(Placed(ui::kIdResultList)), Box(results));
+}
+
+}  // namespace
+}  // namespace quenlor::wintest
