@@ -8,6 +8,7 @@
 
 #include <algorithm>
 
+#include "ui/win32/message_box.h"
 #include "ui/win32/wide_text.h"
 
 namespace quenlor::ui::win32 {
@@ -216,7 +217,7 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
     } else if (kind == MessageKind::Warning) {
         icon = MB_ICONWARNING;
     }
-    MessageBoxW(hwnd_, Utf8ToWide(text).c_str(), title_.c_str(), MB_OK | icon);
+    TitledMessageBox(hwnd_, Utf8ToWide(text), title_, MB_OK | icon);
 }
 
 bool QuenlorWindow::AskYesNo(const std::string& text) {
@@ -227,8 +228,8 @@ bool QuenlorWindow::AskYesNo(const std::string& text) {
         return false;
     }
     // No is the default button: Enter alone must not burn a serial twice.
-    return MessageBoxW(hwnd_, Utf8ToWide(text).c_str(), title_.c_str(),
-                       MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+    return TitledMessageBox(hwnd_, Utf8ToWide(text), title_,
+                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
 }
 
 void QuenlorWindow::SelectRow(int id, int row) {
