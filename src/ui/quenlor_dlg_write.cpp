@@ -24,6 +24,10 @@ void CQuenlorDlg::OnWriteSerial() {
         view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
         return;
     }
+    if (batchRunning_) {
+        view_.ShowMessage(kMsgBatchRunning, MessageKind::Info);
+        return;
+    }
     ReadControls();
     WriteRequest request;
     request.SerialText = SerialText;
@@ -88,6 +92,10 @@ void CQuenlorDlg::Shutdown() {
         return;
     }
     shutDown_ = true;
+    // No further box of a batch starts; the running ones are recorded as their adb calls end.
+    if (batchStop_) {
+        batchStop_->store(true);
+    }
     // A burn or scan waiting on adb would otherwise hold the program past the grace below,
     // and its adb would outlive the window.
     if (services_.EndChildren) {
@@ -98,6 +106,7 @@ void CQuenlorDlg::Shutdown() {
     scanRunning_ = false;
     writeRunning_ = false;
     restartRunning_ = false;
+    batchRunning_ = false;
 }
 
 }  // namespace quenlor::ui

@@ -280,12 +280,25 @@ void QuenlorWindow::RunOnUiThread(std::function<void()> task) {
         this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
+void QuenlorWindow::CloseWindow() {
+    close();
+}
+
 void QuenlorWindow::reject() {
+    // A batch under way first finishes its running boxes; the controller closes the window
+    // then.
+    if (!controller_->OnCloseRequested()) {
+        return;
+    }
     controller_->Shutdown();
     QDialog::reject();
 }
 
 void QuenlorWindow::closeEvent(QCloseEvent* event) {
+    if (!controller_->OnCloseRequested()) {
+        event->ignore();
+        return;
+    }
     controller_->Shutdown();
     event->accept();
     QDialog::closeEvent(event);

@@ -86,6 +86,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     bool AskYesNo(const std::string& text) override;
     void SelectRow(int id, int row) override;
     void SetBusy(bool busy) override;
+    void CloseWindow() override;
     void RunOnUiThread(std::function<void()> task) override;
 
   public slots:
