@@ -2,11 +2,10 @@
 // the rows it chooses, their states and the counters, the refusals, and closing mid-batch.
 #include <gtest/gtest.h>
 
-#include <condition_variable>
 #include <mutex>
 #include <thread>
 
-#include "fake_link.h"
+#include "gate_runner.h"
 #include "ledger/locked_ledger.h"
 #include "started_dialog.h"
 #include "temp_folder.h"
@@ -23,72 +22,12 @@ std::string Serial(int n) {
     return std::string(32 - text.size(), 'A') + text;
 }
 
-// Every port is open; safe from the boxes' threads.
-class OpenProber final : public Prober {
-  public:
-    bool ProbeTcpPort(const std::string&, int, int) override { return true; }
-    bool PingHost(const std::string&, int) override { return true; }
-};
-
-// The scripted runner, whose lines holding a given text wait until released, or come back
-// ended as a closing window ends its children.
-class GateRunner final : public CommandRunner {
-  public:
-    test::FakeRunner Script;
-
-    void Hold(std::string text) {
-        const std::lock_guard lock(mutex_);
-        held_ = std::move(text);
-    }
-    void Release() { Open(false); }
-    void EndAll() { Open(true); }
-    int Waiting() {
-        const std::lock_guard lock(mutex_);
-        return waiting_;
-    }
-
-    CommandResult Run(const std::string& line) override { return RunWith(line, {}); }
-    CommandResult RunWith(const std::string& line, const RunOptions& options) override {
-        {
-            std::unique_lock lock(mutex_);
-            if (!held_.empty() && line.find(held_) != std::string::npos && !ended_) {
-                ++waiting_;
-                changed_.notify_all();
-                changed_.wait(lock, [&] { return held_.empty() || ended_; });
-                --waiting_;
-            }
-            if (ended_) {
-                CommandResult ended;
-                ended.Ended = true;
-                return ended;
-            }
-        }
-        return Script.RunWith(line, options);
-    }
-
-  private:
-    void Open(bool end) {
-        {
-            const std::lock_guard lock(mutex_);
-            held_.clear();
-            ended_ = end;
-        }
-        changed_.notify_all();
-    }
-
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    std::string held_;
-    bool ended_ = false;
-    int waiting_ = 0;
-};
-
 struct BatchDialog {
     test::TempFolder folder;
     std::mutex ledgerMutex;
     std::unique_ptr<ledger::Ledger> store;
     std::shared_ptr<testing::FakeLedger> book = std::make_shared<testing::FakeLedger>();
-    std::shared_ptr<GateRunner> runner = std::make_shared<GateRunner>();
+    std::shared_ptr<testing::GateRunner> runner = std::make_shared<testing::GateRunner>();
     testing::FakeDialogView view;
     testing::FakeServices services;
     std::unique_ptr<CQuenlorDlg> dialog;
@@ -107,7 +46,7 @@ struct BatchDialog {
         services.Ledger = book;
         DialogServices wired = services.Wire();
         wired.Runner = runner;
-        wired.Probes = std::make_shared<OpenProber>();
+        wired.Probes = std::make_shared<testing::OpenProber>();
         wired.EndChildren = [runner = runner] { runner->EndAll(); };
         dialog = std::make_unique<CQuenlorDlg>(view, wired);
         dialog->OnInitDialog();
@@ -254,7 +193,7 @@ TEST(DialogBatch, RefusesWithoutAPoolABoxOrAYes) {
         // Rewired, so the case's ledger is the one the dialog sees from its start.
         DialogServices wired = s.services.Wire();
         wired.Runner = s.runner;
-        wired.Probes = std::make_shared<OpenProber>();
+        wired.Probes = std::make_shared<testing::OpenProber>();
         s.dialog = std::make_unique<CQuenlorDlg>(s.view, wired);
         s.view.Messages.clear();
         s.dialog->OnInitDialog();

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "ui/qt/app_icon.h"
@@ -82,6 +83,7 @@ void QuenlorWindow::ConnectControls() {
     connect(buttons_[kIdStbOnlyCheck], &QAbstractButton::clicked, this,
             [&dlg] { dlg.OnStbOnlyClicked(); });
     connect(buttons_[kIdScanButton], &QAbstractButton::clicked, this, [&dlg] { dlg.OnScan(); });
+    connect(batch_, &QAbstractButton::clicked, this, [&dlg] { dlg.OnBatchBurn(); });
     connect(buttons_[kIdWriteButton], &QAbstractButton::clicked, this,
             [&dlg] { dlg.OnWriteSerial(); });
     connect(buttons_[kIdResetButton], &QAbstractButton::clicked, this, [&dlg] { dlg.OnReset(); });
