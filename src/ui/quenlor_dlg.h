@@ -142,6 +142,9 @@ class CQuenlorDlg {
     void LoadSerialList(const std::string& path, bool byOperator);
     void ShowOutcome(const std::string& message, const std::string& detail);
     void FinishWrite(const WriteResult& result, const std::string& serial, bool recorded);
+    // Says why, and is true, when a scan, a write (or its restart) or a batch runs: none of
+    // them may start another write or batch.
+    bool RefusedWhileBusy();
 
     // The batch (quenlor_dlg_batch.cpp).
     void ShowBatchState(const std::string& number, const std::string& text);

@@ -37,16 +37,7 @@ std::string ConfirmText(int boxes, int unrecognised, long long freeSerials) {
 }  // namespace
 
 void CQuenlorDlg::OnBatchBurn() {
-    if (scanRunning_) {
-        view_.ShowMessage(kMsgScanRunning, MessageKind::Info);
-        return;
-    }
-    if (batchRunning_) {
-        view_.ShowMessage(kMsgBatchRunning, MessageKind::Info);
-        return;
-    }
-    if (writeRunning_ || restartRunning_) {
-        view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
+    if (RefusedWhileBusy()) {
         return;
     }
     const std::shared_ptr<ledger::Ledger> pool =

@@ -15,17 +15,19 @@ constexpr auto kShutdownGrace = std::chrono::seconds(2);
 
 }  // namespace
 
+bool CQuenlorDlg::RefusedWhileBusy() {
+    const char* running = scanRunning_                       ? kMsgScanRunning
+                          : writeRunning_ || restartRunning_ ? kMsgWriteRunning
+                          : batchRunning_                    ? kMsgBatchRunning
+                                                             : nullptr;
+    if (running != nullptr) {
+        view_.ShowMessage(running, MessageKind::Info);
+    }
+    return running != nullptr;
+}
+
 void CQuenlorDlg::OnWriteSerial() {
-    if (scanRunning_) {
-        view_.ShowMessage(kMsgScanRunning, MessageKind::Info);
-        return;
-    }
-    if (writeRunning_ || restartRunning_) {
-        view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
-        return;
-    }
-    if (batchRunning_) {
-        view_.ShowMessage(kMsgBatchRunning, MessageKind::Info);
+    if (RefusedWhileBusy()) {
         return;
     }
     ReadControls();

@@ -33,42 +33,65 @@ void DoubleClickRow(QWidget& window, int row) {
     DoubleClickCell(*Find<QTableWidget>(window, kIdResultList), row, 2);
 }
 
+// config.ini for a scan of the range that lists set-top boxes only, with a short probe wait.
+std::string WriteConfig(const QTemporaryDir& folder, const std::string& start,
+                        const std::string& end) {
+    const std::string config = folder.filePath(QStringLiteral("config.ini")).toStdString();
+    QFile file(QString::fromStdString(config));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        ("[Quenlor]\nMultiIP=1\nStartIP=" + start + "\nEndIP=" + end + "\nfilter=1\nTimeOut=50\n")
+            .c_str());
+    return config;
+}
+
+test::BoxSpec Box(const char* address, int port, const char* equipment) {
+    test::BoxSpec spec;
+    spec.Address = address;
+    spec.Ports = {port};
+    spec.Equipment = equipment;
+    spec.BuildId = "B020";
+    spec.Model = equipment;
+    spec.StbPort = true;
+    return spec;
+}
+
+// Writes a serial list beside config.ini and loads it as an operator's typed path does.
+void ImportList(QWidget& window, const QTemporaryDir& folder, const char* lines) {
+    const QString path = folder.filePath(QStringLiteral("list.txt"));
+    QFile list(path);
+    EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(lines);
+    list.close();
+    auto* importPath = Find<QLineEdit>(window, kIdImportPath);
+    importPath->setText(path);
+    importPath->setFocus();
+    QTest::keyClick(importPath, Qt::Key_Return);  // a typed path loads once confirmed
+}
+
+// Shown and active, its scan run to the end.
+void ShowAndScan(QuenlorWindow& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(Find<QAbstractButton>(window, kIdScanButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().ScanRunning(); }, 60000));
+}
+
 TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     QTemporaryDir folder;
-    const std::string config = folder.filePath(QStringLiteral("config.ini")).toStdString();
-    {
-        QFile file(QString::fromStdString(config));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "[Quenlor]\nMultiIP=1\nStartIP=127.0.90.10\nEndIP=127.0.90.13\nfilter=1\nTimeOut=50\n");
-    }
+    const std::string config = WriteConfig(folder, "127.0.90.10", "127.0.90.13");
     test::TestAdbServer adb;
     ASSERT_TRUE(adb.Started());
-    auto box = [](const char* address, int port, const char* equipment) {
-        test::BoxSpec spec;
-        spec.Address = address;
-        spec.Ports = {port};
-        spec.Equipment = equipment;
-        spec.BuildId = "B020";
-        spec.Model = equipment;
-        spec.StbPort = true;
-        return spec;
-    };
-    const test::BoxSpec known = box("127.0.90.11", 5555, "EC6108V9");
-    const test::BoxSpec unknown = box("127.0.90.12", 5888, "NoSuchBox");
-    test::SimulatedBoxes boxes({known, unknown});
+    test::SimulatedBoxes boxes(
+        {Box("127.0.90.11", 5555, "EC6108V9"), Box("127.0.90.12", 5888, "NoSuchBox")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
 
     std::vector<std::string> messages;
     QuenlorWindow window(MakeSystemServices(config));
     window.SetMessageHandler(
         [&](const std::string& text, MessageKind) { messages.push_back(text); });
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-
-    QTest::mouseClick(Find<QAbstractButton>(window, kIdScanButton), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().ScanRunning(); }, 60000));
+    ShowAndScan(window);
     auto* results = Find<QTableWidget>(window, kIdResultList);
     ASSERT_EQ(results->rowCount(), 2);
     EXPECT_EQ(results->item(0, 0)->text(), QStringLiteral("1"));
@@ -103,15 +126,8 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     EXPECT_EQ(QApplication::focusWidget(), serial);
 
     // The imported list: both serials unused, and in the pool of the ledger beside config.ini.
-    {
-        QFile list(folder.filePath(QStringLiteral("list.txt")));
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write("0123456789ABCDEF0123456789ABCDEF\nFEDCBA9876543210FEDCBA9876543210\n");
-    }
-    auto* importPath = Find<QLineEdit>(window, kIdImportPath);
-    importPath->setText(folder.filePath(QStringLiteral("list.txt")));
-    importPath->setFocus();
-    QTest::keyClick(importPath, Qt::Key_Return);  // a typed path loads once confirmed
+    ImportList(window, folder,
+               "0123456789ABCDEF0123456789ABCDEF\nFEDCBA9876543210FEDCBA9876543210\n");
     auto* serials = Find<QTableWidget>(window, kIdSerialList);
     ASSERT_EQ(serials->rowCount(), 2);
     EXPECT_EQ(serials->item(0, 2)->text(), QStringLiteral("未用"));
@@ -153,34 +169,18 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
 // row shows its own outcome, both attempts are recorded and the dropped box's serial is free.
 TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
     QTemporaryDir folder;
-    const std::string config = folder.filePath(QStringLiteral("config.ini")).toStdString();
-    {
-        QFile file(QString::fromStdString(config));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "[Quenlor]\nMultiIP=1\nStartIP=127.0.150.101\nEndIP=127.0.150.103\n"
-            "filter=1\nTimeOut=50\n");
-    }
+    const std::string config = WriteConfig(folder, "127.0.150.101", "127.0.150.103");
     test::TestAdbServer adb;
     ASSERT_TRUE(adb.Started());
-    auto box = [](const char* address, const char* model) {
-        test::BoxSpec spec;
-        spec.Address = address;
-        const int index = FindModel(model);
-        spec.Ports = {index >= 0 ? RecipePort(RecipeForModel(index)) : 5555};
-        spec.Equipment = model;
-        spec.Model = model;
-        spec.StbPort = true;
-        return spec;
-    };
-    test::BoxSpec dropping = box("127.0.150.102", "EC6108V9");
+    test::BoxSpec dropping = Box("127.0.150.102", 5555, "EC6108V9");
     dropping.DropOn = "seek=$((0x54))";  // EC6108V9: the second of its two lines
     test::SimulatedBoxes boxes(
-        {box("127.0.150.101", "HG680V"), dropping, box("127.0.150.103", "NoSuchBox")});
+        {Box("127.0.150.101", RecipePort(RecipeForModel(FindModel("HG680V"))), "HG680V"), dropping,
+         Box("127.0.150.103", 5555, "NoSuchBox")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
 
-    std::vector<std::string> messages;
     QuenlorWindow window(MakeSystemServices(config));
+    std::vector<std::string> messages;
     window.SetMessageHandler(
         [&](const std::string& text, MessageKind) { messages.push_back(text); });
     std::vector<std::string> questions;
@@ -188,25 +188,12 @@ TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
         questions.push_back(text);
         return true;
     });
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-    QTest::mouseClick(Find<QAbstractButton>(window, kIdScanButton), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().ScanRunning(); }, 60000));
+    ShowAndScan(window);
     auto* results = Find<QTableWidget>(window, kIdResultList);
     ASSERT_EQ(results->rowCount(), 3);
-
-    {
-        QFile list(folder.filePath(QStringLiteral("list.txt")));
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write(
-            "0123456789ABCDEF0123456789ABCDE1\n0123456789ABCDEF0123456789ABCDE2\n"
-            "0123456789ABCDEF0123456789ABCDE3\n");
-    }
-    auto* importPath = Find<QLineEdit>(window, kIdImportPath);
-    importPath->setText(folder.filePath(QStringLiteral("list.txt")));
-    importPath->setFocus();
-    QTest::keyClick(importPath, Qt::Key_Return);
+    ImportList(window, folder,
+               "0123456789ABCDEF0123456789ABCDE1\n0123456789ABCDEF0123456789ABCDE2\n"
+               "0123456789ABCDEF0123456789ABCDE3\n");
 
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("batchBurn")),
                       Qt::LeftButton);
