@@ -9,13 +9,14 @@
 #include "burn/model_recognition.h"
 #include "burn/write_command.h"
 #include "ledger/burn_record.h"
+#include "ledger/ledger_text.h"
 
 namespace quenlor::batch {
 namespace {
 
 constexpr const char* kDetailUnrecognised = "型号未识别";
 constexpr const char* kDetailStopped = "已停止";
-constexpr const char* kDetailPoolEmpty = "串号已用完";
+constexpr const char* kDetailPoolEmpty = ledger::kMsgPoolEmpty;
 
 class BatchRun {
   public:

@@ -10,13 +10,14 @@
 
 #include "burn/write_command.h"
 #include "ledger/ledger.h"
+#include "ledger/ledger_text.h"
 
 namespace quenlor::cli {
 
 inline constexpr int kExitReuseRefused = 3;
 inline constexpr int kExitPoolEmpty = 4;
 inline constexpr const char* kNextSerial = "next";
-inline constexpr const char* kMsgPoolEmpty = "串号已用完";
+inline constexpr const char* kMsgPoolEmpty = ledger::kMsgPoolEmpty;
 
 // Every ledger verb's --ledger.
 void AddLedgerLocationOption(CLI::App* verb, std::string& location);

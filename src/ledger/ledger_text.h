@@ -14,6 +14,8 @@ inline constexpr const char* kDefaultLedgerFile = "quenlor-ledger.db";
 inline constexpr const char* kDefaultJournalFile = "quenlor-ledger.csv";
 inline constexpr const char* kLedgerKey = "Ledger";
 inline constexpr const char* kBenchNameKey = "BenchName";
+// What every program says when the pool has no free serial left.
+inline constexpr const char* kMsgPoolEmpty = "串号已用完";
 
 // A serial list for the pool: one serial a line, blank lines skipped; a byte-order mark and
 // blanks around a serial are dropped; valid serials upper-cased in file order; the 1-based

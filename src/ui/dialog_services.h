@@ -16,6 +16,8 @@
 #include "discovery/device_probe.h"
 #include "discovery/scanner.h"
 #include "ledger/ledger.h"
+#include "link/command_runner.h"
+#include "link/probes.h"
 #include "settings/settings.h"
 #include "ui/serial_list_reader.h"
 #include "ui/status_texts.h"
@@ -79,6 +81,11 @@ class LedgerService {
     // The burn attempt's record (a success also marks its serial burnt). False when nothing
     // was recorded.
     virtual bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) = 0;
+    // The ledger itself for the bench-wide burn, its calls serialised with this service's own
+    // and valid while this service lives; null when it could not be opened or keeps no pool.
+    virtual std::shared_ptr<ledger::Ledger> PoolLedger() = 0;
+    // The bench name the records carry.
+    virtual std::string Bench() = 0;
 };
 
 struct DialogServices {
@@ -101,6 +108,9 @@ struct DialogServices {
         SaveFileBytes;
     // None: the window keeps no ledger and says nothing of one.
     std::shared_ptr<LedgerService> Ledger;
+    // The bench-wide burn's adb client and probes, shared by its boxes' threads.
+    std::shared_ptr<CommandRunner> Runner;
+    std::shared_ptr<Prober> Probes;
 };
 
 // The real services: config.ini at configPath (a relative path taken against the working

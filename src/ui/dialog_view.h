@@ -40,7 +40,7 @@ enum ControlId : int {
 // Controls the views add outside template 102: the status bar's three fields under the dialog
 // and the serial field's counter. They show text only (SetText).
 enum ExtraControlId : int {
-    kIdStatusScan = 2001,     // the scan's progress, then its result
+    kIdStatusScan = 2001,     // the scan's progress, then its result; a batch's counters
     kIdStatusTarget = 2002,   // what the write button would burn, and where
     kIdStatusOutcome = 2003,  // the last outcome with its time
     kIdSerialCounter = 2004,  // "n/32" beside the serial field
@@ -125,6 +125,10 @@ class DialogView {
     // While busy the window takes no input (the close box and Esc still end the program) but
     // keeps repainting and shows that a write is under way.
     virtual void SetBusy(bool busy) = 0;
+
+    // Closes the window as its close box does; the view asks OnCloseRequested first, as for
+    // the operator's close.
+    virtual void CloseWindow() = 0;
 
     // Thread-safe: queues the task to run later on the window's thread. Tasks still queued
     // when the window is destroyed are dropped.

@@ -6,12 +6,15 @@
 // scanner's worker and are posted to the window's thread; the burn runs on a thread of its
 // own while the view is busy, and its outcome is shown on the window's thread. Shutdown()
 // (also run by the destructor) makes sure no callback reaches the view afterwards.
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "batch/batch_burn.h"
 #include "discovery/scan_plan.h"
 #include "quenlor_version.h"
 #include "ui/dialog_services.h"
@@ -25,6 +28,13 @@ struct DialogWorkers;
 inline constexpr const char* kWindowTitle = "Quenlor 机顶盒串号烧写 " QUENLOR_VERSION;
 inline constexpr const char* kMsgScanRunning = "正在扫描,请稍候";
 inline constexpr const char* kMsgWriteRunning = "正在烧写,请稍候";
+inline constexpr const char* kMsgBatchRunning = "正在批量烧写,请稍候";
+inline constexpr const char* kMsgBatchNeedsPool =
+    "批量烧写需要串号池: 烧写记录不可用, 或它不保存串号池。";
+inline constexpr const char* kMsgBatchNoBoxes = "列表中没有可烧写的机顶盒, 请先扫描。";
+inline constexpr const char* kMsgBatchStopping = "正在停止批量烧写…";
+inline constexpr const char* kBatchCaption = "批量烧写";
+inline constexpr const char* kBatchRunningState = "烧写中";
 inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择设备型号!";
 // What a scan could not do, said once in the window's life: the condition lasts as long as
 // the program's rights and limits.
@@ -41,6 +51,8 @@ inline constexpr const char* kMarkUnused = "未用";
 inline constexpr const char* kMarkBurnt = "已烧写";
 inline constexpr const char* kMarkFailed = "失败";
 inline constexpr int kSerialTypingLimit = 32;
+// The result list's last column: each box's state in a batch.
+inline constexpr int kResultStateColumn = 6;
 inline constexpr const char* kScanCaption = "扫    描";
 inline constexpr const char* kStopCaption = "停止";
 inline constexpr const char* kCsvSuggestedName = "扫描结果.csv";
@@ -79,6 +91,15 @@ class CQuenlorDlg {
     void OnCopyRows(int listId);
     void OnExportCsv();
 
+    // The batch burn over the selected rows of the result list, or all of them when none is
+    // selected: each recognised box with the next free serial of the pool, several at once.
+    void OnBatchBurn();
+    // The close box or Esc: true when the window may close now. During a batch the first
+    // request stops it and closes the window once the running boxes are finished and
+    // recorded; a second one closes at once, ending their adb calls (each box is still
+    // recorded, as failed).
+    bool OnCloseRequested();
+
     void AddSerialRow(int index, int number, const std::string& serial);
     void ApplyScanMode();
     void ComputeScanRange();
@@ -90,6 +111,7 @@ class CQuenlorDlg {
     bool ScanRunning() const { return scanRunning_; }
     bool WriteRunning() const { return writeRunning_; }
     bool RestartRunning() const { return restartRunning_; }
+    bool BatchRunning() const { return batchRunning_; }
 
     // Stops the scan, cuts every worker off from the view and waits a short while for a
     // running burn or restart; one that takes longer is left to finish on its own, keeping
@@ -120,10 +142,22 @@ class CQuenlorDlg {
     void LoadSerialList(const std::string& path, bool byOperator);
     void ShowOutcome(const std::string& message, const std::string& detail);
     void FinishWrite(const WriteResult& result, const std::string& serial, bool recorded);
+    // Says why, and is true, when a scan, a write (or its restart) or a batch runs: none of
+    // them may start another write or batch.
+    bool RefusedWhileBusy();
+
+    // The batch (quenlor_dlg_batch.cpp).
+    void ShowBatchState(const std::string& number, const std::string& text);
+    void ShowBatchCounters();
+    void FinishBatch(const std::vector<std::string>& numbers, const batch::BatchReport& report,
+                     std::optional<long long> freeSerials);
+    // The record of a row as the scan listed it.
+    DeviceRecord ResultRowRecord(int row);
 
     // The ledger's part of the window (quenlor_dlg_ledger.cpp).
     void SayIfLedgerUnavailable();
     void PoolAndMarkSerialRows(const std::vector<std::string>& lines);
+    void MarkSerialRows();
     // False when the serial was burnt before and the operator does not want it burnt again.
     bool ConfirmReuse(const std::string& serial, bool& reuse);
     // Marks the serial's row and, after a success, moves to the next unused serial below it.
@@ -136,6 +170,8 @@ class CQuenlorDlg {
     bool scanRunning_ = false;
     bool writeRunning_ = false;
     bool restartRunning_ = false;
+    bool batchRunning_ = false;
+    bool closeAfterBatch_ = false;
     bool shutDown_ = false;
     bool echoNoticeShown_ = false;
     bool descriptorNoticeShown_ = false;
@@ -147,6 +183,12 @@ class CQuenlorDlg {
     int scanSteps_ = 0;
     int scanRows_ = 0;
     std::chrono::steady_clock::time_point scanStarted_;
+
+    // The running batch: its stop flag, shared with its thread, and its counters.
+    std::shared_ptr<std::atomic<bool>> batchStop_;
+    int batchSucceeded_ = 0;
+    int batchFailed_ = 0;
+    std::optional<long long> batchFree_;
 
     std::string serialListPath_;  // the list last loaded (or tried)
     std::string ledgerError_;

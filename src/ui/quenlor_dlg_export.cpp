@@ -32,15 +32,19 @@ void CQuenlorDlg::OnCopyRows(int listId) {
     }
 }
 
+DeviceRecord CQuenlorDlg::ResultRowRecord(int row) {
+    auto cell = [&](int column) { return view_.GetCellText(kIdResultList, row, column); };
+    return {true, cell(1), cell(2), cell(3), cell(4), cell(5)};
+}
+
 void CQuenlorDlg::OnExportCsv() {
     std::vector<ScanRow> rows;
     const int count = view_.RowCount(kIdResultList);
     for (int row = 0; row < count; ++row) {
-        auto cell = [&](int column) { return view_.GetCellText(kIdResultList, row, column); };
         ScanRow scanRow;
         // The number the scan gave the row, which stays with it when the list is sorted.
-        scanRow.Number = std::atoi(cell(0).c_str());
-        scanRow.Record = {true, cell(1), cell(2), cell(3), cell(4), cell(5)};
+        scanRow.Number = std::atoi(view_.GetCellText(kIdResultList, row, 0).c_str());
+        scanRow.Record = ResultRowRecord(row);
         rows.push_back(std::move(scanRow));
     }
     const std::string path = view_.AskSavePath(kCsvSuggestedName);

@@ -43,6 +43,13 @@ void CQuenlorDlg::PoolAndMarkSerialRows(const std::vector<std::string>& lines) {
         return;
     }
     services_.Ledger->AddToPool(lines);
+    MarkSerialRows();
+}
+
+void CQuenlorDlg::MarkSerialRows() {
+    if (!LedgerOpen()) {
+        return;
+    }
     std::vector<std::string> serials;
     for (int row = 0; row < view_.RowCount(kIdSerialList); ++row) {
         serials.push_back(view_.GetCellText(kIdSerialList, row, 1));

@@ -26,6 +26,12 @@ void CQuenlorDlg::OnScan() {
         view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
         return;
     }
+    // A new scan empties the list whose rows the batch reports on, and the scan's adb lines
+    // would race the batch's boxes.
+    if (batchRunning_) {
+        view_.ShowMessage(kMsgBatchRunning, MessageKind::Info);
+        return;
+    }
     if (scanRunning_) {
         StopScan();
         return;

@@ -15,13 +15,19 @@ constexpr auto kShutdownGrace = std::chrono::seconds(2);
 
 }  // namespace
 
-void CQuenlorDlg::OnWriteSerial() {
-    if (scanRunning_) {
-        view_.ShowMessage(kMsgScanRunning, MessageKind::Info);
-        return;
+bool CQuenlorDlg::RefusedWhileBusy() {
+    const char* running = scanRunning_                       ? kMsgScanRunning
+                          : writeRunning_ || restartRunning_ ? kMsgWriteRunning
+                          : batchRunning_                    ? kMsgBatchRunning
+                                                             : nullptr;
+    if (running != nullptr) {
+        view_.ShowMessage(running, MessageKind::Info);
     }
-    if (writeRunning_ || restartRunning_) {
-        view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
+    return running != nullptr;
+}
+
+void CQuenlorDlg::OnWriteSerial() {
+    if (RefusedWhileBusy()) {
         return;
     }
     ReadControls();
@@ -88,6 +94,10 @@ void CQuenlorDlg::Shutdown() {
         return;
     }
     shutDown_ = true;
+    // No further box of a batch starts; the running ones are recorded as their adb calls end.
+    if (batchStop_) {
+        batchStop_->store(true);
+    }
     // A burn or scan waiting on adb would otherwise hold the program past the grace below,
     // and its adb would outlive the window.
     if (services_.EndChildren) {
@@ -98,6 +108,7 @@ void CQuenlorDlg::Shutdown() {
     scanRunning_ = false;
     writeRunning_ = false;
     restartRunning_ = false;
+    batchRunning_ = false;
 }
 
 }  // namespace quenlor::ui

@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "text/terminal_text.h"
+
 namespace quenlor::ui {
 
 std::string ScanProgressText(int position, int total, const std::string& address) {
@@ -33,6 +35,25 @@ std::string OutcomeText(const std::string& clock, const std::string& message,
         rest = end == std::string::npos ? std::string() : rest.substr(end + 1);
     }
     return text;
+}
+
+std::string BatchStateText(const batch::BoxResult& box) {
+    switch (box.State) {
+        case batch::BoxState::Succeeded:
+            return "成功 " + box.Serial;
+        case batch::BoxState::Failed:
+            return box.Detail.empty() ? "失败" : "失败: " + EscapeForTerminal(box.Detail);
+        case batch::BoxState::Unrecognised:
+            return "跳过: 型号未识别";
+        case batch::BoxState::NotStarted:
+            break;
+    }
+    return "未开始";
+}
+
+std::string BatchCountersText(int succeeded, int failed, std::optional<long long> freeSerials) {
+    return "成功 " + std::to_string(succeeded) + " · 失败 " + std::to_string(failed) +
+           " · 剩余串号 " + (freeSerials ? std::to_string(*freeSerials) : std::string("?"));
 }
 
 std::string LocalClockText() {

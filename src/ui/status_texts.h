@@ -1,7 +1,11 @@
 #pragma once
-// The status bar's texts for a scan and for the last outcome. Pure, except LocalClockText.
+// The status bar's texts for a scan, a batch and the last outcome, and the result list's batch
+// states. Pure, except LocalClockText.
 #include <chrono>
+#include <optional>
 #include <string>
+
+#include "batch/batch_burn.h"
 
 namespace quenlor::ui {
 
@@ -14,6 +18,13 @@ std::string ScanEndText(int found, std::chrono::milliseconds elapsed, bool stopp
 // "HH:MM:SS message · detail", every line of the detail on the one line.
 std::string OutcomeText(const std::string& clock, const std::string& message,
                         const std::string& detail);
+
+// A box's cell in the result list's state column once the batch is done with it: "成功 S",
+// "失败: reason" (the detail on one line), "跳过: 型号未识别", "未开始".
+std::string BatchStateText(const batch::BoxResult& box);
+
+// "成功 N · 失败 M · 剩余串号 K"; "?" for K when the pool could not be read.
+std::string BatchCountersText(int succeeded, int failed, std::optional<long long> freeSerials);
 
 // The local time of day as "HH:MM:SS".
 std::string LocalClockText();

@@ -11,6 +11,7 @@
 #include "discovery/scanner.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "ledger/locked_ledger.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "link/run_command.h"
@@ -141,6 +142,14 @@ class SystemLedgerService final : public LedgerService {
                                    : ledger::PoolChange::None);
         });
     }
+    std::shared_ptr<ledger::Ledger> PoolLedger() override {
+        const std::lock_guard lock(mutex_);
+        if (!ledger_ || !ledger_->HasPool()) {
+            return nullptr;
+        }
+        return std::make_shared<ledger::LockedLedger>(*ledger_, mutex_);
+    }
+    std::string Bench() override { return bench_; }
 
   private:
     template <typename F>
@@ -192,6 +201,9 @@ DialogServices MakeSystemServices(const std::string& configPath) {
     services.SerialFiles = std::make_shared<SerialListFiles>();
     services.EndChildren = [] { EndRunningCommands(); };
     services.Ledger = std::make_shared<SystemLedgerService>(configPath);
+    // Process-wide and stateless: owned by no one, so the pointers delete nothing.
+    services.Runner = std::shared_ptr<CommandRunner>(&SystemRunner(), [](CommandRunner*) {});
+    services.Probes = std::shared_ptr<Prober>(&SystemProbes(), [](Prober*) {});
     return services;
 }
 

@@ -128,6 +128,7 @@ class FakeDialogView final : public DialogView {
     }
     void SelectRow(int id, int row) override { SelectedRow[id] = row; }
     void SetBusy(bool busy) override { BusyChanges.push_back(busy); }
+    void CloseWindow() override { Log.push_back("close"); }
 
     void RunOnUiThread(std::function<void()> task) override {
         const std::lock_guard lock(mutex_);

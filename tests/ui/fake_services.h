@@ -177,12 +177,17 @@ class FakeLedger final : public LedgerService {
     std::vector<ledger::LedgerRecord> Records;
     std::vector<std::string> Pool;
     bool FailRecords = false;
+    // The batch's ledger (safe to call from several threads); none: the ledger keeps no pool.
+    std::shared_ptr<ledger::Ledger> PoolStore;
 
     std::string OpenError() override { return Error; }
     void AddToPool(const std::vector<std::string>& lines) override {
         Pool.insert(Pool.end(), lines.begin(), lines.end());
     }
     std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) override {
+        if (PoolStore) {
+            return PoolStore->Marks(serials);
+        }
         const std::lock_guard lock(mutex_);
         std::vector<ledger::SerialMark> marks;
         for (const std::string& serial : serials) {
@@ -226,6 +231,8 @@ class FakeLedger final : public LedgerService {
         Records.push_back(r);
         return true;
     }
+    std::shared_ptr<ledger::Ledger> PoolLedger() override { return PoolStore; }
+    std::string Bench() override { return "bench"; }
 
   private:
     std::mutex mutex_;

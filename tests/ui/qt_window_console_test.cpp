@@ -247,10 +247,13 @@ TEST_F(Console, TabFollowsTheFormsReadingOrder) {
     EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("ctl1027"), QStringLiteral("ctl1017"),
                                            QStringLiteral("ctl1018"), QStringLiteral("ctl1023"),
                                            QStringLiteral("ctl1023browse")}));
-    // From the scan options down to the scan button and the list it fills.
+    // From the scan options down to the scan button, the batch beside it and the list both
+    // work on.
     Find<QWidget>(*window, kIdTimeOut)->setFocus();
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ctl1026"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("batchBurn"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ctl1011"));
 }

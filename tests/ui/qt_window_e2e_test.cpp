@@ -1,5 +1,6 @@
 // The Qt window over the real services: a scan through the real adb client finds simulated
-// boxes, a double-click picks one, Enter burns a serial into it.
+// boxes, a double-click picks one, Enter burns a serial into it; the batch burns a bench.
+// Addresses 127.0.90.x and 127.0.150.1xx are this file's own.
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
@@ -12,7 +13,10 @@
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QTest>
+#include <map>
 
+#include "burn/model_table.h"
+#include "burn/recipes.h"
 #include "ledger/ledger.h"
 #include "qt_window_driver.h"
 #include "settings/settings.h"
@@ -29,42 +33,65 @@ void DoubleClickRow(QWidget& window, int row) {
     DoubleClickCell(*Find<QTableWidget>(window, kIdResultList), row, 2);
 }
 
+// config.ini for a scan of the range that lists set-top boxes only, with a short probe wait.
+std::string WriteConfig(const QTemporaryDir& folder, const std::string& start,
+                        const std::string& end) {
+    const std::string config = folder.filePath(QStringLiteral("config.ini")).toStdString();
+    QFile file(QString::fromStdString(config));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(
+        ("[Quenlor]\nMultiIP=1\nStartIP=" + start + "\nEndIP=" + end + "\nfilter=1\nTimeOut=50\n")
+            .c_str());
+    return config;
+}
+
+test::BoxSpec Box(const char* address, int port, const char* equipment) {
+    test::BoxSpec spec;
+    spec.Address = address;
+    spec.Ports = {port};
+    spec.Equipment = equipment;
+    spec.BuildId = "B020";
+    spec.Model = equipment;
+    spec.StbPort = true;
+    return spec;
+}
+
+// Writes a serial list beside config.ini and loads it as an operator's typed path does.
+void ImportList(QWidget& window, const QTemporaryDir& folder, const char* lines) {
+    const QString path = folder.filePath(QStringLiteral("list.txt"));
+    QFile list(path);
+    EXPECT_TRUE(list.open(QIODevice::WriteOnly));
+    list.write(lines);
+    list.close();
+    auto* importPath = Find<QLineEdit>(window, kIdImportPath);
+    importPath->setText(path);
+    importPath->setFocus();
+    QTest::keyClick(importPath, Qt::Key_Return);  // a typed path loads once confirmed
+}
+
+// Shown and active, its scan run to the end.
+void ShowAndScan(QuenlorWindow& window) {
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    QTest::mouseClick(Find<QAbstractButton>(window, kIdScanButton), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().ScanRunning(); }, 60000));
+}
+
 TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     QTemporaryDir folder;
-    const std::string config = folder.filePath(QStringLiteral("config.ini")).toStdString();
-    {
-        QFile file(QString::fromStdString(config));
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(
-            "[Quenlor]\nMultiIP=1\nStartIP=127.0.90.10\nEndIP=127.0.90.13\nfilter=1\nTimeOut=50\n");
-    }
+    const std::string config = WriteConfig(folder, "127.0.90.10", "127.0.90.13");
     test::TestAdbServer adb;
     ASSERT_TRUE(adb.Started());
-    auto box = [](const char* address, int port, const char* equipment) {
-        test::BoxSpec spec;
-        spec.Address = address;
-        spec.Ports = {port};
-        spec.Equipment = equipment;
-        spec.BuildId = "B020";
-        spec.Model = equipment;
-        spec.StbPort = true;
-        return spec;
-    };
-    const test::BoxSpec known = box("127.0.90.11", 5555, "EC6108V9");
-    const test::BoxSpec unknown = box("127.0.90.12", 5888, "NoSuchBox");
-    test::SimulatedBoxes boxes({known, unknown});
+    test::SimulatedBoxes boxes(
+        {Box("127.0.90.11", 5555, "EC6108V9"), Box("127.0.90.12", 5888, "NoSuchBox")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
 
     std::vector<std::string> messages;
     QuenlorWindow window(MakeSystemServices(config));
     window.SetMessageHandler(
         [&](const std::string& text, MessageKind) { messages.push_back(text); });
-    window.show();
-    window.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
-
-    QTest::mouseClick(Find<QAbstractButton>(window, kIdScanButton), Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().ScanRunning(); }, 60000));
+    ShowAndScan(window);
     auto* results = Find<QTableWidget>(window, kIdResultList);
     ASSERT_EQ(results->rowCount(), 2);
     EXPECT_EQ(results->item(0, 0)->text(), QStringLiteral("1"));
@@ -99,15 +126,8 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     EXPECT_EQ(QApplication::focusWidget(), serial);
 
     // The imported list: both serials unused, and in the pool of the ledger beside config.ini.
-    {
-        QFile list(folder.filePath(QStringLiteral("list.txt")));
-        ASSERT_TRUE(list.open(QIODevice::WriteOnly));
-        list.write("0123456789ABCDEF0123456789ABCDEF\nFEDCBA9876543210FEDCBA9876543210\n");
-    }
-    auto* importPath = Find<QLineEdit>(window, kIdImportPath);
-    importPath->setText(folder.filePath(QStringLiteral("list.txt")));
-    importPath->setFocus();
-    QTest::keyClick(importPath, Qt::Key_Return);  // a typed path loads once confirmed
+    ImportList(window, folder,
+               "0123456789ABCDEF0123456789ABCDEF\nFEDCBA9876543210FEDCBA9876543210\n");
     auto* serials = Find<QTableWidget>(window, kIdSerialList);
     ASSERT_EQ(serials->rowCount(), 2);
     EXPECT_EQ(serials->item(0, 2)->text(), QStringLiteral("未用"));
@@ -143,6 +163,67 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     };
     EXPECT_TRUE(burnt(0));
     EXPECT_FALSE(burnt(1));
+}
+
+// Three boxes: one burnt, one dropping the link at its second line, one not recognised. Each
+// row shows its own outcome, both attempts are recorded and the dropped box's serial is free.
+TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
+    QTemporaryDir folder;
+    const std::string config = WriteConfig(folder, "127.0.150.101", "127.0.150.103");
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    test::BoxSpec dropping = Box("127.0.150.102", 5555, "EC6108V9");
+    dropping.DropOn = "seek=$((0x54))";  // EC6108V9: the second of its two lines
+    test::SimulatedBoxes boxes(
+        {Box("127.0.150.101", RecipePort(RecipeForModel(FindModel("HG680V"))), "HG680V"), dropping,
+         Box("127.0.150.103", 5555, "NoSuchBox")});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+
+    QuenlorWindow window(MakeSystemServices(config));
+    std::vector<std::string> messages;
+    window.SetMessageHandler(
+        [&](const std::string& text, MessageKind) { messages.push_back(text); });
+    std::vector<std::string> questions;
+    window.SetQuestionHandler([&](const std::string& text) {
+        questions.push_back(text);
+        return true;
+    });
+    ShowAndScan(window);
+    auto* results = Find<QTableWidget>(window, kIdResultList);
+    ASSERT_EQ(results->rowCount(), 3);
+    ImportList(window, folder,
+               "0123456789ABCDEF0123456789ABCDE1\n0123456789ABCDEF0123456789ABCDE2\n"
+               "0123456789ABCDEF0123456789ABCDE3\n");
+
+    QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("batchBurn")),
+                      Qt::LeftButton);
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0],
+              "批量烧写 2 台机顶盒 (另有 1 台型号未识别, 将跳过), 串号池剩余 3 个。开始?");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().BatchRunning(); }, 120000));
+    auto state = [&](int row) { return results->item(row, kResultStateColumn)->text(); };
+    const auto book =
+        ledger::OpenLedger(folder.filePath(QStringLiteral("quenlor-ledger.db")).toStdString());
+    const auto records = book->RecordsSince("");
+    ASSERT_EQ(records.size(), 2u);
+    std::map<std::string, ledger::LedgerRecord> byAddress;
+    for (const auto& record : records) {
+        byAddress[record.Address] = record;
+    }
+    EXPECT_EQ(byAddress["127.0.150.101"].Outcome, ledger::kOutcomeSucceeded);
+    EXPECT_EQ(byAddress["127.0.150.102"].Outcome, ledger::kOutcomeFailed);
+    EXPECT_EQ(state(0),
+              QStringLiteral("成功 ") + QString::fromStdString(byAddress["127.0.150.101"].Serial));
+    EXPECT_TRUE(state(1).startsWith(QStringLiteral("失败: "))) << state(1).toStdString();
+    EXPECT_EQ(state(2), QStringLiteral("跳过: 型号未识别"));
+    EXPECT_EQ(book->Counts().Burnt, 1);
+    EXPECT_EQ(book->Counts().Free, 2);
+    EXPECT_EQ(Find<QLabel>(window, kIdStatusScan)->text(),
+              QStringLiteral("成功 1 · 失败 1 · 剩余串号 2"));
+    // The unrecognised box was sent nothing past the scan's lines.
+    for (const std::string& line : boxes.CommandLog(2)) {
+        EXPECT_NE(line.find("getprop"), std::string::npos) << line;
+    }
 }
 
 }  // namespace

@@ -33,6 +33,9 @@ struct WindowFixture : ::testing::Test {
     std::shared_ptr<FakeBurns> burns = std::make_shared<FakeBurns>();
     std::shared_ptr<FakeScans> scans = std::make_shared<FakeScans>();
     std::vector<std::pair<std::string, MessageKind>> messages;
+    // The batch's adb client and probes; none: the system's.
+    std::shared_ptr<CommandRunner> runner;
+    std::shared_ptr<Prober> probes;
     std::unique_ptr<QuenlorWindow> window;
 
     QString Config() const { return folder.filePath(QStringLiteral("config.ini")); }
@@ -42,6 +45,10 @@ struct WindowFixture : ::testing::Test {
         services.Burns = burns;
         if (!realScan) {
             services.Scans = scans;
+        }
+        if (runner) {
+            services.Runner = runner;
+            services.Probes = probes;
         }
         window = std::make_unique<QuenlorWindow>(std::move(services));
         window->SetMessageHandler([this](const std::string& text, MessageKind kind) {

@@ -1,6 +1,6 @@
 // The operator's aids around template 102 in the native window: the target line and serial
-// counter, keys that pick a list row, the hex-only serial field, the lists' menu commands,
-// failures with the warning icon, and Tab in the form's reading order.
+// counter, keys that pick a list row, the hex-only serial field, the lists' menu commands
+// (the batch among them), failures with the warning icon, and Tab in the form's reading order.
 #include "gui_fixture.h"
 
 #include <commctrl.h>
@@ -117,6 +117,20 @@ TEST_F(DialogConsoleTest, TheListsMenuCopiesAndExportsCsv) {
               "序号,IP地址,端口号,Equipment,BuildID,Model\n"
               "1,127.0.0.171,5555,EC6108V9,\"B,1\",M\n"
               "2,127.0.0.172,5888,HG680V,B,M\n");
+}
+
+// The Windows journal keeps no serial pool, so the menu's batch says so and burns nothing;
+// the result list has its state column all the same.
+TEST_F(DialogConsoleTest, TheListsMenuBatchNeedsAPoolAndTheListHasAStateColumn) {
+    const auto header = reinterpret_cast<HWND>(SendMessageW(Ctl(1011), LVM_GETHEADER, 0, 0));
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 7);
+    Rows(1011, {{"1", "127.0.0.171", "5555", "EC6108V9", "B", "M"}});
+    Window().RunListCommand(1011, 4);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].Text, ui::kMsgBatchNeedsPool);
+    EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Warning);
+    EXPECT_EQ(Cell(1011, 0, ui::kResultStateColumn), "");
+    EXPECT_FALSE(Window().Controller().BatchRunning());
 }
 
 TEST_F(DialogConsoleTest, TabFollowsTheFormsReadingOrder) {

@@ -10,6 +10,7 @@
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QTableWidget>
 
 #include "ui/qt/app_icon.h"
@@ -82,6 +83,7 @@ void QuenlorWindow::ConnectControls() {
     connect(buttons_[kIdStbOnlyCheck], &QAbstractButton::clicked, this,
             [&dlg] { dlg.OnStbOnlyClicked(); });
     connect(buttons_[kIdScanButton], &QAbstractButton::clicked, this, [&dlg] { dlg.OnScan(); });
+    connect(batch_, &QAbstractButton::clicked, this, [&dlg] { dlg.OnBatchBurn(); });
     connect(buttons_[kIdWriteButton], &QAbstractButton::clicked, this,
             [&dlg] { dlg.OnWriteSerial(); });
     connect(buttons_[kIdResetButton], &QAbstractButton::clicked, this, [&dlg] { dlg.OnReset(); });
@@ -280,12 +282,25 @@ void QuenlorWindow::RunOnUiThread(std::function<void()> task) {
         this, [task = std::move(task)] { task(); }, Qt::QueuedConnection);
 }
 
+void QuenlorWindow::CloseWindow() {
+    close();
+}
+
 void QuenlorWindow::reject() {
+    // A batch under way first finishes its running boxes; the controller closes the window
+    // then.
+    if (!controller_->OnCloseRequested()) {
+        return;
+    }
     controller_->Shutdown();
     QDialog::reject();
 }
 
 void QuenlorWindow::closeEvent(QCloseEvent* event) {
+    if (!controller_->OnCloseRequested()) {
+        event->ignore();
+        return;
+    }
     controller_->Shutdown();
     event->accept();
     QDialog::closeEvent(event);

@@ -22,6 +22,7 @@ class QComboBox;
 class QLabel;
 class QMenu;
 class QFrame;
+class QPushButton;
 class QToolButton;
 class QTableWidget;
 
@@ -87,6 +88,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     bool AskYesNo(const std::string& text) override;
     void SelectRow(int id, int row) override;
     void SetBusy(bool busy) override;
+    void CloseWindow() override;
     void RunOnUiThread(std::function<void()> task) override;
 
   public slots:
@@ -118,6 +120,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     QWidget* body_ = nullptr;
     QFrame* statusBar_ = nullptr;
     QToolButton* browse_ = nullptr;
+    QPushButton* batch_ = nullptr;  // "批量烧写", beside the result list
     std::map<int, QLabel*> texts_;  // the status bar's fields and the serial counter
     std::map<int, QWidget*> controls_;
     std::map<int, QAbstractButton*> buttons_;

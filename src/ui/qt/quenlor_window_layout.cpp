@@ -17,6 +17,7 @@
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/quenlor_window.h"
 #include "ui/qt/serial_edit.h"
+#include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui::qt {
 namespace {
@@ -137,6 +138,10 @@ void QuenlorWindow::BuildControls() {
     connect(browse_, &QToolButton::clicked, this, &QuenlorWindow::BrowseForList);
     label("导入列表:", 186, 207, 31, 8);
     push(kIdScanButton, "扫    描", 71, 167, 50, 14);
+    // Outside template 102, between the scan button and the list it works on.
+    batch_ = new QPushButton(QString::fromUtf8(kBatchCaption), body_);
+    place(batch_, 0, 125, 167, 50, 14);
+    batch_->setObjectName(QStringLiteral("batchBurn"));
     check(kIdRebootCheck, "完成后重启机顶盒", 36, 300, 72, 10);
     check(kIdStbOnlyCheck, "只显示机顶盒", 71, 97, 57, 10);
     follow(upper, Follow::GrowUpper);
@@ -193,6 +198,9 @@ void QuenlorWindow::SetTabOrder() {
             }
         } else {
             chain.push_back(controls_[id]);
+        }
+        if (id == kIdScanButton) {
+            chain.push_back(batch_);
         }
         if (id == kIdImportPath) {
             chain.push_back(browse_);

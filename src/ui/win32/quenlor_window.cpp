@@ -131,7 +131,10 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             }
             return FALSE;
         case WM_CLOSE:
-            Close();
+            // A batch under way first finishes its running boxes, then closes the window.
+            if (controller_->OnCloseRequested()) {
+                Close();
+            }
             return TRUE;
         case kMsgRunTasks:
             RunQueuedTasks();
@@ -182,7 +185,9 @@ void QuenlorWindow::OnInit() {
 
 void QuenlorWindow::OnCommand(int id, int code) {
     if (id == IDCANCEL) {  // Esc
-        Close();
+        if (controller_->OnCloseRequested()) {
+            Close();
+        }
         return;
     }
     if (busy_) {

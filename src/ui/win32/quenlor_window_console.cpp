@@ -17,7 +17,7 @@
 namespace quenlor::ui::win32 {
 namespace {
 
-enum MenuCommand : UINT { kMenuCopy = 1, kMenuExportCsv, kMenuReload };
+enum MenuCommand : UINT { kMenuCopy = 1, kMenuExportCsv, kMenuReload, kMenuBatchBurn };
 
 std::wstring ClipboardText(HWND owner) {
     std::wstring text;
@@ -175,6 +175,8 @@ void QuenlorWindow::ShowListMenu(HWND list, LPARAM at) {
     if (results) {
         AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuExportCsv,
                     L"导出 CSV...");
+        AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuBatchBurn,
+                    Utf8ToWide(kBatchCaption).c_str());
     } else {
         const bool path = GetWindowTextLengthW(Control(kIdImportPath)) > 0;
         AppendMenuW(menu, MF_STRING | (path ? 0U : MF_GRAYED), kMenuReload, L"重新载入列表");
@@ -195,6 +197,9 @@ void QuenlorWindow::RunListCommand(int listId, unsigned command) {
             break;
         case kMenuReload:
             controller_->OnReloadSerialList();
+            break;
+        case kMenuBatchBurn:
+            controller_->OnBatchBurn();
             break;
         default:
             break;

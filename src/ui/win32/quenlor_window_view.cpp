@@ -277,4 +277,11 @@ void QuenlorWindow::SetBusy(bool busy) {
     }
 }
 
+void QuenlorWindow::CloseWindow() {
+    // Posted rather than closed here: the controller asks from inside a queued task.
+    if (hwnd_ != nullptr) {
+        PostMessageW(hwnd_, WM_CLOSE, 0, 0);
+    }
+}
+
 }  // namespace quenlor::ui::win32

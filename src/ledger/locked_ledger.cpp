@@ -1,0 +1,60 @@
+#include "ledger/locked_ledger.h"
+
+namespace quenlor::ledger {
+
+void LockedLedger::AddRecord(const LedgerRecord& record, PoolChange change) {
+    const std::lock_guard lock(mutex_);
+    inner_.AddRecord(record, change);
+}
+
+PoolImport LockedLedger::ImportSerials(const std::vector<std::string>& serials) {
+    const std::lock_guard lock(mutex_);
+    return inner_.ImportSerials(serials);
+}
+
+std::optional<std::string> LockedLedger::ReserveNext() {
+    const std::lock_guard lock(mutex_);
+    return inner_.ReserveNext();
+}
+
+void LockedLedger::MarkBurnt(const std::string& serial) {
+    const std::lock_guard lock(mutex_);
+    inner_.MarkBurnt(serial);
+}
+
+void LockedLedger::Release(const std::string& serial) {
+    const std::lock_guard lock(mutex_);
+    inner_.Release(serial);
+}
+
+int LockedLedger::ExpireReservations() {
+    const std::lock_guard lock(mutex_);
+    return inner_.ExpireReservations();
+}
+
+PoolCounts LockedLedger::Counts() {
+    const std::lock_guard lock(mutex_);
+    return inner_.Counts();
+}
+
+bool LockedLedger::HasPool() const {
+    const std::lock_guard lock(mutex_);
+    return inner_.HasPool();
+}
+
+std::optional<LedgerRecord> LockedLedger::FindSucceeded(const std::string& serial) {
+    const std::lock_guard lock(mutex_);
+    return inner_.FindSucceeded(serial);
+}
+
+std::vector<LedgerRecord> LockedLedger::RecordsSince(const std::string& since) {
+    const std::lock_guard lock(mutex_);
+    return inner_.RecordsSince(since);
+}
+
+std::vector<SerialMark> LockedLedger::Marks(const std::vector<std::string>& serials) {
+    const std::lock_guard lock(mutex_);
+    return inner_.Marks(serials);
+}
+
+}  // namespace quenlor::ledger

@@ -1,0 +1,33 @@
+#pragma once
+// A ledger shared by threads that call it on their own: every call runs under one mutex, which
+// the owner may share with calls of its own to the same ledger. The backends are not safe to
+// call from two threads at once.
+#include <mutex>
+
+#include "ledger/ledger.h"
+
+namespace quenlor::ledger {
+
+class LockedLedger final : public Ledger {
+  public:
+    // Both must outlive this object.
+    LockedLedger(Ledger& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
+
+    void AddRecord(const LedgerRecord& record, PoolChange change) override;
+    PoolImport ImportSerials(const std::vector<std::string>& serials) override;
+    std::optional<std::string> ReserveNext() override;
+    void MarkBurnt(const std::string& serial) override;
+    void Release(const std::string& serial) override;
+    int ExpireReservations() override;
+    PoolCounts Counts() override;
+    bool HasPool() const override;
+    std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override;
+    std::vector<LedgerRecord> RecordsSince(const std::string& since) override;
+    std::vector<SerialMark> Marks(const std::vector<std::string>& serials) override;
+
+  private:
+    Ledger& inner_;
+    std::mutex& mutex_;
+};
+
+}  // namespace quenlor::ledger

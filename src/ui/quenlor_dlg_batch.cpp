@@ -1,0 +1,219 @@
+// The batch burn: the chosen rows of the result list burnt on a thread of the dialog's, each
+// recognised box with the next free serial of the pool; the rows' state column and the
+// counters in the status bar follow the boxes as they finish.
+#include <cstdlib>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "burn/model_recognition.h"
+#include "ledger/ledger_text.h"
+#include "ui/dialog_workers.h"
+#include "ui/quenlor_dlg.h"
+#include "ui/status_texts.h"
+
+namespace quenlor::ui {
+namespace {
+
+constexpr int kNumberColumn = 0;
+
+// The pool's free serials; nothing when the ledger could not answer.
+std::optional<long long> FreeSerials(ledger::Ledger& pool) {
+    try {
+        return pool.Counts().Free;
+    } catch (const ledger::LedgerError&) {
+        return std::nullopt;
+    }
+}
+
+std::string ConfirmText(int boxes, int unrecognised, long long freeSerials) {
+    std::string text = "批量烧写 " + std::to_string(boxes) + " 台机顶盒";
+    if (unrecognised > 0) {
+        text += " (另有 " + std::to_string(unrecognised) + " 台型号未识别, 将跳过)";
+    }
+    return text + ", 串号池剩余 " + std::to_string(freeSerials) + " 个。开始?";
+}
+
+}  // namespace
+
+void CQuenlorDlg::OnBatchBurn() {
+    if (RefusedWhileBusy()) {
+        return;
+    }
+    const std::shared_ptr<ledger::Ledger> pool =
+        LedgerOpen() ? services_.Ledger->PoolLedger() : nullptr;
+    if (!pool || !services_.Runner || !services_.Probes) {
+        view_.ShowMessage(kMsgBatchNeedsPool, MessageKind::Warning);
+        return;
+    }
+
+    std::vector<int> rows = view_.SelectedRows(kIdResultList);
+    if (rows.empty()) {
+        for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {
+            rows.push_back(row);
+        }
+    }
+    // The rows carry what the scan learnt, so nothing is identified again. A host that only
+    // answered the echo has no ADB port and is no box.
+    std::vector<DeviceRecord> boxes;
+    std::vector<std::string> numbers;  // each box's row, by the number that stays with it
+    int unrecognised = 0;
+    for (const int row : rows) {
+        const DeviceRecord record = ResultRowRecord(row);
+        if (record.Port.empty()) {
+            continue;
+        }
+        if (RecognizeModel(record.Equipment, record.BuildId, record.Model) == kModelNotRecognised) {
+            ++unrecognised;
+        }
+        boxes.push_back(record);
+        numbers.push_back(view_.GetCellText(kIdResultList, row, kNumberColumn));
+    }
+    const int recognised = static_cast<int>(boxes.size()) - unrecognised;
+    if (recognised == 0) {
+        view_.ShowMessage(boxes.empty() ? kMsgBatchNoBoxes : kMsgModelUnknown,
+                          MessageKind::Warning);
+        return;
+    }
+    const std::optional<long long> freeSerials = FreeSerials(*pool);
+    if (!freeSerials || *freeSerials == 0) {
+        view_.ShowMessage(freeSerials ? ledger::kMsgPoolEmpty : kMsgBatchNeedsPool,
+                          MessageKind::Warning);
+        return;
+    }
+    if (!view_.AskYesNo(ConfirmText(recognised, unrecognised, *freeSerials))) {
+        return;
+    }
+
+    ReadControls();
+    batch::BatchOptions options;
+    options.Verify = VerifyAfterWrite;
+    options.Reboot = RebootAfterWrite;
+    options.Bench = services_.Ledger->Bench();
+
+    batchRunning_ = true;
+    batchStop_ = std::make_shared<std::atomic<bool>>(false);
+    batchSucceeded_ = 0;
+    batchFailed_ = 0;
+    batchFree_ = freeSerials;
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        batch::BoxResult waiting;
+        if (RecognizeModel(boxes[i].Equipment, boxes[i].BuildId, boxes[i].Model) ==
+            kModelNotRecognised) {
+            waiting.State = batch::BoxState::Unrecognised;
+        }
+        ShowBatchState(numbers[i], BatchStateText(waiting));
+    }
+    ShowBatchCounters();
+
+    // The thread keeps alive everything it uses, so a batch the window stopped waiting for
+    // still finishes its boxes and their records.
+    const auto workers = workers_;
+    const auto runner = services_.Runner;
+    const auto probes = services_.Probes;
+    const auto ledgerService = services_.Ledger;
+    const auto stop = batchStop_;
+    workers->StartThread(
+        [workers, runner, probes, ledgerService, pool, stop, boxes, numbers, options] {
+            batch::BatchEvents events;
+            events.OnStarted = [workers, &numbers](std::size_t index, const batch::BoxResult&) {
+                workers->Post([number = numbers[index]](CQuenlorDlg& dlg) {
+                    dlg.ShowBatchState(number, kBatchRunningState);
+                });
+            };
+            // Called once the box's record is written, so the pool's count includes it.
+            events.OnFinished = [workers, &numbers, &pool](std::size_t index,
+                                                           const batch::BoxResult& box) {
+                const std::optional<long long> left = FreeSerials(*pool);
+                workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
+                    dlg.ShowBatchState(number, BatchStateText(box));
+                    ++(box.State == batch::BoxState::Succeeded ? dlg.batchSucceeded_
+                                                               : dlg.batchFailed_);
+                    dlg.batchFree_ = left;
+                    dlg.ShowBatchCounters();
+                });
+            };
+            const batch::BatchReport report =
+                batch::RunBatch(boxes, options, {*runner, *probes, *pool, {}, stop.get()}, events);
+            const std::optional<long long> left = FreeSerials(*pool);
+            workers->Post([numbers, report, left](CQuenlorDlg& dlg) {
+                dlg.FinishBatch(numbers, report, left);
+            });
+        });
+}
+
+void CQuenlorDlg::ShowBatchState(const std::string& number, const std::string& text) {
+    // Found by its number rather than its place: the operator may sort the list meanwhile.
+    for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {
+        if (view_.GetCellText(kIdResultList, row, kNumberColumn) == number) {
+            view_.SetCellText(kIdResultList, row, kResultStateColumn, text);
+            return;
+        }
+    }
+}
+
+void CQuenlorDlg::ShowBatchCounters() {
+    std::string text = BatchCountersText(batchSucceeded_, batchFailed_, batchFree_);
+    if (closeAfterBatch_) {
+        text = std::string(kMsgBatchStopping) + " · " + text;
+    }
+    view_.SetText(kIdStatusScan, text);
+}
+
+void CQuenlorDlg::FinishBatch(const std::vector<std::string>& numbers,
+                              const batch::BatchReport& report,
+                              std::optional<long long> freeSerials) {
+    batchRunning_ = false;
+    workers_->ReapFinished();
+    // The report has the last word: boxes that never started, or failed before their burn
+    // (the pool could not be read), sent no event.
+    int succeeded = 0;
+    int failed = 0;
+    int skipped = 0;
+    for (std::size_t i = 0; i < report.Boxes.size() && i < numbers.size(); ++i) {
+        const batch::BoxResult& box = report.Boxes[i];
+        ShowBatchState(numbers[i], BatchStateText(box));
+        succeeded += box.State == batch::BoxState::Succeeded ? 1 : 0;
+        failed += box.State == batch::BoxState::Failed ? 1 : 0;
+        skipped += box.State == batch::BoxState::Unrecognised ? 1 : 0;
+    }
+    batchSucceeded_ = succeeded;
+    batchFailed_ = failed;
+    batchFree_ = freeSerials;
+    const bool closing = closeAfterBatch_;
+    closeAfterBatch_ = false;
+    ShowBatchCounters();
+    view_.FitColumns(kIdResultList);
+    MarkSerialRows();
+
+    std::string message = report.Stopped ? "批量烧写已停止" : "批量烧写结束";
+    std::string detail =
+        "成功 " + std::to_string(succeeded) + " 台, 失败 " + std::to_string(failed) + " 台";
+    if (skipped > 0) {
+        detail += ", 跳过 " + std::to_string(skipped) + " 台 (型号未识别)";
+    }
+    if (report.PoolRanOut) {
+        detail += std::string("\n") + ledger::kMsgPoolEmpty;
+    }
+    ShowOutcome(message, detail);
+    if (closing) {
+        view_.CloseWindow();
+        return;
+    }
+    view_.ShowMessage(message + "\n" + detail,
+                      failed > 0 || report.PoolRanOut ? MessageKind::Warning : MessageKind::Info);
+}
+
+bool CQuenlorDlg::OnCloseRequested() {
+    if (!batchRunning_ || closeAfterBatch_) {
+        return true;
+    }
+    // A box cut off in the middle of its lines would be half-written; the running boxes
+    // finish (each adb call has its time limit) and are recorded, and no new one starts.
+    closeAfterBatch_ = true;
+    batchStop_->store(true);
+    ShowBatchCounters();
+    return false;
+}
+
+}  // namespace quenlor::ui

@@ -1,0 +1,307 @@
+// The window's batch burn against a scripted adb runner and a ledger file of the test's own:
+// the rows it chooses, their states and the counters, the refusals, and closing mid-batch.
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <thread>
+
+#include "gate_runner.h"
+#include "ledger/locked_ledger.h"
+#include "started_dialog.h"
+#include "temp_folder.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui {
+namespace {
+
+using Strings = std::vector<std::string>;
+using Row = std::vector<std::string>;
+
+std::string Serial(int n) {
+    const std::string text = std::to_string(n);
+    return std::string(32 - text.size(), 'A') + text;
+}
+
+struct BatchDialog {
+    test::TempFolder folder;
+    std::mutex ledgerMutex;
+    std::unique_ptr<ledger::Ledger> store;
+    std::shared_ptr<testing::FakeLedger> book = std::make_shared<testing::FakeLedger>();
+    std::shared_ptr<testing::GateRunner> runner = std::make_shared<testing::GateRunner>();
+    testing::FakeDialogView view;
+    testing::FakeServices services;
+    std::unique_ptr<CQuenlorDlg> dialog;
+
+    explicit BatchDialog(int poolSize, bool keepsPool = true, Settings stored = {}) {
+        store = ledger::OpenLedger((folder.Path() / "ledger.db").string());
+        Strings serials;
+        for (int n = 1; n <= poolSize; ++n) {
+            serials.push_back(Serial(n));
+        }
+        store->ImportSerials(serials);
+        if (keepsPool) {
+            book->PoolStore = std::make_shared<ledger::LockedLedger>(*store, ledgerMutex);
+        }
+        services.Settings->Stored = stored;
+        services.Ledger = book;
+        DialogServices wired = services.Wire();
+        wired.Runner = runner;
+        wired.Probes = std::make_shared<testing::OpenProber>();
+        wired.EndChildren = [runner = runner] { runner->EndAll(); };
+        dialog = std::make_unique<CQuenlorDlg>(view, wired);
+        dialog->OnInitDialog();
+        view.AnswerYes = true;
+    }
+
+    // A result row as the scan lists it; an empty port for a host that only answered the echo.
+    void AddRow(const std::string& address, const std::string& equipment,
+                const std::string& port = "5555") {
+        auto& rows = view.Rows[kIdResultList];
+        rows.push_back({std::to_string(rows.size() + 1), address, port, equipment, "", ""});
+    }
+    void Burn() {
+        dialog->OnBatchBurn();
+        ASSERT_TRUE(view.PumpUntil([&] { return !dialog->BatchRunning(); }));
+    }
+    Strings States() {
+        Strings states;
+        for (const Row& row : view.Rows[kIdResultList]) {
+            states.push_back(row.size() > kResultStateColumn ? row[kResultStateColumn] : "");
+        }
+        return states;
+    }
+    std::vector<ledger::LedgerRecord> Records() {
+        const std::lock_guard lock(ledgerMutex);
+        return store->RecordsSince("");
+    }
+    ledger::PoolCounts Counts() {
+        const std::lock_guard lock(ledgerMutex);
+        return store->Counts();
+    }
+    bool Sent(const std::string& text) {
+        for (const std::string& line : runner->Script.Lines()) {
+            if (line.find(text) != std::string::npos) {
+                return true;
+            }
+        }
+        return false;
+    }
+};
+
+Settings NoReadBack() {
+    Settings stored;
+    stored.VerifyAfterWrite = 0;
+    return stored;
+}
+
+TEST(DialogBatch, BurnsEveryRowWhenNoneIsSelectedAndShowsEachBoxsState) {
+    BatchDialog s(3, true, NoReadBack());
+    s.services.SerialFiles->Files["/lists/a.txt"] = {{Serial(1), Serial(2), Serial(3)}, ""};
+    s.view.Texts[kIdImportPath] = "/lists/a.txt";
+    s.dialog->OnImportPathConfirmed();
+    s.runner->Script.Answer("adb connect 127.0.150.3", "failed to connect to 127.0.150.3:5555\n");
+    s.AddRow("127.0.150.1", "EC6108V9");
+    s.AddRow("127.0.150.2", "nobody");
+    s.AddRow("127.0.150.3", "HG680V");
+    s.AddRow("127.0.150.4", "", "");  // answered the echo only: no box
+    s.Burn();
+
+    ASSERT_EQ(s.view.Questions.size(), 1u);
+    EXPECT_EQ(s.view.Questions[0],
+              "批量烧写 2 台机顶盒 (另有 1 台型号未识别, 将跳过), 串号池剩余 3 个。开始?");
+    const Strings states = s.States();
+    ASSERT_EQ(states.size(), 4u);
+    EXPECT_EQ(states[0], "成功 " + Serial(1));
+    EXPECT_EQ(states[1], "跳过: 型号未识别");
+    EXPECT_EQ(states[2].rfind("失败: 连接失败", 0), 0u) << states[2];
+    EXPECT_EQ(states[3], "");
+    EXPECT_FALSE(s.Sent("127.0.150.2"));
+    EXPECT_FALSE(s.Sent("127.0.150.4"));
+
+    // The failed box's serial is free again; both burns are recorded.
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "成功 1 · 失败 1 · 剩余串号 2");
+    const auto records = s.Records();
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Bench, "bench");
+    EXPECT_EQ(records[0].Verification, "off");
+    EXPECT_FALSE(s.Sent("LogoutActivity"));  // the restart's line
+    // The serial list's marks follow the records.
+    Strings marks;
+    for (const Row& row : s.view.Rows[kIdSerialList]) {
+        marks.push_back(row.at(2));
+    }
+    EXPECT_EQ(marks, (Strings{"已烧写", "失败", "未用"}));
+    ASSERT_FALSE(s.view.Messages.empty());
+    EXPECT_EQ(s.view.Messages.back().second, MessageKind::Warning);
+    EXPECT_EQ(s.view.Messages.back().first,
+              "批量烧写结束\n成功 1 台, 失败 1 台, 跳过 1 台 (型号未识别)");
+    EXPECT_FALSE(s.view.Texts[kIdStatusOutcome].empty());
+}
+
+TEST(DialogBatch, BurnsOnlyTheSelectedRowsWithTheWindowsReadBackAndRestart) {
+    Settings stored;
+    stored.VerifyAfterWrite = 1;
+    BatchDialog s(3, true, stored);
+    s.AddRow("127.0.150.11", "EC6108V9");
+    s.AddRow("127.0.150.12", "EC6108V9");
+    s.AddRow("127.0.150.13", "EC6108V9");
+    s.view.Selected[kIdResultList] = {1};
+    s.view.Checked[kIdRebootCheck] = true;
+    s.Burn();
+
+    EXPECT_EQ(s.States()[0], "");
+    EXPECT_EQ(s.States()[2], "");
+    EXPECT_FALSE(s.Sent("127.0.150.11"));
+    EXPECT_FALSE(s.Sent("127.0.150.13"));
+    EXPECT_EQ(s.view.Questions.at(0), "批量烧写 1 台机顶盒, 串号池剩余 3 个。开始?");
+    const auto records = s.Records();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Address, "127.0.150.12");
+    EXPECT_NE(records[0].Verification, "off");
+    // The restart follows the success.
+    ASSERT_EQ(records[0].Outcome, ledger::kOutcomeSucceeded) << records[0].Detail;
+    EXPECT_TRUE(s.Sent("LogoutActivity"));
+}
+
+TEST(DialogBatch, RefusesWithoutAPoolABoxOrAYes) {
+    struct Case {
+        const char* name;
+        bool withLedger;
+        bool keepsPool;
+        const char* openError;
+        int pool;
+        const char* equipment;  // of the one row; none: no row
+        bool answer;
+        const char* message;  // none: asked, nothing said
+    };
+    const Case cases[] = {
+        {"no ledger", false, true, "", 3, "EC6108V9", true, kMsgBatchNeedsPool},
+        {"ledger not open", true, true, "locked", 3, "EC6108V9", true, kMsgBatchNeedsPool},
+        {"ledger without a pool", true, false, "", 3, "EC6108V9", true, kMsgBatchNeedsPool},
+        {"empty pool", true, true, "", 0, "EC6108V9", true, "串号已用完"},
+        {"no rows", true, true, "", 3, nullptr, true, kMsgBatchNoBoxes},
+        {"no recognised box", true, true, "", 3, "nobody", true, kMsgModelUnknown},
+        {"operator says no", true, true, "", 3, "EC6108V9", false, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        BatchDialog s(c.pool, c.keepsPool);
+        s.book->Error = c.openError;
+        if (!c.withLedger) {
+            s.services.Ledger = nullptr;
+        }
+        // Rewired, so the case's ledger is the one the dialog sees from its start.
+        DialogServices wired = s.services.Wire();
+        wired.Runner = s.runner;
+        wired.Probes = std::make_shared<testing::OpenProber>();
+        s.dialog = std::make_unique<CQuenlorDlg>(s.view, wired);
+        s.view.Messages.clear();
+        s.dialog->OnInitDialog();
+        s.view.Messages.clear();
+        s.view.AnswerYes = c.answer;
+        if (c.equipment != nullptr) {
+            s.AddRow("127.0.150.21", c.equipment);
+        }
+        s.dialog->OnBatchBurn();
+        EXPECT_FALSE(s.dialog->BatchRunning());
+        if (c.message != nullptr) {
+            ASSERT_EQ(s.view.Messages.size(), 1u);
+            EXPECT_EQ(s.view.Messages[0].first, c.message);
+            EXPECT_EQ(s.view.Messages[0].second, MessageKind::Warning);
+            EXPECT_TRUE(s.view.Questions.empty());
+        } else {
+            EXPECT_TRUE(s.view.Messages.empty());
+            EXPECT_EQ(s.view.Questions.size(), 1u);
+        }
+        EXPECT_TRUE(s.runner->Script.Lines().empty());
+        EXPECT_EQ(s.States(), Strings(c.equipment != nullptr ? 1 : 0, ""));
+    }
+}
+
+TEST(DialogBatch, ARunningBatchRefusesScanWriteAndAnotherBatchAndAScanRefusesIt) {
+    BatchDialog s(2, true, NoReadBack());
+    s.AddRow("127.0.150.31", "EC6108V9");
+    s.runner->Hold("adb connect");
+    s.dialog->OnBatchBurn();
+    ASSERT_TRUE(s.dialog->BatchRunning());
+    ASSERT_TRUE(s.view.PumpUntil([&] { return s.States()[0] == kBatchRunningState; }));
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "成功 0 · 失败 0 · 剩余串号 2");
+    s.dialog->OnScan();
+    s.dialog->OnWriteSerial();
+    s.dialog->OnBatchBurn();
+    ASSERT_EQ(s.view.Messages.size(), 3u);
+    for (const auto& message : s.view.Messages) {
+        EXPECT_EQ(message.first, kMsgBatchRunning);
+    }
+    EXPECT_TRUE(s.services.Scans->LastAddresses.empty());
+    EXPECT_TRUE(s.services.Burns->Requests().empty());
+    s.runner->Release();
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->BatchRunning(); }));
+    EXPECT_EQ(s.States()[0], "成功 " + Serial(1));
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "成功 1 · 失败 0 · 剩余串号 1");
+
+    // And the other way round: a scan refuses the batch.
+    s.services.Scans->Hold = true;
+    s.view.Messages.clear();
+    s.dialog->OnScan();
+    ASSERT_TRUE(s.dialog->ScanRunning());
+    s.dialog->OnBatchBurn();
+    ASSERT_EQ(s.view.Messages.size(), 1u);
+    EXPECT_EQ(s.view.Messages[0].first, kMsgScanRunning);
+    EXPECT_FALSE(s.dialog->BatchRunning());
+}
+
+// Nine boxes, eight at once: the first close lets the eight finish and starts the ninth not.
+struct ClosingBatch : BatchDialog {
+    ClosingBatch() : BatchDialog(9, true, NoReadBack()) {
+        for (int n = 1; n <= 9; ++n) {
+            AddRow("127.0.150." + std::to_string(40 + n), "EC6108V9");
+        }
+        runner->Hold("adb connect");
+        dialog->OnBatchBurn();
+        // The boxes' threads post nothing while they wait, so the count is polled.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (runner->Waiting() < 8 && std::chrono::steady_clock::now() < deadline) {
+            view.Pump();
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        EXPECT_EQ(runner->Waiting(), 8);
+        EXPECT_FALSE(dialog->OnCloseRequested());
+        EXPECT_EQ(view.Texts[kIdStatusScan].rfind(kMsgBatchStopping, 0), 0u);
+    }
+};
+
+TEST(DialogBatch, ClosingLetsTheRunningBoxesFinishThenClosesTheWindow) {
+    ClosingBatch s;
+    EXPECT_TRUE(s.dialog->BatchRunning());
+    s.runner->Release();
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->BatchRunning(); }));
+    EXPECT_EQ(s.view.Log.back(), "close");
+    EXPECT_TRUE(s.view.Messages.empty());  // no box stands in the way of the close
+    const Strings states = s.States();
+    for (int i = 0; i < 8; ++i) {
+        EXPECT_EQ(states[static_cast<std::size_t>(i)].rfind("成功 ", 0), 0u);
+    }
+    EXPECT_EQ(states[8], "未开始");
+    EXPECT_EQ(s.Records().size(), 8u);
+    EXPECT_EQ(s.Counts().Free, 1);
+    EXPECT_EQ(s.Counts().Reserved, 0);
+    // The window is closing now: the view's close asks again and is let through.
+    EXPECT_TRUE(s.dialog->OnCloseRequested());
+}
+
+TEST(DialogBatch, ASecondCloseEndsTheChildrenAndEveryBoxIsStillRecorded) {
+    ClosingBatch s;
+    EXPECT_TRUE(s.dialog->OnCloseRequested());
+    s.dialog->Shutdown();  // as the view does once the close is let through
+    const auto records = s.Records();
+    ASSERT_EQ(records.size(), 8u);
+    for (const auto& record : records) {
+        EXPECT_EQ(record.Outcome, ledger::kOutcomeFailed);
+    }
+    EXPECT_EQ(s.Counts().Free, 9);
+    EXPECT_EQ(s.Counts().Reserved, 0);
+}
+
+}  // namespace
+}  // namespace quenlor::ui

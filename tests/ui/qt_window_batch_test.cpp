@@ -1,0 +1,100 @@
+// The Qt window's batch burn through its controls: the button beside the result list and the
+// list's menu entry, the state column, the counters, and a close that waits for the running
+// boxes. Over a scripted adb runner and the real ledger beside config.ini.
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+
+#include "gate_runner.h"
+#include "qt_window_fixture.h"
+#include "ui/qt/ip_address_edit.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui::qt {
+namespace {
+
+constexpr const char* kS1 = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kS2 = "FEDCBA9876543210FEDCBA9876543210";
+
+struct Batch : WindowFixture {
+    std::shared_ptr<testing::GateRunner> gate = std::make_shared<testing::GateRunner>();
+
+    // Two boxes found, one of them unrecognised, and two serials in the pool.
+    void OpenWithBoxesAndPool() {
+        runner = gate;
+        probes = std::make_shared<testing::OpenProber>();
+        Open();
+        window->SetQuestionHandler([](const std::string&) { return true; });
+        Find<IpAddressEdit>(*window, kIdStartAddress)->SetNumbers({127, 0, 150, 51});
+        Find<IpAddressEdit>(*window, kIdEndAddress)->SetNumbers({127, 0, 150, 52});
+        scans->Found = {{"127.0.150.51", {true, "127.0.150.51", "5555", "EC6108V9", "B1", "M1"}},
+                        {"127.0.150.52", {true, "127.0.150.52", "5555", "NoSuchBox", "B", "M"}}};
+        Click(kIdScanButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().ScanRunning(); }, 10000));
+        Import(WriteList("list.txt", QByteArray(kS1) + "\n" + kS2 + "\n"));
+        messages.clear();
+    }
+    QString State(int row) {
+        const QTableWidgetItem* item =
+            Find<QTableWidget>(*window, kIdResultList)->item(row, kResultStateColumn);
+        return item != nullptr ? item->text() : QString();
+    }
+    QString Counters() { return Find<QLabel>(*window, kIdStatusScan)->text(); }
+};
+
+TEST_F(Batch, TheButtonBurnsTheListAndTheRowsAndStatusBarShowHowItWent) {
+    OpenWithBoxesAndPool();
+    auto* button = window->findChild<QPushButton*>(QStringLiteral("batchBurn"));
+    ASSERT_NE(button, nullptr);
+    EXPECT_EQ(button->text(), QStringLiteral("批量烧写"));
+    QTest::mouseClick(button, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().BatchRunning(); }, 10000));
+    EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kS1));
+    EXPECT_EQ(State(1), QStringLiteral("跳过: 型号未识别"));
+    EXPECT_EQ(Counters(), QStringLiteral("成功 1 · 失败 0 · 剩余串号 1"));
+    EXPECT_EQ(Find<QTableWidget>(*window, kIdSerialList)->item(0, 2)->text(),
+              QStringLiteral("已烧写"));
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first.rfind("批量烧写结束\n成功 1 台", 0), 0u) << messages[0].first;
+}
+
+TEST_F(Batch, TheListsMenuBurnsTheSelectedRowsOnly) {
+    OpenWithBoxesAndPool();
+    auto* results = Find<QTableWidget>(*window, kIdResultList);
+    results->selectRow(1);
+    std::unique_ptr<QMenu> menu(window->BuildListMenu(results));
+    auto* entry = menu->findChild<QAction*>(QStringLiteral("batchBurn"));
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->text(), QStringLiteral("批量烧写"));
+    entry->trigger();
+    // The one selected box is not recognised: nothing to burn.
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, kMsgModelUnknown);
+    EXPECT_EQ(State(0), QString());
+    EXPECT_TRUE(gate->Script.Lines().empty());
+}
+
+TEST_F(Batch, ClosingWaitsForTheRunningBoxThenCloses) {
+    OpenWithBoxesAndPool();
+    gate->Hold("adb connect");
+    QTest::mouseClick(window->findChild<QPushButton*>(QStringLiteral("batchBurn")), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return State(0) == QStringLiteral("烧写中"); }, 10000));
+    window->close();
+    EXPECT_TRUE(window->isVisible());
+    EXPECT_TRUE(Counters().startsWith(QString::fromUtf8(kMsgBatchStopping)))
+        << Counters().toStdString();
+    // Scan and write stay refused meanwhile.
+    Click(kIdScanButton);
+    ASSERT_EQ(messages.size(), 1u);
+    EXPECT_EQ(messages[0].first, kMsgBatchRunning);
+    gate->Release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
+    EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kS1));
+    EXPECT_EQ(messages.size(), 1u);  // no summary box in the way of the close
+}
+
+}  // namespace
+}  // namespace quenlor::ui::qt
