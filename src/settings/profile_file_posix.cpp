@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/locked_file.h"
 #include "settings/profile_file.h"
 
 namespace quenlor {
@@ -207,16 +207,10 @@ FileEdit EditFileLocked(const std::string& path, std::size_t limit,
         result.Read = FileBytes::State::Unreadable;
         return result;
     }
-    Descriptor lock(::open((*target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (lock.Get() < 0) {
+    const LockedFile lock(*target + ".lock", LockedFile::Mode::Exclusive);
+    if (!lock.Locked()) {
         result.Read = FileBytes::State::Unreadable;
         return result;
-    }
-    while (::flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            result.Read = FileBytes::State::Unreadable;
-            return result;
-        }
     }
     RemoveLeftovers(*target);
     const FileBytes old = ReadWholeFile(*target, limit);
@@ -226,7 +220,7 @@ FileEdit EditFileLocked(const std::string& path, std::size_t limit,
     }
     const auto updated = edit(old.Bytes);
     result.Stored = updated && Replace(*target, *updated, old.Status == FileBytes::State::Read);
-    return result;  // the lock goes with its descriptor
+    return result;
 }
 
 std::string_view NativeLineEnd() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "settings/locked_file.h"
 #include "settings/profile_file.h"
 
 namespace quenlor {
@@ -181,12 +182,8 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t limit) {
 FileEdit EditFileLocked(const std::string& path, std::size_t limit,
                         const std::function<std::optional<std::string>(const std::string&)>& edit) {
     FileEdit result;
-    FileHandle lock(CreateFileA((path + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    OVERLAPPED whole{};
-    if (lock.Get() == INVALID_HANDLE_VALUE ||
-        !LockFileEx(lock.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const LockedFile lock(path + ".lock", LockedFile::Mode::Exclusive);
+    if (!lock.Locked()) {
         result.Read = FileBytes::State::Unreadable;
         return result;
     }
@@ -197,7 +194,6 @@ FileEdit EditFileLocked(const std::string& path, std::size_t limit,
         const auto updated = edit(old.Bytes);
         result.Stored = updated && Replace(path, *updated);
     }
-    UnlockFileEx(lock.Get(), 0, MAXDWORD, MAXDWORD, &whole);
     return result;
 }
 
