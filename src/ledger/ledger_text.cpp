@@ -140,11 +140,7 @@ std::string ResolveLocation(const std::string& fromCommandLine, const std::strin
     }
     const auto slash = configPath.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "" : configPath.substr(0, slash + 1);
-#ifdef _WIN32
-    return folder + kDefaultJournalFile;
-#else
-    return folder + kDefaultLedgerFile;
-#endif
+    return folder + kPlatformLedgerFile;
 }
 
 std::string BenchName(const std::string& configPath) {

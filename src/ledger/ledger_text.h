@@ -13,6 +13,12 @@ namespace quenlor::ledger {
 inline constexpr const char* kDefaultLedgerFile = "quenlor-ledger.db";
 // Where the Windows build keeps its journal when no location is given, beside config.ini.
 inline constexpr const char* kDefaultJournalFile = "quenlor-ledger.csv";
+// This build's default: the SQLite file, or on Windows the journal.
+#ifdef _WIN32
+inline constexpr const char* kPlatformLedgerFile = kDefaultJournalFile;
+#else
+inline constexpr const char* kPlatformLedgerFile = kDefaultLedgerFile;
+#endif
 inline constexpr const char* kLedgerKey = "Ledger";
 inline constexpr const char* kBenchNameKey = "BenchName";
 
