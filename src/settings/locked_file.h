@@ -37,4 +37,10 @@ class LockedFile {
     std::string failure_;
 };
 
+namespace detail {
+// Writes every byte to an open file (a POSIX descriptor, a Windows HANDLE), however many
+// writes it takes; false on an error.
+bool WriteAll(std::intptr_t handle, const std::string& bytes);
+}  // namespace detail
+
 }  // namespace quenlor

@@ -69,18 +69,26 @@ bool LockedFile::ReadAll(std::string& bytes) {
 
 bool LockedFile::Append(const std::string& bytes) {
     const int fd = static_cast<int>(handle_);
+    if (!detail::WriteAll(handle_, bytes)) {
+        return Fail("cannot write");
+    }
+    return ::fdatasync(fd) == 0 || Fail("cannot flush");
+}
+
+bool detail::WriteAll(std::intptr_t handle, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+        const ssize_t n =
+            ::write(static_cast<int>(handle), bytes.data() + done, bytes.size() - done);
         if (n < 0) {
             if (errno == EINTR) {
                 continue;
             }
-            return Fail("cannot write");
+            return false;
         }
         done += static_cast<std::size_t>(n);
     }
-    return ::fdatasync(fd) == 0 || Fail("cannot flush");
+    return true;
 }
 
 }  // namespace quenlor

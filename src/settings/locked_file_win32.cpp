@@ -70,18 +70,24 @@ bool LockedFile::ReadAll(std::string& bytes) {
 }
 
 bool LockedFile::Append(const std::string& bytes) {
+    if (!detail::WriteAll(handle_, bytes)) {
+        return Fail("cannot write");
+    }
+    return FlushFileBuffers(AsHandle(handle_)) || Fail("cannot flush");
+}
+
+bool detail::WriteAll(std::intptr_t handle, const std::string& bytes) {
     std::size_t done = 0;
     while (done < bytes.size()) {
         const std::size_t chunk = bytes.size() - done;
         const DWORD ask = chunk > 0x40000000u ? 0x40000000u : static_cast<DWORD>(chunk);
         DWORD wrote = 0;
-        if (!WriteFile(AsHandle(handle_), bytes.data() + done, ask, &wrote, nullptr) ||
-            wrote == 0) {
-            return Fail("cannot write");
+        if (!WriteFile(AsHandle(handle), bytes.data() + done, ask, &wrote, nullptr) || wrote == 0) {
+            return false;
         }
         done += wrote;
     }
-    return FlushFileBuffers(AsHandle(handle_)) || Fail("cannot flush");
+    return true;
 }
 
 }  // namespace quenlor

@@ -40,21 +40,6 @@ class Descriptor {
     int fd_;
 };
 
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 std::string DirectoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
     if (slash == std::string::npos) {
@@ -140,7 +125,7 @@ bool Replace(const std::string& target, const std::string& bytes, bool exists) {
         (void)::fchown(fd.Get(), st.st_uid, st.st_gid);
         (void)::fchmod(fd.Get(), st.st_mode & 07777);
     }
-    const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
+    const bool written = detail::WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
     if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;

@@ -34,20 +34,6 @@ class FileHandle {
     HANDLE h_;
 };
 
-bool WriteAll(HANDLE h, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t chunk = bytes.size() - done;
-        const DWORD ask = chunk > 0x40000000u ? 0x40000000u : static_cast<DWORD>(chunk);
-        DWORD wrote = 0;
-        if (!WriteFile(h, bytes.data() + done, ask, &wrote, nullptr) || wrote == 0) {
-            return false;
-        }
-        done += wrote;
-    }
-    return true;
-}
-
 // The C library's number for the causes a file error box names.
 int ErrnoOf(DWORD error) {
     switch (error) {
@@ -125,8 +111,8 @@ bool Replace(const std::string& path, const std::string& bytes) {
     if (file.Get() == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const bool written =
-        WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get()) != 0 && file.Close();
+    const bool written = detail::WriteAll(reinterpret_cast<std::intptr_t>(file.Get()), bytes) &&
+                         FlushFileBuffers(file.Get()) != 0 && file.Close();
     if (!written || !MoveFileExA(temp.c_str(), path.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temp.c_str());
