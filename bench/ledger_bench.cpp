@@ -1,6 +1,8 @@
 // What the ledger adds to one burn: taking the next serial from the pool, writing the burn's
-// record and marking the serial burnt, on an SQLite file and on a PostgreSQL server of the
-// benchmark's own (Unix socket, same machine). Also the reuse check for a typed serial.
+// record and marking the serial burnt, on an SQLite file, on a PostgreSQL server of the
+// benchmark's own (Unix socket, same machine) and on the Windows build's journal file (built
+// here too), which replays the whole file at every take: once with a pool of BURNS serials,
+// once with 10000 more. Also the reuse check for a typed serial.
 //   ledger_bench [BURNS]   (default 500)
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "ledger/ledger.h"
+#include "open_test_ledger.h"
 #include "postgres_server.h"
 #include "sample_record.h"
 
@@ -55,10 +58,10 @@ Figures Measure(int count, const std::function<void(int)>& step) {
     return f;
 }
 
-void Run(const char* name, const std::string& location, int burns) {
-    auto book = ledger::OpenLedger(location);
+void Run(const char* name, const std::string& location, int burns, int spare = 0) {
+    auto book = ledger::OpenTestLedger(location);
     std::vector<std::string> serials;
-    for (int i = 0; i < burns; ++i) {
+    for (int i = 0; i < burns + spare; ++i) {
         serials.push_back(Serial(i));
     }
     book->ImportSerials(serials);
@@ -70,7 +73,7 @@ void Run(const char* name, const std::string& location, int burns) {
     });
     const Figures reuse = Measure(burns, [&](int i) { (void)book->FindSucceeded(Serial(i)); });
     const auto line = [name](const char* what, const Figures& f) {
-        std::printf("%-10s %-28s median %6.2f ms  p95 %6.2f ms  mean %6.2f ms\n", name, what,
+        std::printf("%-12s %-28s median %6.2f ms  p95 %6.2f ms  mean %6.2f ms\n", name, what,
                     f.Median, f.P95, f.Mean);
     };
     line("take next serial", take);
@@ -90,6 +93,8 @@ int main(int argc, char** argv) {
         quenlor::bench::Run("sqlite", (folder / "ledger.db").string(), burns);
         quenlor::test::PostgresServer server;
         quenlor::bench::Run("postgresql", server.NewDatabase(), burns);
+        quenlor::bench::Run("journal", "journal:" + (folder / "a.csv").string(), burns);
+        quenlor::bench::Run("journal+10k", "journal:" + (folder / "b.csv").string(), burns, 10000);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "ledger_bench: %s\n", e.what());
         std::filesystem::remove_all(folder);

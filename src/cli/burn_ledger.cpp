@@ -13,7 +13,7 @@ namespace quenlor::cli {
 void AddLedgerLocationOption(CLI::App* verb, std::string& location) {
     verb->add_option("--ledger", location,
                      "Ledger file or postgresql:// URL (default: config.ini's Ledger, else " +
-                         std::string(ledger::kDefaultLedgerFile) + ")");
+                         std::string(ledger::kPlatformLedgerFile) + ")");
 }
 
 std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location) {

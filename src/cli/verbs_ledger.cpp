@@ -70,8 +70,7 @@ int OnLedger(const std::string& location, bool needsPool, Verb&& verb) {
         return kExitFailed;
     }
     if (needsPool && !book->HasPool()) {
-        std::fputs("quenlor-cli: this ledger keeps no serial pool (the Linux build does)\n",
-                   stderr);
+        std::fputs("quenlor-cli: this ledger keeps no serial pool\n", stderr);
         return kExitFailed;
     }
     try {

@@ -85,7 +85,8 @@ class Ledger {
     // Returns reservations older than kReservationLifetime to free; how many.
     virtual int ExpireReservations() = 0;
     virtual PoolCounts Counts() = 0;
-    // False where the pool is not kept (the Windows journal); the pool calls then throw.
+    // Every backend keeps one (the Windows journal too); a ledger without a pool answers false
+    // and throws from the pool calls, and callers refuse it plainly.
     virtual bool HasPool() const { return true; }
 
     // The latest succeeded record of the serial, compared without letter case.

@@ -56,46 +56,6 @@ int ToInt(const std::string& text) {
     return value;
 }
 
-// RFC 4180 rows; a quoted field may hold line breaks.
-std::vector<std::vector<std::string>> ParseCsvRows(const std::string& text, std::size_t start) {
-    std::vector<std::vector<std::string>> rows;
-    std::vector<std::string> row;
-    std::string field;
-    bool quoted = false;
-    for (std::size_t i = start; i < text.size(); ++i) {
-        const char c = text[i];
-        if (quoted) {
-            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-                field += '"';
-                ++i;
-            } else if (c == '"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-            continue;
-        }
-        if (c == '"') {
-            quoted = true;
-        } else if (c == ',') {
-            row.push_back(std::move(field));
-            field.clear();
-        } else if (c == '\n') {
-            if (!field.empty() && field.back() == '\r') {
-                field.pop_back();
-            }
-            row.push_back(std::move(field));
-            rows.push_back(std::move(row));
-            field.clear();
-            row.clear();
-        } else {
-            field += c;
-        }
-    }
-    // A last line without its line end was cut short while being written: it is not a record.
-    return rows;
-}
-
 }  // namespace
 
 std::string PoolKey(const std::string& serial) {
@@ -180,11 +140,7 @@ std::string ResolveLocation(const std::string& fromCommandLine, const std::strin
     }
     const auto slash = configPath.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "" : configPath.substr(0, slash + 1);
-#ifdef _WIN32
-    return folder + kDefaultJournalFile;
-#else
-    return folder + kDefaultLedgerFile;
-#endif
+    return folder + kPlatformLedgerFile;
 }
 
 std::string BenchName(const std::string& configPath) {
@@ -243,27 +199,73 @@ std::string FormatRecordsTable(const std::vector<LedgerRecord>& records) {
     return FormatColumns(lines);
 }
 
-std::vector<LedgerRecord> ParseRecordsCsv(const std::string& text) {
-    std::vector<LedgerRecord> records;
+std::vector<std::vector<std::string>> ParseCsvRows(const std::string& text) {
     const std::size_t start = StartsWith(text, kByteOrderMark) ? 3 : 0;
-    for (const auto& row : ParseCsvRows(text, start)) {
-        if (row.size() != kRecordFields || row[0] == "time") {
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> row;
+    std::string field;
+    bool quoted = false;
+    for (std::size_t i = start; i < text.size(); ++i) {
+        const char c = text[i];
+        if (quoted) {
+            if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+                field += '"';
+                ++i;
+            } else if (c == '"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
             continue;
         }
-        LedgerRecord r;
-        r.Time = row[0];
-        r.Bench = row[1];
-        r.Address = row[2];
-        r.Port = ToInt(row[3]);
-        r.Model = row[4];
-        r.Recipe = ToInt(row[5]);
-        r.Serial = row[6];
-        r.Mac = row[7];
-        r.Outcome = row[8];
-        r.Verification = row[9];
-        r.Detail = row[10];
-        r.Reuse = row[11] == "yes";
-        records.push_back(std::move(r));
+        if (c == '"') {
+            quoted = true;
+        } else if (c == ',') {
+            row.push_back(std::move(field));
+            field.clear();
+        } else if (c == '\n') {
+            if (!field.empty() && field.back() == '\r') {
+                field.pop_back();
+            }
+            row.push_back(std::move(field));
+            rows.push_back(std::move(row));
+            field.clear();
+            row.clear();
+        } else {
+            field += c;
+        }
+    }
+    // A last line without its line end was cut short while being written: it is not a record.
+    return rows;
+}
+
+std::optional<LedgerRecord> RecordFromRow(const std::vector<std::string>& row) {
+    // The last field is checked too: a line cut short within it must not pass for a record.
+    if (row.size() != kRecordFields || row[0] == "time" || (row[11] != "yes" && row[11] != "no")) {
+        return std::nullopt;
+    }
+    LedgerRecord r;
+    r.Time = row[0];
+    r.Bench = row[1];
+    r.Address = row[2];
+    r.Port = ToInt(row[3]);
+    r.Model = row[4];
+    r.Recipe = ToInt(row[5]);
+    r.Serial = row[6];
+    r.Mac = row[7];
+    r.Outcome = row[8];
+    r.Verification = row[9];
+    r.Detail = row[10];
+    r.Reuse = row[11] == "yes";
+    return r;
+}
+
+std::vector<LedgerRecord> ParseRecordsCsv(const std::string& text) {
+    std::vector<LedgerRecord> records;
+    for (const auto& row : ParseCsvRows(text)) {
+        if (auto record = RecordFromRow(row)) {
+            records.push_back(std::move(*record));
+        }
     }
     return records;
 }

@@ -2,6 +2,7 @@
 // The ledger's texts: the serial list an import reads, the locations and bench name taken from
 // the command line and config.ini, and the records as a table, CSV (also the Windows journal's
 // format) and JSON. Pure, except where a function names a file it reads.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,12 @@ namespace quenlor::ledger {
 inline constexpr const char* kDefaultLedgerFile = "quenlor-ledger.db";
 // Where the Windows build keeps its journal when no location is given, beside config.ini.
 inline constexpr const char* kDefaultJournalFile = "quenlor-ledger.csv";
+// This build's default: the SQLite file, or on Windows the journal.
+#ifdef _WIN32
+inline constexpr const char* kPlatformLedgerFile = kDefaultJournalFile;
+#else
+inline constexpr const char* kPlatformLedgerFile = kDefaultLedgerFile;
+#endif
 inline constexpr const char* kLedgerKey = "Ledger";
 inline constexpr const char* kBenchNameKey = "BenchName";
 // What every program says when the pool has no free serial left.
@@ -48,8 +55,16 @@ std::string FormatRecordsJson(const std::vector<LedgerRecord>& records);
 std::string FormatRecordsTable(const std::vector<LedgerRecord>& records);
 
 // The records of a CSV text as FormatRecordsCsv writes it (mark and header optional). A line
-// with the wrong number of fields, as a write cut short leaves, is skipped.
+// with the wrong number of fields, as a write cut short leaves, is skipped, and so is a row of
+// another kind (the Windows journal's pool rows).
 std::vector<LedgerRecord> ParseRecordsCsv(const std::string& text);
+
+// The RFC 4180 rows of a CSV text, a leading byte-order mark dropped; a quoted field may hold
+// line breaks. A last line without its line end was cut short while being written and is left
+// out.
+std::vector<std::vector<std::string>> ParseCsvRows(const std::string& text);
+// The record a row holds; nothing for the header or a row of another form.
+std::optional<LedgerRecord> RecordFromRow(const std::vector<std::string>& row);
 
 // The text a reuse question shows: "串号 S 已于 TIME 烧写到 ADDRESS (BENCH)。仍要烧写?"
 std::string ReuseQuestion(const LedgerRecord& earlier);

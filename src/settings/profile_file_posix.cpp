@@ -1,7 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "settings/locked_file.h"
 #include "settings/profile_file.h"
 
 namespace quenlor {
@@ -39,21 +39,6 @@ class Descriptor {
   private:
     int fd_;
 };
-
-bool WriteAll(int fd, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            return false;
-        }
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
 
 std::string DirectoryOf(const std::string& path) {
     const auto slash = path.rfind('/');
@@ -140,7 +125,7 @@ bool Replace(const std::string& target, const std::string& bytes, bool exists) {
         (void)::fchown(fd.Get(), st.st_uid, st.st_gid);
         (void)::fchmod(fd.Get(), st.st_mode & 07777);
     }
-    const bool written = WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
+    const bool written = detail::WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
     if (!written || ::rename(temp.c_str(), target.c_str()) != 0) {
         ::unlink(temp.c_str());
         return false;
@@ -207,16 +192,10 @@ FileEdit EditFileLocked(const std::string& path, std::size_t limit,
         result.Read = FileBytes::State::Unreadable;
         return result;
     }
-    Descriptor lock(::open((*target + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666));
-    if (lock.Get() < 0) {
+    const LockedFile lock(*target + ".lock", LockedFile::Mode::Exclusive);
+    if (!lock.Locked()) {
         result.Read = FileBytes::State::Unreadable;
         return result;
-    }
-    while (::flock(lock.Get(), LOCK_EX) != 0) {
-        if (errno != EINTR) {
-            result.Read = FileBytes::State::Unreadable;
-            return result;
-        }
     }
     RemoveLeftovers(*target);
     const FileBytes old = ReadWholeFile(*target, limit);
@@ -226,7 +205,7 @@ FileEdit EditFileLocked(const std::string& path, std::size_t limit,
     }
     const auto updated = edit(old.Bytes);
     result.Stored = updated && Replace(*target, *updated, old.Status == FileBytes::State::Read);
-    return result;  // the lock goes with its descriptor
+    return result;
 }
 
 std::string_view NativeLineEnd() {

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <utility>
 
+#include "settings/locked_file.h"
 #include "settings/profile_file.h"
 
 namespace quenlor {
@@ -32,20 +33,6 @@ class FileHandle {
   private:
     HANDLE h_;
 };
-
-bool WriteAll(HANDLE h, const std::string& bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::size_t chunk = bytes.size() - done;
-        const DWORD ask = chunk > 0x40000000u ? 0x40000000u : static_cast<DWORD>(chunk);
-        DWORD wrote = 0;
-        if (!WriteFile(h, bytes.data() + done, ask, &wrote, nullptr) || wrote == 0) {
-            return false;
-        }
-        done += wrote;
-    }
-    return true;
-}
 
 // The C library's number for the causes a file error box names.
 int ErrnoOf(DWORD error) {
@@ -124,8 +111,8 @@ bool Replace(const std::string& path, const std::string& bytes) {
     if (file.Get() == INVALID_HANDLE_VALUE) {
         return false;
     }
-    const bool written =
-        WriteAll(file.Get(), bytes) && FlushFileBuffers(file.Get()) != 0 && file.Close();
+    const bool written = detail::WriteAll(reinterpret_cast<std::intptr_t>(file.Get()), bytes) &&
+                         FlushFileBuffers(file.Get()) != 0 && file.Close();
     if (!written || !MoveFileExA(temp.c_str(), path.c_str(),
                                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
         DeleteFileA(temp.c_str());
@@ -181,12 +168,8 @@ FileBytes ReadWholeFile(const std::string& path, std::size_t limit) {
 FileEdit EditFileLocked(const std::string& path, std::size_t limit,
                         const std::function<std::optional<std::string>(const std::string&)>& edit) {
     FileEdit result;
-    FileHandle lock(CreateFileA((path + ".lock").c_str(), GENERIC_READ | GENERIC_WRITE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    OVERLAPPED whole{};
-    if (lock.Get() == INVALID_HANDLE_VALUE ||
-        !LockFileEx(lock.Get(), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole)) {
+    const LockedFile lock(path + ".lock", LockedFile::Mode::Exclusive);
+    if (!lock.Locked()) {
         result.Read = FileBytes::State::Unreadable;
         return result;
     }
@@ -197,7 +180,6 @@ FileEdit EditFileLocked(const std::string& path, std::size_t limit,
         const auto updated = edit(old.Bytes);
         result.Stored = updated && Replace(path, *updated);
     }
-    UnlockFileEx(lock.Get(), 0, MAXDWORD, MAXDWORD, &whole);
     return result;
 }
 

@@ -1,4 +1,5 @@
-// A second process on a ledger, for the tests of what processes do to each other:
+// A second process on a ledger (a location, or "journal:PATH"), for the tests of what
+// processes do to each other:
 //   ledger_child LOCATION take N GOFILE   waits for GOFILE, takes N serials, prints each
 //   ledger_child LOCATION hold FILE       takes one serial, writes it to FILE, sleeps
 //   ledger_child LOCATION churn           takes, records and marks burnt until killed
@@ -10,6 +11,7 @@
 #include <thread>
 
 #include "ledger/ledger.h"
+#include "open_test_ledger.h"
 #include "sample_record.h"
 
 using namespace quenlor::ledger;
@@ -28,7 +30,7 @@ int main(int argc, char** argv) {
     }
     const std::string mode = argv[2];
     try {
-        auto ledger = OpenLedger(argv[1]);
+        auto ledger = OpenTestLedger(argv[1]);
         if (mode == "take" && argc == 5) {
             while (!std::filesystem::exists(argv[4])) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));

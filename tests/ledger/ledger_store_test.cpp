@@ -1,5 +1,6 @@
 // The ledger's backends against their real stores: an SQLite file in a folder of the test's
-// own, and a PostgreSQL server the test starts. Each case runs on both.
+// own, a PostgreSQL server the test starts, and the journal file the Windows build keeps.
+// Each case runs on all three.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -14,6 +15,7 @@
 #include <thread>
 
 #include "ledger/ledger.h"
+#include "open_test_ledger.h"
 #include "postgres_server.h"
 #include "run_process.h"
 #include "sample_record.h"
@@ -57,7 +59,9 @@ class LedgerStore : public ::testing::TestWithParam<std::string> {
                       ("quenlor-ledger-" + std::to_string(getpid()));
             std::filesystem::remove_all(folder_);
             std::filesystem::create_directories(folder_);
-            location_ = (folder_ / "ledger.db").string();
+            location_ = GetParam() == "journal"
+                            ? kJournalPrefix + (folder_ / "quenlor-ledger.csv").string()
+                            : (folder_ / "ledger.db").string();
         }
     }
     void TearDown() override {
@@ -66,7 +70,7 @@ class LedgerStore : public ::testing::TestWithParam<std::string> {
         }
     }
 
-    std::unique_ptr<Ledger> Open(Clock clock = {}) { return OpenLedger(location_, clock); }
+    std::unique_ptr<Ledger> Open(Clock clock = {}) { return OpenTestLedger(location_, clock); }
 
     std::string Child() const { return std::string(QUENLOR_BIN_DIR) + "/ledger_child"; }
     std::string Scratch(const std::string& name) const {
@@ -256,7 +260,7 @@ TEST_P(LedgerStore, ProcessKilledMidBurnLeavesLedgerReadableAndItsSerialReturns)
     EXPECT_EQ(back.count(serial), 1u) << "the dead process's serial is back in line";
 }
 
-INSTANTIATE_TEST_SUITE_P(Backends, LedgerStore, ::testing::Values("sqlite", "postgres"),
+INSTANTIATE_TEST_SUITE_P(Backends, LedgerStore, ::testing::Values("sqlite", "postgres", "journal"),
                          [](const auto& backend) { return backend.param; });
 
 TEST(LedgerPostgres, RecordsAndPoolSurviveAServerRestart) {

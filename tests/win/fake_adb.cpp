@@ -3,8 +3,8 @@
 // it was started with and the arguments its C runtime made of it, then answers as the
 // test's script says. Every text in both files is hex-encoded, so any byte can pass.
 //
-// QUENLOR_FAKE_ADB_RECORD: file to append to: "run <line>\n" then one "arg <argument>\n"
-//   for each argument after the program name.
+// QUENLOR_FAKE_ADB_RECORD: file to append to: "run <line>\n", "env <ANDROID_SERIAL>\n", then
+//   one "arg <argument>\n" for each argument after the program name.
 // QUENLOR_FAKE_ADB_SCRIPT: blocks, each started by "when <text>" ("when -" matches any
 //   line); the first block whose text occurs in the command line runs its actions
 //   ("out <bytes>", "err <bytes>", "sleep <ms>", "await <file>": wait up to 10 s for the
@@ -25,16 +25,22 @@ using quenlor::wintest::FromHex;
 using quenlor::wintest::ToHex;
 
 void Record(const char* path, const std::string& line, int argc, char** argv) {
-    FILE* file = std::fopen(path, "ab");
-    if (file == nullptr) {
-        return;
-    }
     std::string text = "run " + ToHex(line) + "\n";
+    const char* serial = std::getenv("ANDROID_SERIAL");
+    text += "env " + ToHex(serial != nullptr ? serial : "") + "\n";
     for (int i = 1; i < argc; ++i) {
         text += "arg " + ToHex(argv[i]) + "\n";
     }
-    std::fwrite(text.data(), 1, text.size(), file);
-    std::fclose(file);
+    // Appended in one write: many runs of a batch record at once, and only an append-only
+    // handle keeps their entries from landing on one another.
+    const HANDLE file = CreateFileA(path, FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                    nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD written = 0;
+    WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+    CloseHandle(file);
 }
 
 // Straight to the handle, unbuffered, so the two streams interleave as written.

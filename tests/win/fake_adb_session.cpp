@@ -76,7 +76,9 @@ std::vector<FakeAdbRun> FakeAdbSession::Runs() const {
         std::string value;
         words >> kind >> value;
         if (kind == "run") {
-            runs.push_back({FromHex(value), {}});
+            runs.push_back({FromHex(value), {}, {}});
+        } else if (kind == "env" && !runs.empty()) {
+            runs.back().AndroidSerial = FromHex(value);
         } else if (kind == "arg" && !runs.empty()) {
             runs.back().Args.push_back(FromHex(value));
         }

@@ -11,6 +11,7 @@ namespace quenlor::wintest {
 struct FakeAdbRun {
     std::string Line;               // the command line as the child received it
     std::vector<std::string> Args;  // what its C runtime made of it, program name left out
+    std::string AndroidSerial;      // ANDROID_SERIAL in its environment, empty when unset
 };
 
 // One per test: the stand-in answers by this session's script until the session ends.

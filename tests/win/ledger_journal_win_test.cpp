@@ -1,11 +1,12 @@
 // The Windows ledger: the append-only journal, under wine. Records read back field for field
-// through another handle, a line cut short by a crash stays harmless, appends from many
-// handles at once are never interleaved, and the pool is refused.
+// through another handle, a line cut short by a crash stays harmless, and appends and takes
+// from many handles at once are never interleaved nor share a serial (LockFileEx).
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <thread>
 
 #include "../ledger/sample_record.h"
@@ -47,7 +48,7 @@ class Journal : public ::testing::Test {
 TEST_F(Journal, RecordsReadBackAndGiveMarksAndTheReuseCheck) {
     {
         auto book = OpenLedger(path_);
-        EXPECT_FALSE(book->HasPool());
+        EXPECT_TRUE(book->HasPool());
         EXPECT_EQ(Bytes(), FormatRecordsCsv({}));  // header written at once
         book->AddRecord(Record(kSerial, kOutcomeFailed, 1), PoolChange::MarkBurnt);
         book->AddRecord(Record("0123456789abcdef0123456789abcdef", kOutcomeSucceeded, 2));
@@ -64,10 +65,6 @@ TEST_F(Journal, RecordsReadBackAndGiveMarksAndTheReuseCheck) {
     EXPECT_FALSE(book->FindSucceeded("FEDCBA9876543210FEDCBA9876543210"));
     EXPECT_EQ(book->Marks({kSerial, "fedcba9876543210fedcba9876543210", "X"}),
               (std::vector<SerialMark>{SerialMark::Burnt, SerialMark::Failed, SerialMark::Unused}));
-
-    EXPECT_THROW(book->ImportSerials({kSerial}), LedgerError);
-    EXPECT_THROW(book->ReserveNext(), LedgerError);
-    EXPECT_THROW(book->Counts(), LedgerError);
 }
 
 TEST_F(Journal, ALineCutShortByACrashStaysOutOfTheNextRecord) {
@@ -80,24 +77,45 @@ TEST_F(Journal, ALineCutShortByACrashStaysOutOfTheNextRecord) {
                                          Record(kSerial, kOutcomeFailed, 2)}));
 }
 
-TEST_F(Journal, AppendsFromManyHandlesAtOnceStayWholeLines) {
-    OpenLedger(path_);
+// Each thread takes a serial, records its burn and marks it, as a bench does.
+TEST_F(Journal, TakesAndAppendsFromManyHandlesAtOnceNeverShareASerial) {
     constexpr int kThreads = 4;
     constexpr int kEach = 40;
+    std::vector<std::string> serials;
+    for (int i = 0; i < kThreads * kEach + 5; ++i) {
+        char text[33];
+        std::snprintf(text, sizeof text, "%032X", i);
+        serials.push_back(text);
+    }
+    EXPECT_EQ(OpenLedger(path_)->ImportSerials(serials).Added, kThreads * kEach + 5);
+    std::vector<std::vector<std::string>> taken(kThreads);
     std::vector<std::thread> writers;
     for (int t = 0; t < kThreads; ++t) {
-        writers.emplace_back([this, t] {
+        writers.emplace_back([this, t, &taken] {
             auto book = OpenLedger(path_);  // a handle of its own, as another program has
             for (int i = 0; i < kEach; ++i) {
-                book->AddRecord(Record(kSerial, kOutcomeSucceeded, t * kEach + i));
+                const std::string serial = book->ReserveNext().value_or("none");
+                taken[static_cast<std::size_t>(t)].push_back(serial);
+                book->AddRecord(Record(serial, kOutcomeSucceeded, t * kEach + i),
+                                PoolChange::MarkBurnt);
             }
         });
     }
     for (auto& writer : writers) {
         writer.join();
     }
-    EXPECT_EQ(OpenLedger(path_)->RecordsSince("").size(),
-              static_cast<std::size_t>(kThreads * kEach));
+    std::set<std::string> distinct;
+    for (const auto& each : taken) {
+        distinct.insert(each.begin(), each.end());
+    }
+    EXPECT_EQ(distinct.size(), static_cast<std::size_t>(kThreads * kEach));
+    EXPECT_EQ(distinct.count("none"), 0u);
+    auto book = OpenLedger(path_);
+    EXPECT_EQ(book->RecordsSince("").size(), static_cast<std::size_t>(kThreads * kEach));
+    const PoolCounts counts = book->Counts();
+    EXPECT_EQ(counts.Burnt, kThreads * kEach);
+    EXPECT_EQ(counts.Free, 5);
+    EXPECT_EQ(counts.Reserved, 0);
 }
 
 TEST_F(Journal, AFolderThatCannotHoldTheJournalIsAnErrorAtOpening) {

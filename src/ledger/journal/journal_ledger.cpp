@@ -1,114 +1,125 @@
 #include "ledger/journal/journal_ledger.h"
 
-#include <windows.h>
-
 #include <map>
 
+#include "ledger/host_name.h"
+#include "ledger/journal/journal_pool.h"
 #include "ledger/ledger_text.h"
+#include "settings/locked_file.h"
 
 namespace quenlor::ledger {
 
 namespace {
 
-std::string SystemError(const std::string& what) {
-    return what + " (Windows error " + std::to_string(GetLastError()) + ")";
-}
-
-// The journal opened and locked for the span of one read or one append: shared for reading,
-// exclusive for appending, so a window and a CLI on one bench never interleave their lines.
-class LockedJournal {
+// The journal locked for the span of one read or one change: shared for reading, exclusive
+// for changing, so a window and CLIs on one bench never interleave their lines and no two of
+// them reserve from the same replay.
+class Journal {
   public:
-    LockedJournal(const std::string& path, bool forWriting) {
-        handle_ = CreateFileA(path.c_str(), GENERIC_READ | (forWriting ? FILE_APPEND_DATA : 0),
-                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (handle_ == INVALID_HANDLE_VALUE) {
-            throw LedgerError(SystemError("cannot open the journal"));
-        }
-        OVERLAPPED whole{};
-        if (!LockFileEx(handle_, forWriting ? LOCKFILE_EXCLUSIVE_LOCK : 0, 0, MAXDWORD, MAXDWORD,
-                        &whole)) {
-            const std::string error = SystemError("cannot lock the journal");
-            CloseHandle(handle_);
-            throw LedgerError(error);
-        }
-    }
-    ~LockedJournal() {
-        OVERLAPPED whole{};
-        UnlockFileEx(handle_, 0, MAXDWORD, MAXDWORD, &whole);
-        CloseHandle(handle_);
-    }
-    LockedJournal(const LockedJournal&) = delete;
-    LockedJournal& operator=(const LockedJournal&) = delete;
-
-    std::string ReadAll() {
-        std::string bytes;
-        LARGE_INTEGER start{};
-        SetFilePointerEx(handle_, start, nullptr, FILE_BEGIN);
-        char buffer[65536];
-        for (;;) {
-            DWORD got = 0;
-            if (!ReadFile(handle_, buffer, sizeof buffer, &got, nullptr)) {
-                throw LedgerError(SystemError("cannot read the journal"));
-            }
-            if (got == 0) {
-                return bytes;
-            }
-            bytes.append(buffer, got);
+    Journal(const std::string& path, LockedFile::Mode mode) : file_(path, mode) {
+        if (!file_.Locked() || !file_.ReadAll(bytes_)) {
+            throw LedgerError(file_.Failure());
         }
     }
 
-    // Appends and flushes to the disk before returning.
-    void Append(const std::string& bytes) {
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            DWORD wrote = 0;
-            if (!WriteFile(handle_, bytes.data() + done, static_cast<DWORD>(bytes.size() - done),
-                           &wrote, nullptr) ||
-                wrote == 0) {
-                throw LedgerError(SystemError("cannot write the journal"));
-            }
-            done += wrote;
+    const std::string& Bytes() const { return bytes_; }
+
+    // Appends whole lines in one write, after the header when the file is new and after a line
+    // end closing a line that a crash cut short; on the disk when this returns. A new file
+    // gets its header even when there are no lines.
+    void Append(const std::string& lines) {
+        if (lines.empty() && !bytes_.empty()) {
+            return;
         }
-        if (!FlushFileBuffers(handle_)) {
-            throw LedgerError(SystemError("cannot flush the journal"));
+        const std::string head = bytes_.empty() ? FormatRecordsCsv({}) : CutLineEnding(bytes_);
+        if (!file_.Append(head + lines)) {
+            throw LedgerError(file_.Failure());
         }
+        bytes_ += head + lines;
     }
 
   private:
-    HANDLE handle_ = INVALID_HANDLE_VALUE;
+    LockedFile file_;
+    std::string bytes_;
 };
 
 class JournalLedger final : public Ledger {
   public:
-    explicit JournalLedger(std::string path) : path_(std::move(path)) {
+    JournalLedger(std::string path, Clock clock)
+        : path_(std::move(path)), clock_(std::move(clock)), bench_(HostName()) {
         // Opening creates the file with its header, so a folder that cannot hold it is found
         // now rather than at the first burn.
-        LockedJournal journal(path_, true);
-        if (journal.ReadAll().empty()) {
-            journal.Append(FormatRecordsCsv({}));
-        }
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        journal.Append("");
     }
 
-    void AddRecord(const LedgerRecord& record, PoolChange) override {
-        LockedJournal journal(path_, true);
-        const std::string bytes = journal.ReadAll();
-        std::string line = FormatRecordCsvLine(record);
-        if (bytes.empty()) {
-            line = FormatRecordsCsv({}) + line;
-        } else if (bytes.back() != '\n') {
-            line = "\n" + line;  // a line cut short by a crash stays a line of its own
+    void AddRecord(const LedgerRecord& record, PoolChange change) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        // The record and its serial's change go to the disk in one write: a crash keeps both
+        // or, should it cut the write, the whole record first.
+        std::string lines = FormatRecordCsvLine(record);
+        if (change != PoolChange::None) {
+            JournalPool pool(ParsePoolEvents(journal.Bytes()));
+            const PoolEvent event{
+                change == PoolChange::MarkBurnt ? PoolEventKind::Burnt : PoolEventKind::Released,
+                PoolKey(record.Serial), "", Now()};
+            if (pool.Apply(event)) {
+                lines += FormatPoolEventLine(event);
+            }
         }
-        journal.Append(line);
+        journal.Append(lines);
     }
 
-    PoolImport ImportSerials(const std::vector<std::string>&) override { NoPool(); }
-    std::optional<std::string> ReserveNext() override { NoPool(); }
-    void MarkBurnt(const std::string&) override {}
-    void Release(const std::string&) override {}
-    int ExpireReservations() override { return 0; }
-    PoolCounts Counts() override { NoPool(); }
-    bool HasPool() const override { return false; }
+    PoolImport ImportSerials(const std::vector<std::string>& serials) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        PoolImport counts;
+        std::string lines;
+        for (const std::string& serial : serials) {
+            const PoolEvent event{PoolEventKind::Imported, PoolKey(serial), "", Now()};
+            if (pool.Apply(event)) {
+                ++counts.Added;
+                lines += FormatPoolEventLine(event);
+            } else {
+                ++counts.Already;
+            }
+        }
+        journal.Append(lines);
+        return counts;
+    }
+
+    std::optional<std::string> ReserveNext() override {
+        // The exclusive lock spans the replay and the append, so no other process reserves
+        // from the same state.
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        const auto now = Now();
+        std::string lines = ExpireIn(pool, now, nullptr);
+        std::optional<std::string> serial = pool.FirstFree();
+        if (serial) {
+            const PoolEvent taken{PoolEventKind::Reserved, *serial, bench_, now};
+            pool.Apply(taken);
+            lines += FormatPoolEventLine(taken);
+        }
+        journal.Append(lines);
+        return serial;
+    }
+
+    void MarkBurnt(const std::string& serial) override { Change(PoolEventKind::Burnt, serial); }
+    void Release(const std::string& serial) override { Change(PoolEventKind::Released, serial); }
+
+    int ExpireReservations() override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        int expired = 0;
+        journal.Append(ExpireIn(pool, Now(), &expired));
+        return expired;
+    }
+
+    PoolCounts Counts() override {
+        Journal journal(path_, LockedFile::Mode::Shared);
+        return JournalPool(ParsePoolEvents(journal.Bytes())).Counts();
+    }
 
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override {
         const std::string key = PoolKey(serial);
@@ -152,22 +163,48 @@ class JournalLedger final : public Ledger {
     }
 
   private:
-    [[noreturn]] static void NoPool() {
-        throw LedgerError("the Windows build keeps no serial pool; the Linux build does");
+    std::chrono::sys_seconds Now() const {
+        return std::chrono::floor<std::chrono::seconds>(clock_ ? clock_()
+                                                               : std::chrono::system_clock::now());
+    }
+
+    void Change(PoolEventKind kind, const std::string& serial) {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        const PoolEvent event{kind, PoolKey(serial), "", Now()};
+        if (pool.Apply(event)) {
+            journal.Append(FormatPoolEventLine(event));
+        }
+    }
+
+    // The rows returning expired reservations to free, applied to `pool`.
+    static std::string ExpireIn(JournalPool& pool, std::chrono::sys_seconds now, int* count) {
+        std::string lines;
+        for (const std::string& serial : pool.Expired(now)) {
+            const PoolEvent back{PoolEventKind::Released, serial, "", now};
+            pool.Apply(back);
+            lines += FormatPoolEventLine(back);
+            if (count != nullptr) {
+                ++*count;
+            }
+        }
+        return lines;
     }
 
     std::vector<LedgerRecord> Read() {
-        LockedJournal journal(path_, false);
-        return ParseRecordsCsv(journal.ReadAll());
+        Journal journal(path_, LockedFile::Mode::Shared);
+        return ParseRecordsCsv(journal.Bytes());
     }
 
     std::string path_;
+    Clock clock_;
+    std::string bench_;
 };
 
 }  // namespace
 
-std::unique_ptr<Ledger> OpenJournalLedger(const std::string& path, Clock) {
-    return std::make_unique<JournalLedger>(path);
+std::unique_ptr<Ledger> OpenJournalLedger(const std::string& path, Clock clock) {
+    return std::make_unique<JournalLedger>(path, std::move(clock));
 }
 
 }  // namespace quenlor::ledger

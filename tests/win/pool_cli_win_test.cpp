@@ -1,0 +1,242 @@
+// quenlor-cli.exe's serial pool under wine, on the journal: pool import, pool, a batch over
+// stand-in boxes (listeners on 127.0.68.x, the adb stand-in answering for them) and
+// burn --serial next. Each line a burn sends reaches adb with its own box's ANDROID_SERIAL,
+// though the boxes run at once.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "fake_adb_session.h"
+#include "ledger/ledger.h"
+#include "test_socket.h"  // winsock2.h, which brings windows.h after it
+
+namespace quenlor {
+namespace {
+
+namespace fs = std::filesystem;
+using wintest::FakeAdbSession;
+using wintest::Socket;
+
+struct CliRun {
+    DWORD ExitCode = 1;
+    std::string Out;
+    std::string Err;
+};
+
+std::string Slurp(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+fs::path ProgramFolder() {
+    char path[MAX_PATH];
+    GetModuleFileNameA(nullptr, path, MAX_PATH);
+    return fs::path(path).parent_path();
+}
+
+std::string Serial(int n) {
+    char text[33];
+    std::snprintf(text, sizeof text, "%032X", 0xA000 + n);
+    return text;
+}
+
+std::string At(int host) {
+    return "127.0.68." + std::to_string(host);
+}
+
+class WinPoolCli : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() { wintest::StartWinsock(); }
+
+    void SetUp() override {
+        folder_ = fs::temp_directory_path() /
+                  ("quenlor-pool-cli-" + std::to_string(GetCurrentProcessId()));
+        fs::remove_all(folder_);
+        fs::create_directories(folder_);
+        ledger_ = (folder_ / "quenlor-ledger.csv").string();
+    }
+    void TearDown() override {
+        std::error_code ignored;
+        fs::remove_all(folder_, ignored);
+    }
+
+    // quenlor-cli.exe beside this program, in the test's folder, with --ledger added.
+    CliRun Cli(const std::string& arguments) {
+        const fs::path out = folder_ / "out.txt";
+        const fs::path err = folder_ / "err.txt";
+        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+        auto open = [&](const fs::path& path) {
+            return CreateFileA(path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        };
+        STARTUPINFOA startup{};
+        startup.cb = sizeof startup;
+        startup.dwFlags = STARTF_USESTDHANDLES;
+        startup.hStdOutput = open(out);
+        startup.hStdError = open(err);
+        std::string line = "\"" + (ProgramFolder() / "quenlor-cli.exe").string() + "\" " +
+                           arguments + " --ledger \"" + ledger_ + "\"";
+        PROCESS_INFORMATION child{};
+        CliRun run;
+        const std::string folder = folder_.string();
+        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
+                           &startup, &child)) {
+            WaitForSingleObject(child.hProcess, 120000);
+            GetExitCodeProcess(child.hProcess, &run.ExitCode);
+            CloseHandle(child.hThread);
+            CloseHandle(child.hProcess);
+        }
+        CloseHandle(startup.hStdOutput);
+        CloseHandle(startup.hStdError);
+        run.Out = Slurp(out);
+        run.Err = Slurp(err);
+        return run;
+    }
+
+    void WriteList(int count) {
+        std::ofstream list(folder_ / "list.txt", std::ios::binary);
+        list << "\xEF\xBB\xBF";
+        for (int i = 0; i < count; ++i) {
+            list << Serial(i) << "\r\n";
+        }
+        list << "not a serial\r\n";
+    }
+
+    // A box: its STB port and its ADB port (recipe 4's 5555) take connections.
+    void AddBox(int host, FakeAdbSession& adb) {
+        for (int port : {30306, 5555}) {
+            auto listener = std::make_unique<Socket>();
+            const sockaddr_in address = wintest::Address(At(host).c_str(), port);
+            ASSERT_EQ(
+                bind(listener->Get(), reinterpret_cast<const sockaddr*>(&address), sizeof address),
+                0)
+                << At(host) << ":" << port;
+            ASSERT_EQ(listen(listener->Get(), SOMAXCONN), 0);
+            listeners_.push_back(std::move(listener));
+        }
+        const std::string endpoint = At(host) + ":5555";
+        adb.When("adb connect " + endpoint).Out("connected to " + endpoint + "\n");
+    }
+
+    // What every EC6108V9 stand-in says; lines not named here print nothing.
+    static void AnswerAsBoxes(FakeAdbSession& adb) {
+        adb.When("ro.build.equipment").Out("EC6108V9\r\r\n");
+        adb.When("ro.build.id").Out("20240101\r\r\n");
+        adb.When("ro.product.model").Out("EC6108V9\r\r\n");
+        adb.When("adb get-state").Out("device\n");
+    }
+
+    fs::path folder_;
+    std::string ledger_;
+    std::vector<std::unique_ptr<Socket>> listeners_;
+};
+
+TEST_F(WinPoolCli, PoolImportThenABatchOfFourBoxesEachWithItsOwnSerialAndEnvironment) {
+    WriteList(6);
+    CliRun run = Cli("pool import list.txt");
+    EXPECT_EQ(run.ExitCode, 0u) << run.Err;
+    EXPECT_EQ(run.Out, "added: 6\nalready: 0\ninvalid: 1\n");
+    EXPECT_EQ(Cli("pool import list.txt").Out, "added: 0\nalready: 6\ninvalid: 1\n");
+    EXPECT_EQ(Cli("pool").Out, "free: 6\nreserved: 0\nburnt: 0\n");
+
+    FakeAdbSession adb;
+    for (int host = 1; host <= 4; ++host) {
+        AddBox(host, adb);
+    }
+    AnswerAsBoxes(adb);
+    run = Cli("batch --start " + At(1) + " --end " + At(4) +
+              " --stb-only --timeout-ms 200 --no-verify --jobs 4 --format csv");
+    ASSERT_EQ(run.ExitCode, 0u) << run.Out << run.Err;
+
+    // address,port,model,serial,mac,outcome,...: each box succeeded with a serial of its own,
+    // taken in address order.
+    std::map<std::string, std::string> boxOfSerial;
+    std::istringstream rows(run.Out);
+    std::string row;
+    std::getline(rows, row);
+    for (int host = 1; std::getline(rows, row); ++host) {
+        std::vector<std::string> fields;
+        std::istringstream cells(row);
+        for (std::string cell; fields.size() < 6 && std::getline(cells, cell, ',');) {
+            fields.push_back(cell);
+        }
+        ASSERT_EQ(fields.size(), 6u) << row;
+        EXPECT_EQ(fields[0], At(host));
+        EXPECT_EQ(fields[3], Serial(host - 1));
+        EXPECT_EQ(fields[5], "succeeded") << row;
+        boxOfSerial[fields[3]] = fields[0] + ":5555";
+    }
+    ASSERT_EQ(boxOfSerial.size(), 4u) << run.Out;
+
+    // Recipe 4's second line carries the serial and names no box: adb must have found the
+    // box of that serial in its own environment.
+    int recipeLines = 0;
+    for (const auto& adbRun : adb.Runs()) {
+        if (adbRun.Line.find("seek=$((0x54))") == std::string::npos) {
+            continue;
+        }
+        ++recipeLines;
+        bool matched = false;
+        for (const auto& [serial, endpoint] : boxOfSerial) {
+            if (adbRun.Line.find(serial) != std::string::npos) {
+                EXPECT_EQ(adbRun.AndroidSerial, endpoint) << adbRun.Line;
+                matched = true;
+            }
+        }
+        EXPECT_TRUE(matched) << adbRun.Line;
+    }
+    EXPECT_EQ(recipeLines, 4);
+
+    EXPECT_EQ(Cli("pool").Out, "free: 2\nreserved: 0\nburnt: 4\n");
+    const auto records = ledger::OpenLedger(ledger_)->RecordsSince("");
+    ASSERT_EQ(records.size(), 4u);
+    std::set<std::string> serials;
+    for (const auto& record : records) {
+        EXPECT_EQ(record.Outcome, ledger::kOutcomeSucceeded);
+        EXPECT_EQ(boxOfSerial[record.Serial], record.Address + ":5555");
+        serials.insert(record.Serial);
+    }
+    EXPECT_EQ(serials.size(), 4u);
+}
+
+TEST_F(WinPoolCli, BurnSerialNextTakesFromThePoolUntilItIsEmpty) {
+    WriteList(1);
+    ASSERT_EQ(Cli("pool import list.txt").ExitCode, 0u);
+    FakeAdbSession adb;
+    AddBox(9, adb);
+    AnswerAsBoxes(adb);
+    const std::string burn = "burn --ip " + At(9) + " --model EC6108V9 --serial next --no-verify";
+
+    CliRun run = Cli(burn);
+    EXPECT_EQ(run.ExitCode, 0u) << run.Out << run.Err;
+    EXPECT_EQ(run.Out.rfind("serial: " + Serial(0) + "\n", 0), 0u) << run.Out;
+    EXPECT_EQ(Cli("pool").Out, "free: 0\nreserved: 0\nburnt: 1\n");
+
+    run = Cli(burn);
+    EXPECT_EQ(run.ExitCode, 4u);
+    EXPECT_NE(run.Err.find("串号已用完"), std::string::npos) << run.Err;
+}
+
+TEST_F(WinPoolCli, AFailedBurnReturnsItsSerialToThePool) {
+    WriteList(2);
+    ASSERT_EQ(Cli("pool import list.txt").ExitCode, 0u);
+    FakeAdbSession adb;
+    AddBox(10, adb);
+    adb.When("adb get-state").Out("offline\n");  // the box dropped during its lines
+    CliRun run = Cli("burn --ip " + At(10) + " --model EC6108V9 --serial next --no-verify");
+    EXPECT_EQ(run.ExitCode, 1u) << run.Out << run.Err;
+    EXPECT_EQ(Cli("pool").Out, "free: 2\nreserved: 0\nburnt: 0\n");
+    const auto records = ledger::OpenLedger(ledger_)->RecordsSince("");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Serial, Serial(0));
+    EXPECT_EQ(records[0].Outcome, ledger::kOutcomeFailed);
+}
+
+}  // namespace
+}  // namespace quenlor
