@@ -39,14 +39,21 @@ class BatchRun {
             if (report_.Boxes[i].State == BoxState::Unrecognised || report_.PoolRanOut) {
                 continue;
             }
-            WaitForSlot();
             if (StopRequested()) {
                 report_.Stopped = true;
                 break;
             }
+            // Taken while the running boxes burn, so the next box does not wait for the
+            // ledger's flush to disk once a slot frees.
             std::optional<std::string> serial = TakeSerial(report_.Boxes[i]);
             if (!serial) {
                 continue;
+            }
+            WaitForSlot();
+            if (StopRequested()) {
+                report_.Stopped = true;
+                GiveBack(*serial);
+                break;
             }
             {
                 std::lock_guard<std::mutex> lock(slotMutex_);
@@ -96,6 +103,16 @@ class BatchRun {
         }
     }
 
+    // A serial taken for a box that is then not started. Should the ledger fail here, the
+    // reservation expires by itself; no box is given the serial meanwhile.
+    void GiveBack(const std::string& serial) {
+        std::lock_guard<std::mutex> lock(ledgerMutex_);
+        try {
+            deps_.Ledger.Release(serial);
+        } catch (const ledger::LedgerError&) {
+        }
+    }
+
     void Burn(std::size_t index, const std::string& serial) {
         BoxResult& box = report_.Boxes[index];
         box.Serial = serial;
@@ -118,15 +135,17 @@ class BatchRun {
         box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
         box.Check = result.Check;
         box.Detail = result.Detail;
-        Record(box, request, result, succeeded);
-        if (events_.OnFinished) {
-            events_.OnFinished(index, box);
-        }
+        // The box is done with adb: the next box may start while this one's record waits
+        // for the ledger. The batch still ends only after every record.
         {
             std::lock_guard<std::mutex> lock(slotMutex_);
             --running_;
         }
         slotFreed_.notify_one();
+        Record(box, request, result, succeeded);
+        if (events_.OnFinished) {
+            events_.OnFinished(index, box);
+        }
     }
 
     void Record(BoxResult& box, const WriteRequest& request, const WriteResult& result,

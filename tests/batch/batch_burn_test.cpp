@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_burn.h"
@@ -135,6 +136,50 @@ TEST_F(BatchBurn, AStopRequestStartsNoFurtherBoxAndLetsTheRunningOneFinish) {
     EXPECT_EQ(report.Boxes[0].State, BoxState::Succeeded);
     EXPECT_EQ(report.Boxes[1].State, BoxState::NotStarted);
     EXPECT_EQ(ledger_->Counts().Free, 4);
+}
+
+// The serial of the next box is taken while the running box burns; a stop request that then
+// comes before the next box starts must put it back rather than leave it reserved.
+class StopOnceTakenAheadRunner final : public CommandRunner {
+  public:
+    StopOnceTakenAheadRunner(ledger::Ledger& ledger, std::atomic<bool>& stop)
+        : ledger_(ledger), stop_(stop) {}
+    CommandResult Run(const std::string& line) override {
+        if (line.rfind("adb connect ", 0) == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (ledger_.Counts().Reserved < 2 && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            stop_.store(true);
+            return {"connected to " + line.substr(12) + "\n", true};
+        }
+        return {line == "adb get-state" ? "device\n" : "", true};
+    }
+
+  private:
+    ledger::Ledger& ledger_;
+    std::atomic<bool>& stop_;
+};
+
+TEST_F(BatchBurn, AStopBeforeTheNextBoxStartsPutsItsSerialBack) {
+    Pool(5);
+    std::atomic<bool> stop{false};
+    // Its own connection: the runner reads the counts while the batch writes.
+    const auto reader = ledger::OpenLedger((folder_.Path() / "ledger.db").string());
+    StopOnceTakenAheadRunner runner(*reader, stop);
+    BatchOptions options = OneAtATime();
+    options.Verify = false;
+    const BatchReport report =
+        RunBatch({Box("127.0.142.25", "EC6108V9"), Box("127.0.142.26", "EC6108V9")}, options,
+                 {runner, prober_, *ledger_, {}, &stop});
+    EXPECT_TRUE(report.Stopped);
+    EXPECT_EQ(report.Boxes[0].State, BoxState::Succeeded);
+    EXPECT_EQ(report.Boxes[1].State, BoxState::NotStarted);
+    EXPECT_EQ(report.Boxes[1].Serial, "");
+    const ledger::PoolCounts counts = ledger_->Counts();
+    EXPECT_EQ(counts.Reserved, 0);
+    EXPECT_EQ(counts.Free, 4);
+    EXPECT_EQ(ledger_->ReserveNext(), Serial(2));
 }
 
 // Holds every connect until `jobs` of them wait at once (or a few seconds pass) and notes the
