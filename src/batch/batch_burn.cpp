@@ -148,28 +148,60 @@ class BatchRun {
         }
     }
 
+    // Boxes that finish while a record is being written wait together, and the first of them
+    // to reach the ledger writes them all in one transaction: one flush to disk for the group
+    // rather than one each, in a row. A box's record is written when its Record returns.
     void Record(BoxResult& box, const WriteRequest& request, const WriteResult& result,
                 bool succeeded) {
         const ledger::LedgerRecord record =
             ledger::MakeBurnRecord(request, result, options_.Bench, Now(), false);
         box.Mac = record.Mac;
+        {
+            std::lock_guard<std::mutex> lock(pendingMutex_);
+            pending_.push_back({&box,
+                                {record, succeeded ? ledger::PoolChange::MarkBurnt
+                                                   : ledger::PoolChange::Release}});
+        }
         std::lock_guard<std::mutex> lock(ledgerMutex_);
+        std::vector<PendingRecord> group;
+        {
+            std::lock_guard<std::mutex> pendingLock(pendingMutex_);
+            group.swap(pending_);
+        }
+        if (group.empty()) {
+            return;  // an earlier box of the group wrote this one's record with its own
+        }
+        std::vector<ledger::RecordChange> records;
+        for (const PendingRecord& each : group) {
+            records.push_back(each.Change);
+        }
         try {
-            deps_.Ledger.AddRecord(
-                record, succeeded ? ledger::PoolChange::MarkBurnt : ledger::PoolChange::Release);
-            box.Recorded = true;
+            deps_.Ledger.AddRecords(records);
+            for (const PendingRecord& each : group) {
+                each.Box->Recorded = true;
+            }
         } catch (const ledger::LedgerError& e) {
-            // The burn's outcome stands; its serial stays reserved until the reservation
-            // expires, so it is handed to no other box meanwhile.
-            box.Detail += (box.Detail.empty() ? "" : "; ") + std::string("未记录: ") + e.what();
+            // The burns' outcomes stand; their serials stay reserved until the reservations
+            // expire, so they are handed to no other box meanwhile.
+            for (const PendingRecord& each : group) {
+                std::string& detail = each.Box->Detail;
+                detail += (detail.empty() ? "" : "; ") + std::string("未记录: ") + e.what();
+            }
         }
     }
+
+    struct PendingRecord {
+        BoxResult* Box;
+        ledger::RecordChange Change;
+    };
 
     const BatchOptions& options_;
     const BatchDependencies& deps_;
     const BatchEvents& events_;
     BatchReport report_;
     std::mutex ledgerMutex_;
+    std::mutex pendingMutex_;
+    std::vector<PendingRecord> pending_;  // guarded by pendingMutex_
     std::mutex slotMutex_;
     std::condition_variable slotFreed_;
     int running_ = 0;  // guarded by slotMutex_

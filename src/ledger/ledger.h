@@ -65,12 +65,21 @@ enum class PoolChange {
     Release,    // as Release below
 };
 
+// A record with what its burn does to its serial.
+struct RecordChange {
+    LedgerRecord Record;
+    PoolChange Change = PoolChange::None;
+};
+
 class Ledger {
   public:
     virtual ~Ledger() = default;
 
     // One transaction: the record, and the pool change for its serial.
     virtual void AddRecord(const LedgerRecord& record, PoolChange change = PoolChange::None) = 0;
+    // One transaction for them all (one flush to disk): every record with its pool change is
+    // kept, or none is.
+    virtual void AddRecords(const std::vector<RecordChange>& records) = 0;
 
     // Serials already checked and upper-cased (see PoolKey), in import order; one already in
     // the pool, or earlier in the list, counts as already there.

@@ -24,6 +24,9 @@ class GuardedLedger final : public Ledger {
     void AddRecord(const LedgerRecord& r, PoolChange change) override {
         Guard([&] { inner_->AddRecord(r, change); });
     }
+    void AddRecords(const std::vector<RecordChange>& records) override {
+        Guard([&] { inner_->AddRecords(records); });
+    }
     PoolImport ImportSerials(const std::vector<std::string>& s) override {
         return Guard([&] { return inner_->ImportSerials(s); });
     }

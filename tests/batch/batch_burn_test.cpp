@@ -224,9 +224,12 @@ TEST_F(BatchBurn, BoxesRunAtOnceUpToTheBound) {
     options.Verify = false;
     const BatchReport report = RunBatch(boxes, options, {runner, prober_, *ledger_, {}, nullptr});
     EXPECT_EQ(runner.Most(), 3);
+    // Boxes finishing together share a transaction: each still says it was recorded.
     for (const BoxResult& box : report.Boxes) {
         EXPECT_EQ(box.State, BoxState::Succeeded);
+        EXPECT_TRUE(box.Recorded);
     }
+    EXPECT_EQ(ledger_->RecordsSince("").size(), 6u);
     EXPECT_EQ(ledger_->Counts().Burnt, 6);
 }
 

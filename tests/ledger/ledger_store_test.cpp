@@ -109,6 +109,24 @@ TEST_P(LedgerStore, PoolHandsOutSerialsInImportOrderOnceEach) {
     EXPECT_EQ(counts.Burnt, 2);
 }
 
+TEST_P(LedgerStore, RecordsWrittenTogetherKeepTheirOrderAndPoolChanges) {
+    auto ledger = Open();
+    ledger->ImportSerials({kA, kB, kC});
+    ASSERT_EQ(ledger->ReserveNext(), kA);
+    ASSERT_EQ(ledger->ReserveNext(), kB);
+    ledger->AddRecords(
+        {{Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"), PoolChange::MarkBurnt},
+         {Record(kB, kOutcomeFailed, "2026-12-01T09:00:01Z"), PoolChange::Release}});
+    const std::vector<LedgerRecord> records = ledger->RecordsSince("");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Serial, kA);
+    EXPECT_EQ(records[1].Serial, kB);
+    const PoolCounts counts = ledger->Counts();
+    EXPECT_EQ(counts.Burnt, 1);
+    EXPECT_EQ(counts.Free, 2);
+    EXPECT_EQ(counts.Reserved, 0);
+}
+
 TEST_P(LedgerStore, ReservationComesBackAfterTenMinutes) {
     TimePoint now = std::chrono::system_clock::now();
     auto ledger = Open([&now] { return now; });

@@ -90,16 +90,24 @@ class JournalLedger final : public Ledger {
         }
     }
 
-    void AddRecord(const LedgerRecord& record, PoolChange) override {
+    void AddRecord(const LedgerRecord& record, PoolChange change) override {
+        AddRecords({{record, change}});
+    }
+
+    // One append of all the lines.
+    void AddRecords(const std::vector<RecordChange>& records) override {
         LockedJournal journal(path_, true);
         const std::string bytes = journal.ReadAll();
-        std::string line = FormatRecordCsvLine(record);
-        if (bytes.empty()) {
-            line = FormatRecordsCsv({}) + line;
-        } else if (bytes.back() != '\n') {
-            line = "\n" + line;  // a line cut short by a crash stays a line of its own
+        std::string lines;
+        for (const RecordChange& each : records) {
+            lines += FormatRecordCsvLine(each.Record);
         }
-        journal.Append(line);
+        if (bytes.empty()) {
+            lines = FormatRecordsCsv({}) + lines;
+        } else if (bytes.back() != '\n') {
+            lines = "\n" + lines;  // a line cut short by a crash stays a line of its own
+        }
+        journal.Append(lines);
     }
 
     PoolImport ImportSerials(const std::vector<std::string>&) override { NoPool(); }

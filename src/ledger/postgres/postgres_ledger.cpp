@@ -84,13 +84,18 @@ class PostgresLedger final : public Ledger {
         create.commit();
     }
 
-    void AddRecord(const LedgerRecord& r, PoolChange change) override {
+    void AddRecord(const LedgerRecord& r, PoolChange change) override { AddRecords({{r, change}}); }
+
+    void AddRecords(const std::vector<RecordChange>& records) override {
         pqxx::work add(connection_);
-        add.exec_params(std::string("INSERT INTO quenlor_records (") + kRecordColumns +
-                            ", serial_key) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13)",
-                        r.Time, r.Bench, r.Address, r.Port, r.Model, r.Recipe, r.Serial, r.Mac,
-                        r.Outcome, r.Verification, r.Detail, r.Reuse, PoolKey(r.Serial));
-        Change(add, r.Serial, change);
+        for (const RecordChange& each : records) {
+            const LedgerRecord& r = each.Record;
+            add.exec_params(std::string("INSERT INTO quenlor_records (") + kRecordColumns +
+                                ", serial_key) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13)",
+                            r.Time, r.Bench, r.Address, r.Port, r.Model, r.Recipe, r.Serial, r.Mac,
+                            r.Outcome, r.Verification, r.Detail, r.Reuse, PoolKey(r.Serial));
+            Change(add, r.Serial, each.Change);
+        }
         add.commit();
     }
 

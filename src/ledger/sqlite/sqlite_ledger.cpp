@@ -78,25 +78,13 @@ class SqliteLedger final : public Ledger {
         create.commit();
     }
 
-    void AddRecord(const LedgerRecord& r, PoolChange change) override {
+    void AddRecord(const LedgerRecord& r, PoolChange change) override { AddRecords({{r, change}}); }
+
+    void AddRecords(const std::vector<RecordChange>& records) override {
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement insert(db_, std::string("INSERT INTO records (") + kRecordColumns +
-                                          ", serial_key) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        insert.bind(1, r.Time);
-        insert.bind(2, r.Bench);
-        insert.bind(3, r.Address);
-        insert.bind(4, r.Port);
-        insert.bind(5, r.Model);
-        insert.bind(6, r.Recipe);
-        insert.bind(7, r.Serial);
-        insert.bind(8, r.Mac);
-        insert.bind(9, r.Outcome);
-        insert.bind(10, r.Verification);
-        insert.bind(11, r.Detail);
-        insert.bind(12, r.Reuse ? 1 : 0);
-        insert.bind(13, PoolKey(r.Serial));
-        insert.exec();
-        Change(r.Serial, change);
+        for (const RecordChange& each : records) {
+            Insert(each.Record, each.Change);
+        }
         transaction.commit();
     }
 
@@ -212,6 +200,26 @@ class SqliteLedger final : public Ledger {
 
   private:
     long long Now() const { return UnixSeconds(clock_); }
+
+    void Insert(const LedgerRecord& r, PoolChange change) {
+        SQLite::Statement insert(db_, std::string("INSERT INTO records (") + kRecordColumns +
+                                          ", serial_key) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        insert.bind(1, r.Time);
+        insert.bind(2, r.Bench);
+        insert.bind(3, r.Address);
+        insert.bind(4, r.Port);
+        insert.bind(5, r.Model);
+        insert.bind(6, r.Recipe);
+        insert.bind(7, r.Serial);
+        insert.bind(8, r.Mac);
+        insert.bind(9, r.Outcome);
+        insert.bind(10, r.Verification);
+        insert.bind(11, r.Detail);
+        insert.bind(12, r.Reuse ? 1 : 0);
+        insert.bind(13, PoolKey(r.Serial));
+        insert.exec();
+        Change(r.Serial, change);
+    }
 
     void Change(const std::string& serial, PoolChange change) {
         if (change == PoolChange::None) {
