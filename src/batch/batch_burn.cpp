@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -34,6 +35,9 @@ class BatchRun {
                 box.ModelIndex = index;
             }
         }
+        int waiting = static_cast<int>(std::count_if(
+            report_.Boxes.begin(), report_.Boxes.end(),
+            [](const BoxResult& box) { return box.State != BoxState::Unrecognised; }));
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             if (report_.Boxes[i].State == BoxState::Unrecognised || report_.PoolRanOut) {
@@ -45,14 +49,15 @@ class BatchRun {
             }
             // Taken while the running boxes burn, so the next box does not wait for the
             // ledger's flush to disk once a slot frees.
-            std::optional<std::string> serial = TakeSerial(report_.Boxes[i]);
+            std::optional<std::string> serial =
+                TakeSerial(report_.Boxes[i], std::min(std::max(1, options_.Jobs), waiting--));
             if (!serial) {
                 continue;
             }
             WaitForSlot();
             if (StopRequested()) {
                 report_.Stopped = true;
-                GiveBack(*serial);
+                ahead_.push_front(std::move(*serial));
                 break;
             }
             {
@@ -61,6 +66,7 @@ class BatchRun {
             }
             threads.emplace_back([this, i, taken = std::move(*serial)] { Burn(i, taken); });
         }
+        GiveBack();
         for (std::thread& thread : threads) {
             thread.join();
         }
@@ -86,31 +92,43 @@ class BatchRun {
         return deps_.Clock ? deps_.Clock() : std::chrono::system_clock::now();
     }
 
-    // Nothing when the pool is empty (the batch then starts no further box) or cannot be read
-    // (this box fails, saying why).
-    std::optional<std::string> TakeSerial(BoxResult& box) {
-        std::lock_guard<std::mutex> lock(ledgerMutex_);
-        try {
-            std::optional<std::string> serial = ledger::ReserveUnburnt(deps_.Ledger);
-            if (!serial) {
-                report_.PoolRanOut = true;
+    // The box's serial, from those taken ahead; when none is left, the serials of the next
+    // `wanted` boxes (this one first) are taken in one transaction. Nothing when the pool is
+    // empty (the batch then starts no further box) or cannot be read (this box fails, saying
+    // why).
+    std::optional<std::string> TakeSerial(BoxResult& box, int wanted) {
+        if (ahead_.empty() && !poolDry_) {
+            std::lock_guard<std::mutex> lock(ledgerMutex_);
+            try {
+                const std::vector<std::string> taken = ledger::ReserveUnburnt(deps_.Ledger, wanted);
+                poolDry_ = static_cast<int>(taken.size()) < wanted;
+                ahead_.assign(taken.begin(), taken.end());
+            } catch (const ledger::LedgerError& e) {
+                box.State = BoxState::Failed;
+                box.Detail = std::string("串号池不可用: ") + e.what();
+                return std::nullopt;
             }
-            return serial;
-        } catch (const ledger::LedgerError& e) {
-            box.State = BoxState::Failed;
-            box.Detail = std::string("串号池不可用: ") + e.what();
+        }
+        if (ahead_.empty()) {
+            report_.PoolRanOut = true;
             return std::nullopt;
         }
+        std::string serial = std::move(ahead_.front());
+        ahead_.pop_front();
+        return serial;
     }
 
-    // A serial taken for a box that is then not started. Should the ledger fail here, the
-    // reservation expires by itself; no box is given the serial meanwhile.
-    void GiveBack(const std::string& serial) {
+    // Serials taken for boxes that a stop request then left unstarted. Should the ledger fail
+    // here, the reservations expire by themselves; no box is given them meanwhile.
+    void GiveBack() {
         std::lock_guard<std::mutex> lock(ledgerMutex_);
-        try {
-            deps_.Ledger.Release(serial);
-        } catch (const ledger::LedgerError&) {
+        for (const std::string& serial : ahead_) {
+            try {
+                deps_.Ledger.Release(serial);
+            } catch (const ledger::LedgerError&) {
+            }
         }
+        ahead_.clear();
     }
 
     void Burn(std::size_t index, const std::string& serial) {
@@ -200,6 +218,8 @@ class BatchRun {
     const BatchEvents& events_;
     BatchReport report_;
     std::mutex ledgerMutex_;
+    std::deque<std::string> ahead_;  // taken for the next boxes, in pool order; Run's thread only
+    bool poolDry_ = false;           // the pool gave fewer than asked: ask no more
     std::mutex pendingMutex_;
     std::vector<PendingRecord> pending_;  // guarded by pendingMutex_
     std::mutex slotMutex_;

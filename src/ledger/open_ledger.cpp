@@ -33,6 +33,9 @@ class GuardedLedger final : public Ledger {
     std::optional<std::string> ReserveNext() override {
         return Guard([&] { return inner_->ReserveNext(); });
     }
+    std::vector<std::string> ReserveSeveral(int count) override {
+        return Guard([&] { return inner_->ReserveSeveral(count); });
+    }
     void MarkBurnt(const std::string& s) override {
         Guard([&] { inner_->MarkBurnt(s); });
     }

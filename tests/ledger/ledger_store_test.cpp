@@ -13,6 +13,7 @@
 #include <sstream>
 #include <thread>
 
+#include "ledger/burn_record.h"
 #include "ledger/ledger.h"
 #include "postgres_server.h"
 #include "run_process.h"
@@ -125,6 +126,19 @@ TEST_P(LedgerStore, RecordsWrittenTogetherKeepTheirOrderAndPoolChanges) {
     EXPECT_EQ(counts.Burnt, 1);
     EXPECT_EQ(counts.Free, 2);
     EXPECT_EQ(counts.Reserved, 0);
+}
+
+TEST_P(LedgerStore, SeveralSerialsAreTakenAtOnceInImportOrderPassingOverBurntOnes) {
+    auto ledger = Open();
+    ledger->ImportSerials({kC, kA, kB});
+    // kA was typed by hand and burnt on another bench.
+    ledger->AddRecord(Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"));
+    EXPECT_EQ(ReserveUnburnt(*ledger, 3), (std::vector<std::string>{kC, kB}));
+    const PoolCounts counts = ledger->Counts();
+    EXPECT_EQ(counts.Reserved, 2);
+    EXPECT_EQ(counts.Burnt, 1);
+    EXPECT_EQ(counts.Free, 0);
+    EXPECT_TRUE(ledger->ReserveSeveral(2).empty());
 }
 
 TEST_P(LedgerStore, ReservationComesBackAfterTenMinutes) {

@@ -112,6 +112,7 @@ class JournalLedger final : public Ledger {
 
     PoolImport ImportSerials(const std::vector<std::string>&) override { NoPool(); }
     std::optional<std::string> ReserveNext() override { NoPool(); }
+    std::vector<std::string> ReserveSeveral(int) override { NoPool(); }
     void MarkBurnt(const std::string&) override {}
     void Release(const std::string&) override {}
     int ExpireReservations() override { return 0; }

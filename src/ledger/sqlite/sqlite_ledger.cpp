@@ -102,23 +102,29 @@ class SqliteLedger final : public Ledger {
     }
 
     std::optional<std::string> ReserveNext() override {
+        std::vector<std::string> taken = ReserveSeveral(1);
+        return taken.empty() ? std::nullopt : std::optional<std::string>(std::move(taken[0]));
+    }
+
+    std::vector<std::string> ReserveSeveral(int count) override {
         // Immediate: the write lock is taken before the read, so two processes cannot both
-        // read the same first free row.
+        // read the same first free rows.
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
         const long long now = Now();
         Expire(now);
         SQLite::Statement take(db_,
-                               "UPDATE pool SET state = 'reserved', reserved_at = ? WHERE id = "
-                               "(SELECT id FROM pool WHERE state = 'free' ORDER BY id LIMIT 1) "
-                               "RETURNING serial");
+                               "UPDATE pool SET state = 'reserved', reserved_at = ? WHERE id IN "
+                               "(SELECT id FROM pool WHERE state = 'free' ORDER BY id LIMIT ?) "
+                               "RETURNING id, serial");
         take.bind(1, static_cast<int64_t>(now));
-        std::optional<std::string> serial;
-        if (take.executeStep()) {
-            serial = take.getColumn(0).getString();
+        take.bind(2, count);
+        std::vector<std::pair<long long, std::string>> rows;
+        while (take.executeStep()) {
+            rows.emplace_back(take.getColumn(0).getInt64(), take.getColumn(1).getString());
         }
         take.reset();
         transaction.commit();
-        return serial;
+        return InIdOrder(std::move(rows));
     }
 
     void MarkBurnt(const std::string& serial) override {
