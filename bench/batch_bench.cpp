@@ -62,8 +62,10 @@ std::string Serial(int round, int n) {
 }  // namespace
 }  // namespace quenlor::bench
 
-int main() {
+int main(int argc, char** argv) {
     using namespace quenlor;
+    // "--burns-only" leaves the scans out, for measuring the burns alone.
+    const bool withScans = !(argc > 1 && std::string(argv[1]) == "--burns-only");
     using bench::At;
     SetDiagnosticSink({});
     test::TestAdbServer adb;
@@ -89,21 +91,23 @@ int main() {
         return 1;
     }
 
-    std::puts("| scan of a /24, 20 boxes (median of 3) | seconds | boxes identified |");
-    std::puts("|---|---|---|");
-    const struct {
-        const char* Name;
-        ScanStrategy Strategy;
-    } scans[] = {{"sequential (one address after the other)", ScanStrategy::Sequential},
-                 {"concurrent probes, adb one box at a time", ScanStrategy::Concurrent},
-                 {"concurrent probes, 16 boxes identified at once", ScanStrategy::Parallel}};
-    for (const auto& scan : scans) {
-        std::vector<double> times;
-        int identified = 0;
-        for (int round = 0; round < bench::kRounds; ++round) {
-            times.push_back(bench::Scan(scan.Strategy, identified));
+    if (withScans) {
+        std::puts("| scan of a /24, 20 boxes (median of 3) | seconds | boxes identified |");
+        std::puts("|---|---|---|");
+        const struct {
+            const char* Name;
+            ScanStrategy Strategy;
+        } scans[] = {{"sequential (one address after the other)", ScanStrategy::Sequential},
+                     {"concurrent probes, adb one box at a time", ScanStrategy::Concurrent},
+                     {"concurrent probes, 16 boxes identified at once", ScanStrategy::Parallel}};
+        for (const auto& scan : scans) {
+            std::vector<double> times;
+            int identified = 0;
+            for (int round = 0; round < bench::kRounds; ++round) {
+                times.push_back(bench::Scan(scan.Strategy, identified));
+            }
+            std::printf("| %s | %.2f | %d |\n", scan.Name, bench::Median(times), identified);
         }
-        std::printf("| %s | %.2f | %d |\n", scan.Name, bench::Median(times), identified);
     }
 
     const auto ledger = ledger::OpenLedger((folder.Path() / "ledger.db").string());

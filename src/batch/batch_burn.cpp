@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -35,19 +36,30 @@ class BatchRun {
                 box.ModelIndex = index;
             }
         }
+        int waiting = static_cast<int>(std::count_if(
+            report_.Boxes.begin(), report_.Boxes.end(),
+            [](const BoxResult& box) { return box.State != BoxState::Unrecognised; }));
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             if (report_.Boxes[i].State == BoxState::Unrecognised || report_.PoolRanOut) {
                 continue;
             }
-            WaitForSlot();
             if (StopRequested()) {
                 report_.Stopped = true;
                 break;
             }
-            std::optional<std::string> serial = TakeSerial(report_.Boxes[i]);
+            // Taken while the running boxes burn, so the next box does not wait for the
+            // ledger's flush to disk once a slot frees.
+            std::optional<std::string> serial =
+                TakeSerial(report_.Boxes[i], std::min(std::max(1, options_.Jobs), waiting--));
             if (!serial) {
                 continue;
+            }
+            WaitForSlot();
+            if (StopRequested()) {
+                report_.Stopped = true;
+                ahead_.push_front(std::move(*serial));
+                break;
             }
             {
                 std::lock_guard<std::mutex> lock(slotMutex_);
@@ -55,6 +67,7 @@ class BatchRun {
             }
             threads.emplace_back([this, i, taken = std::move(*serial)] { Burn(i, taken); });
         }
+        GiveBack();
         for (std::thread& thread : threads) {
             thread.join();
         }
@@ -80,21 +93,43 @@ class BatchRun {
         return deps_.Clock ? deps_.Clock() : std::chrono::system_clock::now();
     }
 
-    // Nothing when the pool is empty (the batch then starts no further box) or cannot be read
-    // (this box fails, saying why).
-    std::optional<std::string> TakeSerial(BoxResult& box) {
-        std::lock_guard<std::mutex> lock(ledgerMutex_);
-        try {
-            std::optional<std::string> serial = ledger::ReserveUnburnt(deps_.Ledger);
-            if (!serial) {
-                report_.PoolRanOut = true;
+    // The box's serial, from those taken ahead; when none is left, the serials of the next
+    // `wanted` boxes (this one first) are taken in one transaction. Nothing when the pool is
+    // empty (the batch then starts no further box) or cannot be read (this box fails, saying
+    // why).
+    std::optional<std::string> TakeSerial(BoxResult& box, int wanted) {
+        if (ahead_.empty() && !poolDry_) {
+            std::lock_guard<std::mutex> lock(ledgerMutex_);
+            try {
+                const std::vector<std::string> taken = ledger::ReserveUnburnt(deps_.Ledger, wanted);
+                poolDry_ = static_cast<int>(taken.size()) < wanted;
+                ahead_.assign(taken.begin(), taken.end());
+            } catch (const ledger::LedgerError& e) {
+                box.State = BoxState::Failed;
+                box.Detail = std::string("串号池不可用: ") + e.what();
+                return std::nullopt;
             }
-            return serial;
-        } catch (const ledger::LedgerError& e) {
-            box.State = BoxState::Failed;
-            box.Detail = std::string("串号池不可用: ") + e.what();
+        }
+        if (ahead_.empty()) {
+            report_.PoolRanOut = true;
             return std::nullopt;
         }
+        std::string serial = std::move(ahead_.front());
+        ahead_.pop_front();
+        return serial;
+    }
+
+    // Serials taken for boxes that a stop request then left unstarted. Should the ledger fail
+    // here, the reservations expire by themselves; no box is given them meanwhile.
+    void GiveBack() {
+        std::lock_guard<std::mutex> lock(ledgerMutex_);
+        for (const std::string& serial : ahead_) {
+            try {
+                deps_.Ledger.Release(serial);
+            } catch (const ledger::LedgerError&) {
+            }
+        }
+        ahead_.clear();
     }
 
     void Burn(std::size_t index, const std::string& serial) {
@@ -119,39 +154,75 @@ class BatchRun {
         box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
         box.Check = result.Check;
         box.Detail = result.Detail;
-        Record(box, request, result, succeeded);
-        if (events_.OnFinished) {
-            events_.OnFinished(index, box);
-        }
+        // The box is done with adb: the next box may start while this one's record waits
+        // for the ledger. The batch still ends only after every record.
         {
             std::lock_guard<std::mutex> lock(slotMutex_);
             --running_;
         }
         slotFreed_.notify_one();
+        Record(box, request, result, succeeded);
+        if (events_.OnFinished) {
+            events_.OnFinished(index, box);
+        }
     }
 
+    // Boxes that finish while a record is being written wait together, and the first of them
+    // to reach the ledger writes them all in one transaction: one flush to disk for the group
+    // rather than one each, in a row. A box's record is written when its Record returns.
     void Record(BoxResult& box, const WriteRequest& request, const WriteResult& result,
                 bool succeeded) {
         const ledger::LedgerRecord record =
             ledger::MakeBurnRecord(request, result, options_.Bench, Now(), false);
         box.Mac = record.Mac;
+        {
+            std::lock_guard<std::mutex> lock(pendingMutex_);
+            pending_.push_back({&box,
+                                {record, succeeded ? ledger::PoolChange::MarkBurnt
+                                                   : ledger::PoolChange::Release}});
+        }
         std::lock_guard<std::mutex> lock(ledgerMutex_);
+        std::vector<PendingRecord> group;
+        {
+            std::lock_guard<std::mutex> pendingLock(pendingMutex_);
+            group.swap(pending_);
+        }
+        if (group.empty()) {
+            return;  // an earlier box of the group wrote this one's record with its own
+        }
+        std::vector<ledger::RecordChange> records;
+        for (const PendingRecord& each : group) {
+            records.push_back(each.Change);
+        }
         try {
-            deps_.Ledger.AddRecord(
-                record, succeeded ? ledger::PoolChange::MarkBurnt : ledger::PoolChange::Release);
-            box.Recorded = true;
+            deps_.Ledger.AddRecords(records);
+            for (const PendingRecord& each : group) {
+                each.Box->Recorded = true;
+            }
         } catch (const ledger::LedgerError& e) {
-            // The burn's outcome stands; its serial stays reserved until the reservation
-            // expires, so it is handed to no other box meanwhile.
-            box.Detail += (box.Detail.empty() ? "" : "; ") + std::string("未记录: ") + e.what();
+            // The burns' outcomes stand; their serials stay reserved until the reservations
+            // expire, so they are handed to no other box meanwhile.
+            for (const PendingRecord& each : group) {
+                std::string& detail = each.Box->Detail;
+                detail += (detail.empty() ? "" : "; ") + std::string("未记录: ") + e.what();
+            }
         }
     }
+
+    struct PendingRecord {
+        BoxResult* Box;
+        ledger::RecordChange Change;
+    };
 
     const BatchOptions& options_;
     const BatchDependencies& deps_;
     const BatchEvents& events_;
     BatchReport report_;
     std::mutex ledgerMutex_;
+    std::deque<std::string> ahead_;  // taken for the next boxes, in pool order; Run's thread only
+    bool poolDry_ = false;           // the pool gave fewer than asked: ask no more
+    std::mutex pendingMutex_;
+    std::vector<PendingRecord> pending_;  // guarded by pendingMutex_
     std::mutex slotMutex_;
     std::condition_variable slotFreed_;
     int running_ = 0;  // guarded by slotMutex_

@@ -54,13 +54,27 @@ LedgerRecord MakeBurnRecord(const WriteRequest& request, const WriteResult& resu
 }
 
 std::optional<std::string> ReserveUnburnt(Ledger& ledger) {
-    for (;;) {
-        std::optional<std::string> serial = ledger.ReserveNext();
-        if (!serial || !ledger.FindSucceeded(*serial)) {
-            return serial;
+    std::vector<std::string> taken = ReserveUnburnt(ledger, 1);
+    return taken.empty() ? std::nullopt : std::optional<std::string>(std::move(taken[0]));
+}
+
+std::vector<std::string> ReserveUnburnt(Ledger& ledger, int count) {
+    std::vector<std::string> kept;
+    while (static_cast<int>(kept.size()) < count) {
+        const int asked = count - static_cast<int>(kept.size());
+        const std::vector<std::string> taken = ledger.ReserveSeveral(asked);
+        for (const std::string& serial : taken) {
+            if (ledger.FindSucceeded(serial)) {
+                ledger.MarkBurnt(serial);
+            } else {
+                kept.push_back(serial);
+            }
         }
-        ledger.MarkBurnt(*serial);
+        if (static_cast<int>(taken.size()) < asked) {
+            break;
+        }
     }
+    return kept;
 }
 
 }  // namespace quenlor::ledger

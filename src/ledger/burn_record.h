@@ -4,6 +4,7 @@
 #include <chrono>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "burn/write_command.h"
 #include "ledger/ledger.h"
@@ -22,5 +23,8 @@ LedgerRecord MakeBurnRecord(const WriteRequest& request, const WriteResult& resu
 // another bench, say) is taken out of the pool instead of handed to a second box. Nothing when
 // none is free. Throws LedgerError.
 std::optional<std::string> ReserveUnburnt(Ledger& ledger);
+// As above, up to `count` serials in pool order, taken in one transaction where the pool
+// holds no serial a record shows burnt; fewer when fewer are free.
+std::vector<std::string> ReserveUnburnt(Ledger& ledger, int count);
 
 }  // namespace quenlor::ledger

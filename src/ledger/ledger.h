@@ -8,6 +8,7 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quenlor::ledger {
@@ -65,12 +66,21 @@ enum class PoolChange {
     Release,    // as Release below
 };
 
+// A record with what its burn does to its serial.
+struct RecordChange {
+    LedgerRecord Record;
+    PoolChange Change = PoolChange::None;
+};
+
 class Ledger {
   public:
     virtual ~Ledger() = default;
 
     // One transaction: the record, and the pool change for its serial.
     virtual void AddRecord(const LedgerRecord& record, PoolChange change = PoolChange::None) = 0;
+    // One transaction for them all (one flush to disk): every record with its pool change is
+    // kept, or none is.
+    virtual void AddRecords(const std::vector<RecordChange>& records) = 0;
 
     // Serials already checked and upper-cased (see PoolKey), in import order; one already in
     // the pool, or earlier in the list, counts as already there.
@@ -78,6 +88,9 @@ class Ledger {
     // Takes the first free serial in import order, atomically across processes, after
     // returning reservations older than kReservationLifetime to free. Nothing when none is free.
     virtual std::optional<std::string> ReserveNext() = 0;
+    // As ReserveNext, up to `count` serials in one transaction (one flush to disk), in import
+    // order; fewer when fewer are free.
+    virtual std::vector<std::string> ReserveSeveral(int count) = 0;
     // A serial that reached a box leaves the pool for good, whatever its state was.
     virtual void MarkBurnt(const std::string& serial) = 0;
     // A reserved serial whose burn failed is free again; a burnt one stays burnt.
@@ -99,6 +112,10 @@ class Ledger {
 
 // Opens (and on first use creates) the ledger at the location. Throws LedgerError.
 std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock = {});
+
+// The serials of pool rows (id, serial) in id order: the order a backend returns the rows an
+// update took is not the pool's.
+std::vector<std::string> InIdOrder(std::vector<std::pair<long long, std::string>> rows);
 
 // The serial as the pool and the reuse check compare it: upper-case.
 std::string PoolKey(const std::string& serial);

@@ -1,5 +1,6 @@
 #include "ledger/ledger_text.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
@@ -57,6 +58,16 @@ int ToInt(const std::string& text) {
 }
 
 }  // namespace
+
+std::vector<std::string> InIdOrder(std::vector<std::pair<long long, std::string>> rows) {
+    std::sort(rows.begin(), rows.end());
+    std::vector<std::string> serials;
+    serials.reserve(rows.size());
+    for (auto& row : rows) {
+        serials.push_back(std::move(row.second));
+    }
+    return serials;
+}
 
 std::string PoolKey(const std::string& serial) {
     std::string key = serial;

@@ -7,6 +7,11 @@ void LockedLedger::AddRecord(const LedgerRecord& record, PoolChange change) {
     inner_.AddRecord(record, change);
 }
 
+void LockedLedger::AddRecords(const std::vector<RecordChange>& records) {
+    const std::lock_guard lock(mutex_);
+    inner_.AddRecords(records);
+}
+
 PoolImport LockedLedger::ImportSerials(const std::vector<std::string>& serials) {
     const std::lock_guard lock(mutex_);
     return inner_.ImportSerials(serials);
@@ -15,6 +20,11 @@ PoolImport LockedLedger::ImportSerials(const std::vector<std::string>& serials) 
 std::optional<std::string> LockedLedger::ReserveNext() {
     const std::lock_guard lock(mutex_);
     return inner_.ReserveNext();
+}
+
+std::vector<std::string> LockedLedger::ReserveSeveral(int count) {
+    const std::lock_guard lock(mutex_);
+    return inner_.ReserveSeveral(count);
 }
 
 void LockedLedger::MarkBurnt(const std::string& serial) {

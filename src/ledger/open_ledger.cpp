@@ -24,11 +24,17 @@ class GuardedLedger final : public Ledger {
     void AddRecord(const LedgerRecord& r, PoolChange change) override {
         Guard([&] { inner_->AddRecord(r, change); });
     }
+    void AddRecords(const std::vector<RecordChange>& records) override {
+        Guard([&] { inner_->AddRecords(records); });
+    }
     PoolImport ImportSerials(const std::vector<std::string>& s) override {
         return Guard([&] { return inner_->ImportSerials(s); });
     }
     std::optional<std::string> ReserveNext() override {
         return Guard([&] { return inner_->ReserveNext(); });
+    }
+    std::vector<std::string> ReserveSeveral(int count) override {
+        return Guard([&] { return inner_->ReserveSeveral(count); });
     }
     void MarkBurnt(const std::string& s) override {
         Guard([&] { inner_->MarkBurnt(s); });

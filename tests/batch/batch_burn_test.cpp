@@ -9,6 +9,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "batch/batch_burn.h"
@@ -137,6 +138,75 @@ TEST_F(BatchBurn, AStopRequestStartsNoFurtherBoxAndLetsTheRunningOneFinish) {
     EXPECT_EQ(ledger_->Counts().Free, 4);
 }
 
+// The serials of the next boxes are taken while the running ones burn; a stop request that
+// then comes before those boxes start must put them back rather than leave them reserved.
+// Holds each connect until the pool shows `reserved` serials taken, then asks to stop.
+class StopOnceTakenAheadRunner final : public CommandRunner {
+  public:
+    StopOnceTakenAheadRunner(ledger::Ledger& ledger, std::atomic<bool>& stop, int reserved)
+        : ledger_(ledger), stop_(stop), reserved_(reserved) {}
+    CommandResult Run(const std::string& line) override {
+        if (line.rfind("adb connect ", 0) == 0) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+            while (Reserved() < reserved_ && std::chrono::steady_clock::now() < until) {
+                std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            }
+            stop_.store(true);
+            return {"connected to " + line.substr(12) + "\n", true};
+        }
+        return {line == "adb get-state" ? "device\n" : "", true};
+    }
+
+  private:
+    long long Reserved() {
+        std::lock_guard<std::mutex> lock(mutex_);  // the boxes' threads share the connection
+        return ledger_.Counts().Reserved;
+    }
+
+    std::mutex mutex_;
+    ledger::Ledger& ledger_;
+    std::atomic<bool>& stop_;
+    int reserved_;
+};
+
+TEST_F(BatchBurn, AStopBeforeTheNextBoxesStartPutsTheirSerialsBack) {
+    const struct {
+        int Jobs;
+        int Boxes;
+        int Reserved;  // when the stop comes: the running boxes' serials and the next ones'
+    } cases[] = {{1, 2, 2}, {2, 4, 4}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Jobs);
+        test::TempFolder folder;
+        ASSERT_FALSE(folder.Path().empty());
+        const std::string location = (folder.Path() / "ledger.db").string();
+        const auto ledger = ledger::OpenLedger(location);
+        ledger->ImportSerials({Serial(1), Serial(2), Serial(3), Serial(4), Serial(5), Serial(6)});
+        std::atomic<bool> stop{false};
+        // Its own connection: the runner reads the counts while the batch writes.
+        const auto reader = ledger::OpenLedger(location);
+        StopOnceTakenAheadRunner runner(*reader, stop, c.Reserved);
+        std::vector<DeviceRecord> boxes;
+        for (int n = 0; n < c.Boxes; ++n) {
+            boxes.push_back(Box("127.0.142." + std::to_string(25 + n), "EC6108V9"));
+        }
+        BatchOptions options;
+        options.Jobs = c.Jobs;
+        options.Verify = false;
+        const BatchReport report = RunBatch(boxes, options, {runner, prober_, *ledger, {}, &stop});
+        EXPECT_TRUE(report.Stopped);
+        for (int n = 0; n < c.Boxes; ++n) {
+            const BoxResult& box = report.Boxes[static_cast<std::size_t>(n)];
+            EXPECT_EQ(box.State, n < c.Jobs ? BoxState::Succeeded : BoxState::NotStarted) << n;
+            EXPECT_EQ(box.Serial, n < c.Jobs ? Serial(n + 1) : "") << n;
+        }
+        const ledger::PoolCounts counts = ledger->Counts();
+        EXPECT_EQ(counts.Reserved, 0);
+        EXPECT_EQ(counts.Burnt, c.Jobs);
+        EXPECT_EQ(ledger->ReserveNext(), Serial(c.Jobs + 1));
+    }
+}
+
 // Holds every connect until `jobs` of them wait at once (or a few seconds pass) and notes the
 // most seen at once.
 class GatheringRunner final : public CommandRunner {
@@ -179,9 +249,12 @@ TEST_F(BatchBurn, BoxesRunAtOnceUpToTheBound) {
     options.Verify = false;
     const BatchReport report = RunBatch(boxes, options, {runner, prober_, *ledger_, {}, nullptr});
     EXPECT_EQ(runner.Most(), 3);
+    // Boxes finishing together share a transaction: each still says it was recorded.
     for (const BoxResult& box : report.Boxes) {
         EXPECT_EQ(box.State, BoxState::Succeeded);
+        EXPECT_TRUE(box.Recorded);
     }
+    EXPECT_EQ(ledger_->RecordsSince("").size(), 6u);
     EXPECT_EQ(ledger_->Counts().Burnt, 6);
 }
 

@@ -13,7 +13,9 @@
 #include <set>
 #include <sstream>
 #include <thread>
+#include <tuple>
 
+#include "ledger/burn_record.h"
 #include "ledger/ledger.h"
 #include "open_test_ledger.h"
 #include "postgres_server.h"
@@ -83,6 +85,12 @@ class LedgerStore : public ::testing::TestWithParam<std::string> {
     std::filesystem::path folder_;
 };
 
+// The pool's counts as {free, reserved, burnt}.
+std::tuple<long long, long long, long long> Counted(Ledger& ledger) {
+    const PoolCounts counts = ledger.Counts();
+    return {counts.Free, counts.Reserved, counts.Burnt};
+}
+
 TEST_P(LedgerStore, PoolHandsOutSerialsInImportOrderOnceEach) {
     auto ledger = Open();
     const PoolImport first = ledger->ImportSerials({kA, kB});
@@ -98,19 +106,38 @@ TEST_P(LedgerStore, PoolHandsOutSerialsInImportOrderOnceEach) {
     // Its burn failed: free again, and first in line.
     ledger->AddRecord(Record(kB, kOutcomeFailed, "2026-12-01T09:01:00Z"), PoolChange::Release);
     ledger->Release(kA);  // burnt stays burnt
-    PoolCounts counts = ledger->Counts();
-    EXPECT_EQ(counts.Free, 2);
-    EXPECT_EQ(counts.Reserved, 0);
-    EXPECT_EQ(counts.Burnt, 1);
+    EXPECT_EQ(Counted(*ledger), std::make_tuple(2, 0, 1));
 
     // A serial typed by hand and burnt leaves the pool too, in any letter case.
     ledger->MarkBurnt("fedcba9876543210fedcba9876543210");
     EXPECT_EQ(ledger->ReserveNext(), kB);
     EXPECT_EQ(ledger->ReserveNext(), std::nullopt);
-    counts = ledger->Counts();
-    EXPECT_EQ(counts.Free, 0);
-    EXPECT_EQ(counts.Reserved, 1);
-    EXPECT_EQ(counts.Burnt, 2);
+    EXPECT_EQ(Counted(*ledger), std::make_tuple(0, 1, 2));
+}
+
+TEST_P(LedgerStore, RecordsWrittenTogetherKeepTheirOrderAndPoolChanges) {
+    auto ledger = Open();
+    ledger->ImportSerials({kA, kB, kC});
+    ASSERT_EQ(ledger->ReserveNext(), kA);
+    ASSERT_EQ(ledger->ReserveNext(), kB);
+    ledger->AddRecords(
+        {{Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"), PoolChange::MarkBurnt},
+         {Record(kB, kOutcomeFailed, "2026-12-01T09:00:01Z"), PoolChange::Release}});
+    const std::vector<LedgerRecord> records = ledger->RecordsSince("");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].Serial, kA);
+    EXPECT_EQ(records[1].Serial, kB);
+    EXPECT_EQ(Counted(*ledger), std::make_tuple(2, 0, 1));
+}
+
+TEST_P(LedgerStore, SeveralSerialsAreTakenAtOnceInImportOrderPassingOverBurntOnes) {
+    auto ledger = Open();
+    ledger->ImportSerials({kC, kA, kB});
+    // kA was typed by hand and burnt on another bench.
+    ledger->AddRecord(Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"));
+    EXPECT_EQ(ReserveUnburnt(*ledger, 3), (std::vector<std::string>{kC, kB}));
+    EXPECT_EQ(Counted(*ledger), std::make_tuple(0, 2, 1));
+    EXPECT_TRUE(ledger->ReserveSeveral(2).empty());
 }
 
 TEST_P(LedgerStore, ReservationComesBackAfterTenMinutes) {

@@ -54,20 +54,32 @@ class JournalLedger final : public Ledger {
     }
 
     void AddRecord(const LedgerRecord& record, PoolChange change) override {
+        AddRecords({{record, change}});
+    }
+
+    void AddRecords(const std::vector<RecordChange>& records) override {
         Journal journal(path_, LockedFile::Mode::Exclusive);
-        // The record and its serial's change go to the disk in one write: a crash keeps both
-        // or, should it cut the write, the whole record first.
-        std::string lines = FormatRecordCsvLine(record);
-        if (change != PoolChange::None) {
-            JournalPool pool(ParsePoolEvents(journal.Bytes()));
-            const PoolEvent event{
-                change == PoolChange::MarkBurnt ? PoolEventKind::Burnt : PoolEventKind::Released,
-                PoolKey(record.Serial), "", Now()};
-            if (pool.Apply(event)) {
-                lines += FormatPoolEventLine(event);
+        // The records and their serials' changes go to the disk in one write: a crash keeps
+        // them all or, should it cut the write, whole records before the pool rows they carry.
+        std::string lines;
+        std::string poolLines;
+        std::optional<JournalPool> pool;
+        for (const RecordChange& each : records) {
+            lines += FormatRecordCsvLine(each.Record);
+            if (each.Change == PoolChange::None) {
+                continue;
+            }
+            if (!pool) {
+                pool.emplace(ParsePoolEvents(journal.Bytes()));
+            }
+            const PoolEvent event{each.Change == PoolChange::MarkBurnt ? PoolEventKind::Burnt
+                                                                       : PoolEventKind::Released,
+                                  PoolKey(each.Record.Serial), "", Now()};
+            if (pool->Apply(event)) {
+                poolLines += FormatPoolEventLine(event);
             }
         }
-        journal.Append(lines);
+        journal.Append(lines + poolLines);
     }
 
     PoolImport ImportSerials(const std::vector<std::string>& serials) override {
@@ -89,20 +101,33 @@ class JournalLedger final : public Ledger {
     }
 
     std::optional<std::string> ReserveNext() override {
+        std::vector<std::string> taken = ReserveSeveral(1);
+        if (taken.empty()) {
+            return std::nullopt;
+        }
+        return taken.front();
+    }
+
+    std::vector<std::string> ReserveSeveral(int count) override {
         // The exclusive lock spans the replay and the append, so no other process reserves
         // from the same state.
         Journal journal(path_, LockedFile::Mode::Exclusive);
         JournalPool pool(ParsePoolEvents(journal.Bytes()));
         const auto now = Now();
         std::string lines = ExpireIn(pool, now, nullptr);
-        std::optional<std::string> serial = pool.FirstFree();
-        if (serial) {
+        std::vector<std::string> serials;
+        while (static_cast<int>(serials.size()) < count) {
+            std::optional<std::string> serial = pool.FirstFree();
+            if (!serial) {
+                break;
+            }
             const PoolEvent taken{PoolEventKind::Reserved, *serial, bench_, now};
             pool.Apply(taken);
             lines += FormatPoolEventLine(taken);
+            serials.push_back(*serial);
         }
         journal.Append(lines);
-        return serial;
+        return serials;
     }
 
     void MarkBurnt(const std::string& serial) override { Change(PoolEventKind::Burnt, serial); }

@@ -84,13 +84,18 @@ class PostgresLedger final : public Ledger {
         create.commit();
     }
 
-    void AddRecord(const LedgerRecord& r, PoolChange change) override {
+    void AddRecord(const LedgerRecord& r, PoolChange change) override { AddRecords({{r, change}}); }
+
+    void AddRecords(const std::vector<RecordChange>& records) override {
         pqxx::work add(connection_);
-        add.exec_params(std::string("INSERT INTO quenlor_records (") + kRecordColumns +
-                            ", serial_key) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13)",
-                        r.Time, r.Bench, r.Address, r.Port, r.Model, r.Recipe, r.Serial, r.Mac,
-                        r.Outcome, r.Verification, r.Detail, r.Reuse, PoolKey(r.Serial));
-        Change(add, r.Serial, change);
+        for (const RecordChange& each : records) {
+            const LedgerRecord& r = each.Record;
+            add.exec_params(std::string("INSERT INTO quenlor_records (") + kRecordColumns +
+                                ", serial_key) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10,$11,$12,$13)",
+                            r.Time, r.Bench, r.Address, r.Port, r.Model, r.Recipe, r.Serial, r.Mac,
+                            r.Outcome, r.Verification, r.Detail, r.Reuse, PoolKey(r.Serial));
+            Change(add, r.Serial, each.Change);
+        }
         add.commit();
     }
 
@@ -108,20 +113,26 @@ class PostgresLedger final : public Ledger {
     }
 
     std::optional<std::string> ReserveNext() override {
+        std::vector<std::string> taken = ReserveSeveral(1);
+        return taken.empty() ? std::nullopt : std::optional<std::string>(std::move(taken[0]));
+    }
+
+    std::vector<std::string> ReserveSeveral(int count) override {
         pqxx::work take(connection_);
         const long long now = Now();
         Expire(take, now);
         // SKIP LOCKED: a row another bench is taking right now is passed over, not waited for.
-        const pqxx::result row = take.exec_params(
-            "UPDATE quenlor_pool SET state = 'reserved', reserved_at = $1 WHERE id = "
-            "(SELECT id FROM quenlor_pool WHERE state = 'free' ORDER BY id LIMIT 1 "
-            "FOR UPDATE SKIP LOCKED) RETURNING serial",
-            now);
+        const pqxx::result taken = take.exec_params(
+            "UPDATE quenlor_pool SET state = 'reserved', reserved_at = $1 WHERE id IN "
+            "(SELECT id FROM quenlor_pool WHERE state = 'free' ORDER BY id LIMIT $2 "
+            "FOR UPDATE SKIP LOCKED) RETURNING id, serial",
+            now, count);
         take.commit();
-        if (row.empty()) {
-            return std::nullopt;
+        std::vector<std::pair<long long, std::string>> rows;
+        for (const pqxx::row& row : taken) {
+            rows.emplace_back(row[0].as<long long>(), row[1].as<std::string>());
         }
-        return row[0][0].as<std::string>();
+        return InIdOrder(std::move(rows));
     }
 
     void MarkBurnt(const std::string& serial) override {

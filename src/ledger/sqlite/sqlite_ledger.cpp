@@ -78,25 +78,13 @@ class SqliteLedger final : public Ledger {
         create.commit();
     }
 
-    void AddRecord(const LedgerRecord& r, PoolChange change) override {
+    void AddRecord(const LedgerRecord& r, PoolChange change) override { AddRecords({{r, change}}); }
+
+    void AddRecords(const std::vector<RecordChange>& records) override {
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement insert(db_, std::string("INSERT INTO records (") + kRecordColumns +
-                                          ", serial_key) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
-        insert.bind(1, r.Time);
-        insert.bind(2, r.Bench);
-        insert.bind(3, r.Address);
-        insert.bind(4, r.Port);
-        insert.bind(5, r.Model);
-        insert.bind(6, r.Recipe);
-        insert.bind(7, r.Serial);
-        insert.bind(8, r.Mac);
-        insert.bind(9, r.Outcome);
-        insert.bind(10, r.Verification);
-        insert.bind(11, r.Detail);
-        insert.bind(12, r.Reuse ? 1 : 0);
-        insert.bind(13, PoolKey(r.Serial));
-        insert.exec();
-        Change(r.Serial, change);
+        for (const RecordChange& each : records) {
+            Insert(each.Record, each.Change);
+        }
         transaction.commit();
     }
 
@@ -114,23 +102,29 @@ class SqliteLedger final : public Ledger {
     }
 
     std::optional<std::string> ReserveNext() override {
+        std::vector<std::string> taken = ReserveSeveral(1);
+        return taken.empty() ? std::nullopt : std::optional<std::string>(std::move(taken[0]));
+    }
+
+    std::vector<std::string> ReserveSeveral(int count) override {
         // Immediate: the write lock is taken before the read, so two processes cannot both
-        // read the same first free row.
+        // read the same first free rows.
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
         const long long now = Now();
         Expire(now);
         SQLite::Statement take(db_,
-                               "UPDATE pool SET state = 'reserved', reserved_at = ? WHERE id = "
-                               "(SELECT id FROM pool WHERE state = 'free' ORDER BY id LIMIT 1) "
-                               "RETURNING serial");
+                               "UPDATE pool SET state = 'reserved', reserved_at = ? WHERE id IN "
+                               "(SELECT id FROM pool WHERE state = 'free' ORDER BY id LIMIT ?) "
+                               "RETURNING id, serial");
         take.bind(1, static_cast<int64_t>(now));
-        std::optional<std::string> serial;
-        if (take.executeStep()) {
-            serial = take.getColumn(0).getString();
+        take.bind(2, count);
+        std::vector<std::pair<long long, std::string>> rows;
+        while (take.executeStep()) {
+            rows.emplace_back(take.getColumn(0).getInt64(), take.getColumn(1).getString());
         }
         take.reset();
         transaction.commit();
-        return serial;
+        return InIdOrder(std::move(rows));
     }
 
     void MarkBurnt(const std::string& serial) override {
@@ -212,6 +206,26 @@ class SqliteLedger final : public Ledger {
 
   private:
     long long Now() const { return UnixSeconds(clock_); }
+
+    void Insert(const LedgerRecord& r, PoolChange change) {
+        SQLite::Statement insert(db_, std::string("INSERT INTO records (") + kRecordColumns +
+                                          ", serial_key) VALUES (?,?,?,?,?,?,?,?,?,?,?,?,?)");
+        insert.bind(1, r.Time);
+        insert.bind(2, r.Bench);
+        insert.bind(3, r.Address);
+        insert.bind(4, r.Port);
+        insert.bind(5, r.Model);
+        insert.bind(6, r.Recipe);
+        insert.bind(7, r.Serial);
+        insert.bind(8, r.Mac);
+        insert.bind(9, r.Outcome);
+        insert.bind(10, r.Verification);
+        insert.bind(11, r.Detail);
+        insert.bind(12, r.Reuse ? 1 : 0);
+        insert.bind(13, PoolKey(r.Serial));
+        insert.exec();
+        Change(r.Serial, change);
+    }
 
     void Change(const std::string& serial, PoolChange change) {
         if (change == PoolChange::None) {
