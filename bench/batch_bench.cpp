@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <functional>
 #include <string>
 #include <vector>
@@ -31,8 +32,39 @@ std::string At(int host) {
     return "127.0.144." + std::to_string(host);
 }
 
-// Seconds for a scan of the /24, and how many rows named a model.
-double Scan(ScanStrategy strategy, int& identified) {
+// The system's probes, noting when the last one answered: in a concurrent scan of one chunk
+// what follows is the adb stage alone.
+class TimedProbes final : public Prober {
+  public:
+    bool ProbeTcpPort(const std::string& address, int port, int timeoutMs) override {
+        return Note(inner_.ProbeTcpPort(address, port, timeoutMs));
+    }
+    bool PingHost(const std::string& address, int timeoutMs) override {
+        return Note(inner_.PingHost(address, timeoutMs));
+    }
+    bool EchoPermitted() override { return inner_.EchoPermitted(); }
+    std::vector<bool> ProbeTcpPorts(const std::vector<Endpoint>& endpoints,
+                                    int timeoutMs) override {
+        return Note(inner_.ProbeTcpPorts(endpoints, timeoutMs));
+    }
+    std::vector<bool> PingHosts(const std::vector<std::string>& addresses, int timeoutMs) override {
+        return Note(inner_.PingHosts(addresses, timeoutMs));
+    }
+    std::chrono::steady_clock::time_point LastAnswer() const { return last_.load(); }
+
+  private:
+    template <typename T>
+    T Note(T answer) {
+        last_.store(std::chrono::steady_clock::now());
+        return answer;
+    }
+    Prober& inner_ = SystemProbes();
+    std::atomic<std::chrono::steady_clock::time_point> last_{};
+};
+
+// Seconds for a scan of the /24, and how many rows named a model; `adbStage` the seconds after
+// the last reachability probe answered.
+double Scan(ScanStrategy strategy, int& identified, double& adbStage) {
     std::vector<std::string> addresses;
     for (int host = 1; host <= 254; ++host) {
         addresses.push_back(At(host));
@@ -44,11 +76,14 @@ double Scan(ScanStrategy strategy, int& identified) {
             ++named;
         }
     };
-    Scanner scanner(SystemRunner(), SystemProbes());
+    TimedProbes probes;
+    Scanner scanner(SystemRunner(), probes);
     const double seconds = Seconds([&] {
         scanner.Start(addresses, ProbeOptions{}, events, strategy);
         scanner.Wait();
     });
+    adbStage = std::chrono::duration<double>(std::chrono::steady_clock::now() - probes.LastAnswer())
+                   .count();
     identified = named.load();
     return seconds;
 }
@@ -64,8 +99,22 @@ std::string Serial(int round, int n) {
 
 int main(int argc, char** argv) {
     using namespace quenlor;
-    // "--burns-only" leaves the scans out, for measuring the burns alone.
-    const bool withScans = !(argc > 1 && std::string(argv[1]) == "--burns-only");
+    // "--burns-only" leaves the scans out, for measuring the burns alone; "--delay-ms N" makes
+    // every box wait N ms before each message it sends, as a box across a busy switch or a
+    // slow box does, so the figures show waiting rather than this machine's processors.
+    bool withScans = true;
+    int delayMs = 0;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--burns-only") {
+            withScans = false;
+        } else if (arg == "--delay-ms" && i + 1 < argc) {
+            delayMs = std::atoi(argv[++i]);
+        } else {
+            std::puts("usage: batch_bench [--burns-only] [--delay-ms N]");
+            return 2;
+        }
+    }
     using bench::At;
     SetDiagnosticSink({});
     test::TestAdbServer adb;
@@ -81,6 +130,7 @@ int main(int argc, char** argv) {
         box.Ports = {5555};
         box.Equipment = "EC6108V9";
         box.Model = "EC6108V9";
+        box.DelayMs = delayMs;
         specs.push_back(box);
         records.push_back({true, box.Address, "5555", box.Equipment, "", box.Model});
     }
@@ -92,8 +142,10 @@ int main(int argc, char** argv) {
     }
 
     if (withScans) {
-        std::puts("| scan of a /24, 20 boxes (median of 3) | seconds | boxes identified |");
-        std::puts("|---|---|---|");
+        std::puts(
+            "| scan of a /24, 20 boxes (median of 3) | seconds | adb stage alone | boxes "
+            "identified |");
+        std::puts("|---|---|---|---|");
         const struct {
             const char* Name;
             ScanStrategy Strategy;
@@ -102,11 +154,21 @@ int main(int argc, char** argv) {
                      {"concurrent probes, 16 boxes identified at once", ScanStrategy::Parallel}};
         for (const auto& scan : scans) {
             std::vector<double> times;
+            std::vector<double> adbStages;
             int identified = 0;
             for (int round = 0; round < bench::kRounds; ++round) {
-                times.push_back(bench::Scan(scan.Strategy, identified));
+                double adbStage = 0;
+                times.push_back(bench::Scan(scan.Strategy, identified, adbStage));
+                adbStages.push_back(adbStage);
             }
-            std::printf("| %s | %.2f | %d |\n", scan.Name, bench::Median(times), identified);
+            // In the sequential scan probes and adb calls take turns: no stage of its own.
+            if (scan.Strategy == ScanStrategy::Sequential) {
+                std::printf("| %s | %.2f | - | %d |\n", scan.Name, bench::Median(times),
+                            identified);
+            } else {
+                std::printf("| %s | %.2f | %.2f | %d |\n", scan.Name, bench::Median(times),
+                            bench::Median(adbStages), identified);
+            }
         }
     }
 
