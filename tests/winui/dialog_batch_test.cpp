@@ -105,13 +105,7 @@ class DialogBatchTest : public GuiFixture {
     // The real yes/no box, read and answered Yes.
     DialogCloser AnswerYes(std::wstring& question) {
         return DialogCloser(Window().Title(), Window().Window(), [&question](HWND box) {
-            for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-                 child = GetWindow(child, GW_HWNDNEXT)) {
-                wchar_t text[512] = {};
-                GetWindowTextW(child, text, 512);
-                question += text;
-                question += L"|";
-            }
+            question = ChildTexts(box);
             SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDYES, BN_CLICKED), 0);
         });
     }

@@ -263,4 +263,16 @@ bool DialogCloser::Acted() const {
     return state_->Acted;
 }
 
+std::wstring ChildTexts(HWND window) {
+    std::wstring texts;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[512] = {};
+        GetWindowTextW(child, text, 512);
+        texts += text;
+        texts += L"|";
+    }
+    return texts;
+}
+
 }  // namespace quenlor::wintest

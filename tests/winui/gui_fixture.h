@@ -92,4 +92,7 @@ class DialogCloser {
     std::shared_ptr<State> state_;
 };
 
+// The texts of a window's children (a message box's text and buttons), each followed by "|".
+std::wstring ChildTexts(HWND window);
+
 }  // namespace quenlor::wintest
