@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "ledger/ledger_text.h"
 #include "ui/quenlor_dlg.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/wide_text.h"
@@ -119,15 +120,15 @@ TEST_F(DialogConsoleTest, TheListsMenuCopiesAndExportsCsv) {
               "2,127.0.0.172,5888,HG680V,B,M\n");
 }
 
-// The Windows journal keeps no serial pool, so the menu's batch says so and burns nothing;
-// the result list has its state column all the same.
-TEST_F(DialogConsoleTest, TheListsMenuBatchNeedsAPoolAndTheListHasAStateColumn) {
+// The journal keeps a serial pool, but nothing was imported yet: the menu's batch refuses
+// with the pool's own word and burns nothing; the result list has its state column.
+TEST_F(DialogConsoleTest, TheListsMenuBatchRefusesAnEmptyPoolAndTheListHasAStateColumn) {
     const auto header = reinterpret_cast<HWND>(SendMessageW(Ctl(1011), LVM_GETHEADER, 0, 0));
     EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 7);
     Rows(1011, {{"1", "127.0.0.171", "5555", "EC6108V9", "B", "M"}});
     Window().RunListCommand(1011, 4);
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].Text, ui::kMsgBatchNeedsPool);
+    EXPECT_EQ(Messages()[0].Text, ledger::kMsgPoolEmpty);
     EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Warning);
     EXPECT_EQ(Cell(1011, 0, ui::kResultStateColumn), "");
     EXPECT_FALSE(Window().Controller().BatchRunning());

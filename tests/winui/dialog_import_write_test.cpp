@@ -169,13 +169,7 @@ TEST_F(DialogImportWriteTest, MessageBoxesCarryTheTitleAndCloseWithOk) {
     Window().SetMessageHandler({});
     std::wstring seen;
     DialogCloser closer(Window().Title(), Window().Window(), [&](HWND box) {
-        for (HWND child = GetWindow(box, GW_CHILD); child != nullptr;
-             child = GetWindow(child, GW_HWNDNEXT)) {
-            wchar_t text[256] = {};
-            GetWindowTextW(child, text, 256);
-            seen += text;
-            seen += L"|";
-        }
+        seen = ChildTexts(box);
         SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     });
     Window().ShowMessage(ui::kMsgModelUnknown, ui::MessageKind::Info);

@@ -69,6 +69,12 @@ void GuiFixture::Open() {
     Pump(100);
 }
 
+void GuiFixture::Reopen() {
+    window_.reset();
+    Pump(50);
+    Open();
+}
+
 void GuiFixture::Pump(int ms) {
     PumpUntil([] { return false; }, ms);
 }
@@ -194,6 +200,7 @@ void Listeners::Listen(const std::string& address, int port) {
 
 struct DialogCloser::State {
     std::wstring Title;
+    std::wstring WindowClass;
     HWND Except = nullptr;
     std::function<void(HWND)> Act;
     std::atomic<bool> Stop{false};
@@ -211,7 +218,7 @@ BOOL CALLBACK FindDialog(HWND hwnd, LPARAM param) {
     wchar_t className[64] = {};
     GetClassNameW(hwnd, className, 64);
     if (process != GetCurrentProcessId() || hwnd == state->Except ||
-        std::wstring(className) != L"#32770" || !IsWindowVisible(hwnd)) {
+        className != state->WindowClass || !IsWindowVisible(hwnd)) {
         return TRUE;
     }
     wchar_t title[256] = {};
@@ -225,9 +232,11 @@ BOOL CALLBACK FindDialog(HWND hwnd, LPARAM param) {
 
 }  // namespace
 
-DialogCloser::DialogCloser(std::wstring title, HWND except, std::function<void(HWND)> act)
+DialogCloser::DialogCloser(std::wstring title, HWND except, std::function<void(HWND)> act,
+                           std::wstring windowClass)
     : state_(std::make_shared<State>()) {
     state_->Title = std::move(title);
+    state_->WindowClass = std::move(windowClass);
     state_->Except = except;
     state_->Act = std::move(act);
     state_->Thread = std::thread([state = state_.get()] {
@@ -252,6 +261,18 @@ DialogCloser::~DialogCloser() {
 
 bool DialogCloser::Acted() const {
     return state_->Acted;
+}
+
+std::wstring ChildTexts(HWND window) {
+    std::wstring texts;
+    for (HWND child = GetWindow(window, GW_CHILD); child != nullptr;
+         child = GetWindow(child, GW_HWNDNEXT)) {
+        wchar_t text[512] = {};
+        GetWindowTextW(child, text, 512);
+        texts += text;
+        texts += L"|";
+    }
+    return texts;
 }
 
 }  // namespace quenlor::wintest

@@ -33,6 +33,9 @@ class GuiFixture : public ::testing::Test {
     void SetUp() override;
     HWND Ctl(int id) const { return window_->Control(id); }
     ui::win32::QuenlorWindow& Window() { return *window_; }
+    // Closes the window and starts it again in the same folder, as an operator restarting
+    // the program: what config.ini says is read anew.
+    void Reopen();
 
     void Pump(int ms);
     bool PumpUntil(const std::function<bool()>& done, int timeoutMs);
@@ -73,11 +76,13 @@ class Listeners {
     std::vector<unsigned long long> sockets_;
 };
 
-// Waits on its own thread for a top-level dialog (#32770) of this process titled `title`
-// (any title when empty) other than `except`, runs `act` on it and reports what it did.
+// Waits on its own thread for a top-level window of class `windowClass` (a dialog unless
+// told) of this process titled `title` (any title when empty) other than `except`, runs `act`
+// on it and reports what it did.
 class DialogCloser {
   public:
-    DialogCloser(std::wstring title, HWND except, std::function<void(HWND)> act);
+    DialogCloser(std::wstring title, HWND except, std::function<void(HWND)> act,
+                 std::wstring windowClass = L"#32770");
     ~DialogCloser();
     bool Acted() const;
 
@@ -86,5 +91,8 @@ class DialogCloser {
   private:
     std::shared_ptr<State> state_;
 };
+
+// The texts of a window's children (a message box's text and buttons), each followed by "|".
+std::wstring ChildTexts(HWND window);
 
 }  // namespace quenlor::wintest
