@@ -6,6 +6,7 @@
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <algorithm>
 
 #include <chrono>
 #include <csignal>
@@ -201,9 +202,16 @@ TEST(BatchEndToEnd, CtrlCLetsTheRunningBoxesFinishAndStartsNoOther) {
     ASSERT_EQ(posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
-    // Once the first two boxes hold their serials, the group is interrupted.
+    // Once the first two boxes run their first lines, the group is interrupted (their serials
+    // are taken ahead, so the pool says nothing of whether they started).
     const auto ledger = ledger::OpenLedger(db);
-    for (int wait = 0; wait < 1000 && ledger->Counts().Reserved < 2; ++wait) {
+    auto burning = [&](std::size_t box) {
+        const std::vector<std::string> log = boxes.CommandLog(box);
+        return std::any_of(log.begin(), log.end(), [](const std::string& command) {
+            return command.find("getprop") == std::string::npos;  // the scan's are all getprop
+        });
+    };
+    for (int wait = 0; wait < 1000 && !(burning(0) && burning(1)); ++wait) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(-child, SIGINT);

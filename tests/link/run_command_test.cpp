@@ -135,6 +135,21 @@ TEST(RunCommand, AChildCanBeKeptFromTheTerminalsInterrupt) {
     EXPECT_EQ(ChildGroup(RunOptions{}), static_cast<long>(::getpgrp()));
 }
 
+// A Ctrl-C sent while such a child is being made still reaches it through our group; it must
+// find the terminal's signals blocked (SigBlk bits 1 and 2: SIGINT, SIGQUIT), not kill it.
+TEST(RunCommand, AChildKeptFromTheInterruptHasItBlockedFromTheStart) {
+    auto blocked = [](const RunOptions& options) {
+        const std::string status = RunCommandEx("cat /proc/self/status", options).Output;
+        const std::size_t at = status.find("SigBlk:");
+        return at == std::string::npos ? std::string("?")
+                                       : status.substr(at + 7, status.find('\n', at) - at - 7);
+    };
+    RunOptions own;
+    own.OwnProcessGroup = true;
+    EXPECT_EQ(blocked(own), "\t0000000000000006");
+    EXPECT_EQ(blocked(RunOptions{}), "\t0000000000000000");
+}
+
 class ScratchFolder : public ::testing::Test {
   protected:
     void SetUp() override {
