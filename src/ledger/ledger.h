@@ -77,7 +77,9 @@ class Ledger {
     virtual ~Ledger() = default;
 
     // One transaction: the record, and the pool change for its serial.
-    virtual void AddRecord(const LedgerRecord& record, PoolChange change = PoolChange::None) = 0;
+    void AddRecord(const LedgerRecord& record, PoolChange change = PoolChange::None) {
+        AddRecords({{record, change}});
+    }
     // One transaction for them all (one flush to disk): every record with its pool change is
     // kept, or none is.
     virtual void AddRecords(const std::vector<RecordChange>& records) = 0;
@@ -87,7 +89,10 @@ class Ledger {
     virtual PoolImport ImportSerials(const std::vector<std::string>& serials) = 0;
     // Takes the first free serial in import order, atomically across processes, after
     // returning reservations older than kReservationLifetime to free. Nothing when none is free.
-    virtual std::optional<std::string> ReserveNext() = 0;
+    std::optional<std::string> ReserveNext() {
+        std::vector<std::string> taken = ReserveSeveral(1);
+        return taken.empty() ? std::nullopt : std::optional<std::string>(std::move(taken[0]));
+    }
     // As ReserveNext, up to `count` serials in one transaction (one flush to disk), in import
     // order; fewer when fewer are free.
     virtual std::vector<std::string> ReserveSeveral(int count) = 0;

@@ -2,11 +2,6 @@
 
 namespace quenlor::ledger {
 
-void LockedLedger::AddRecord(const LedgerRecord& record, PoolChange change) {
-    const std::lock_guard lock(mutex_);
-    inner_.AddRecord(record, change);
-}
-
 void LockedLedger::AddRecords(const std::vector<RecordChange>& records) {
     const std::lock_guard lock(mutex_);
     inner_.AddRecords(records);
@@ -15,11 +10,6 @@ void LockedLedger::AddRecords(const std::vector<RecordChange>& records) {
 PoolImport LockedLedger::ImportSerials(const std::vector<std::string>& serials) {
     const std::lock_guard lock(mutex_);
     return inner_.ImportSerials(serials);
-}
-
-std::optional<std::string> LockedLedger::ReserveNext() {
-    const std::lock_guard lock(mutex_);
-    return inner_.ReserveNext();
 }
 
 std::vector<std::string> LockedLedger::ReserveSeveral(int count) {

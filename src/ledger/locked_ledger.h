@@ -13,10 +13,8 @@ class LockedLedger final : public Ledger {
     // Both must outlive this object.
     LockedLedger(Ledger& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
 
-    void AddRecord(const LedgerRecord& record, PoolChange change) override;
     void AddRecords(const std::vector<RecordChange>& records) override;
     PoolImport ImportSerials(const std::vector<std::string>& serials) override;
-    std::optional<std::string> ReserveNext() override;
     std::vector<std::string> ReserveSeveral(int count) override;
     void MarkBurnt(const std::string& serial) override;
     void Release(const std::string& serial) override;

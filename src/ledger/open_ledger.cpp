@@ -21,17 +21,11 @@ class GuardedLedger final : public Ledger {
     GuardedLedger(std::string shownLocation, Open&& open) : location_(std::move(shownLocation)) {
         inner_ = Guard([&] { return open(); });
     }
-    void AddRecord(const LedgerRecord& r, PoolChange change) override {
-        Guard([&] { inner_->AddRecord(r, change); });
-    }
     void AddRecords(const std::vector<RecordChange>& records) override {
         Guard([&] { inner_->AddRecords(records); });
     }
     PoolImport ImportSerials(const std::vector<std::string>& s) override {
         return Guard([&] { return inner_->ImportSerials(s); });
-    }
-    std::optional<std::string> ReserveNext() override {
-        return Guard([&] { return inner_->ReserveNext(); });
     }
     std::vector<std::string> ReserveSeveral(int count) override {
         return Guard([&] { return inner_->ReserveSeveral(count); });

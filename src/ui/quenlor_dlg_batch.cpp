@@ -1,7 +1,7 @@
 // The batch burn: the chosen rows of the result list burnt on a thread of the dialog's, each
 // recognised box with the next free serial of the pool; the rows' state column and the
 // counters in the status bar follow the boxes as they finish.
-#include <cstdlib>
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -57,18 +57,18 @@ void CQuenlorDlg::OnBatchBurn() {
     // answered the echo has no ADB port and is no box.
     std::vector<DeviceRecord> boxes;
     std::vector<std::string> numbers;  // each box's row, by the number that stays with it
-    int unrecognised = 0;
+    std::vector<bool> skipped;         // no model recognised
     for (const int row : rows) {
         const DeviceRecord record = ResultRowRecord(row);
         if (record.Port.empty()) {
             continue;
         }
-        if (RecognizeModel(record.Equipment, record.BuildId, record.Model) == kModelNotRecognised) {
-            ++unrecognised;
-        }
+        skipped.push_back(RecognizeModel(record.Equipment, record.BuildId, record.Model) ==
+                          kModelNotRecognised);
         boxes.push_back(record);
         numbers.push_back(view_.GetCellText(kIdResultList, row, kNumberColumn));
     }
+    const int unrecognised = static_cast<int>(std::count(skipped.begin(), skipped.end(), true));
     const int recognised = static_cast<int>(boxes.size()) - unrecognised;
     if (recognised == 0) {
         view_.ShowMessage(boxes.empty() ? kMsgBatchNoBoxes : kMsgModelUnknown,
@@ -98,8 +98,7 @@ void CQuenlorDlg::OnBatchBurn() {
     batchFree_ = freeSerials;
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         batch::BoxResult waiting;
-        if (RecognizeModel(boxes[i].Equipment, boxes[i].BuildId, boxes[i].Model) ==
-            kModelNotRecognised) {
+        if (skipped[i]) {
             waiting.State = batch::BoxState::Unrecognised;
         }
         ShowBatchState(numbers[i], BatchStateText(waiting));

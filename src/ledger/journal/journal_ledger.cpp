@@ -53,10 +53,6 @@ class JournalLedger final : public Ledger {
         journal.Append("");
     }
 
-    void AddRecord(const LedgerRecord& record, PoolChange change) override {
-        AddRecords({{record, change}});
-    }
-
     void AddRecords(const std::vector<RecordChange>& records) override {
         Journal journal(path_, LockedFile::Mode::Exclusive);
         // The records and their serials' changes go to the disk in one write: a crash keeps
@@ -98,14 +94,6 @@ class JournalLedger final : public Ledger {
         }
         journal.Append(lines);
         return counts;
-    }
-
-    std::optional<std::string> ReserveNext() override {
-        std::vector<std::string> taken = ReserveSeveral(1);
-        if (taken.empty()) {
-            return std::nullopt;
-        }
-        return taken.front();
     }
 
     std::vector<std::string> ReserveSeveral(int count) override {

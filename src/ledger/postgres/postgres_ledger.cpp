@@ -84,8 +84,6 @@ class PostgresLedger final : public Ledger {
         create.commit();
     }
 
-    void AddRecord(const LedgerRecord& r, PoolChange change) override { AddRecords({{r, change}}); }
-
     void AddRecords(const std::vector<RecordChange>& records) override {
         pqxx::work add(connection_);
         for (const RecordChange& each : records) {
@@ -110,11 +108,6 @@ class PostgresLedger final : public Ledger {
         }
         import.commit();
         return counts;
-    }
-
-    std::optional<std::string> ReserveNext() override {
-        std::vector<std::string> taken = ReserveSeveral(1);
-        return taken.empty() ? std::nullopt : std::optional<std::string>(std::move(taken[0]));
     }
 
     std::vector<std::string> ReserveSeveral(int count) override {

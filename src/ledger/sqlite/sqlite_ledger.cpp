@@ -78,8 +78,6 @@ class SqliteLedger final : public Ledger {
         create.commit();
     }
 
-    void AddRecord(const LedgerRecord& r, PoolChange change) override { AddRecords({{r, change}}); }
-
     void AddRecords(const std::vector<RecordChange>& records) override {
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
         for (const RecordChange& each : records) {
@@ -99,11 +97,6 @@ class SqliteLedger final : public Ledger {
         }
         transaction.commit();
         return counts;
-    }
-
-    std::optional<std::string> ReserveNext() override {
-        std::vector<std::string> taken = ReserveSeveral(1);
-        return taken.empty() ? std::nullopt : std::optional<std::string>(std::move(taken[0]));
     }
 
     std::vector<std::string> ReserveSeveral(int count) override {
