@@ -15,7 +15,8 @@ namespace quenlor::test {
 class FakeRunner final : public CommandRunner {
   public:
     // The first rule whose text occurs in the line gives its output; otherwise the output is
-    // empty. Connecting prints what adb prints on success unless a rule says otherwise.
+    // empty. Connecting prints what adb prints on success, and a partition read zeros, unless
+    // a rule says otherwise.
     void Answer(std::string whenLineHas, std::string output) {
         rules_.emplace_back(std::move(whenLineHas), std::move(output));
     }
@@ -59,6 +60,15 @@ class FakeRunner final : public CommandRunner {
             if (commandLine.find(text) != std::string::npos) {
                 return {output, true};
             }
+        }
+        // A partition read through od, on a box that holds nothing there yet.
+        if (const std::size_t count = commandLine.find(" count="), od = commandLine.find("| od ");
+            count != std::string::npos && od != std::string::npos) {
+            std::string dump;
+            for (int n = std::stoi(commandLine.substr(count + 7)); n > 0; --n) {
+                dump += " 00";
+            }
+            return {dump + "\r\n", true};
         }
         if (commandLine.rfind("adb connect ", 0) == 0) {
             return {"connected to " + commandLine.substr(12) + "\n", true};
