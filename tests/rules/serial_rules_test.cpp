@@ -61,8 +61,8 @@ TEST(SerialRules, TaggedStringGivesBackItsSerialAndNothingElse) {
     EXPECT_EQ(SerialFromTaggedString(tagged), serial);
     for (const std::string& other :
          {std::string(), tagged.substr(0, 61), tagged + "0", std::string(62, '\0'),
-          "01070432345010626789AB08032CDE12012F04042012303122456789abcdef",  // a tag altered
-          "01070422345010626789AB08032CDE12012G04042012303122456789abcdef"}) {
+          std::string("01070432345010626789AB08032CDE12012F04042012303122456789abcdef"),  // a tag
+          std::string("01070422345010626789AB08032CDE12012G04042012303122456789abcdef")}) {
         SCOPED_TRACE(other);
         EXPECT_EQ(SerialFromTaggedString(other), std::nullopt);
     }
