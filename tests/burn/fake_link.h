@@ -12,6 +12,20 @@
 
 namespace quenlor::test {
 
+// What a box that holds nothing yet answers to a partition read through od (the read of what
+// it holds before the first write, and the read-back): zeros. Empty for any other line.
+inline std::string BlankPartitionRead(const std::string& commandLine) {
+    const std::size_t count = commandLine.find(" count=");
+    if (count == std::string::npos || commandLine.find("| od ") == std::string::npos) {
+        return {};
+    }
+    std::string dump;
+    for (int n = std::stoi(commandLine.substr(count + 7)); n > 0; --n) {
+        dump += " 00";
+    }
+    return dump + "\r\n";
+}
+
 class FakeRunner final : public CommandRunner {
   public:
     // The first rule whose text occurs in the line gives its output; otherwise the output is
@@ -61,14 +75,8 @@ class FakeRunner final : public CommandRunner {
                 return {output, true};
             }
         }
-        // A partition read through od, on a box that holds nothing there yet.
-        if (const std::size_t count = commandLine.find(" count="), od = commandLine.find("| od ");
-            count != std::string::npos && od != std::string::npos) {
-            std::string dump;
-            for (int n = std::stoi(commandLine.substr(count + 7)); n > 0; --n) {
-                dump += " 00";
-            }
-            return {dump + "\r\n", true};
+        if (std::string blank = BlankPartitionRead(commandLine); !blank.empty()) {
+            return {std::move(blank), true};
         }
         if (commandLine.rfind("adb connect ", 0) == 0) {
             return {"connected to " + commandLine.substr(12) + "\n", true};
