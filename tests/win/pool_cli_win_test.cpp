@@ -130,6 +130,12 @@ class WinPoolCli : public ::testing::Test {
         adb.When("ro.build.id").Out("20240101\r\r\n");
         adb.When("ro.product.model").Out("EC6108V9\r\r\n");
         adb.When("adb get-state").Out("device\n");
+        AnswerAsBlank(adb);
+    }
+
+    // What a box holds before the first write: nothing yet.
+    static void AnswerAsBlank(FakeAdbSession& adb) {
+        adb.When("| od -An").Out(" 00 00 00 00 00 00\r\n");
     }
 
     fs::path folder_;
@@ -229,6 +235,7 @@ TEST_F(WinPoolCli, AFailedBurnReturnsItsSerialToThePool) {
     FakeAdbSession adb;
     AddBox(10, adb);
     adb.When("adb get-state").Out("offline\n");  // the box dropped during its lines
+    AnswerAsBlank(adb);
     CliRun run = Cli("burn --ip " + At(10) + " --model EC6108V9 --serial next --no-verify");
     EXPECT_EQ(run.ExitCode, 1u) << run.Out << run.Err;
     EXPECT_EQ(Cli("pool").Out, "free: 2\nreserved: 0\nburnt: 0\n");
