@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_timing.h"
+#include "burn/box_identity.h"
 #include "burn/burn_serial.h"
 #include "burn/recipes.h"
 #include "link/command_runner.h"
@@ -62,6 +64,20 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
     return {Median(burns), Median(bares), recorder.Lines.size()};
 }
 
+// The median of kRounds runs of what a burn now sends before its first write, on a box the
+// burns above left connected: the model's three properties, and the read of what it holds.
+std::pair<double, double> BeforeTheFirstWrite(int recipe, const std::string& address) {
+    const std::string endpoint = address + ":" + std::to_string(RecipePort(recipe));
+    const SendLine send = BoxLineSender(SystemRunner(), endpoint);
+    std::vector<double> models;
+    std::vector<double> identities;
+    for (int round = 0; round < kRounds; ++round) {
+        models.push_back(Seconds([&] { ReadBoxModel(endpoint, send); }));
+        identities.push_back(Seconds([&] { ReadIdentity(recipe, send); }));
+    }
+    return {Median(models), Median(identities)};
+}
+
 }  // namespace
 }  // namespace quenlor::bench
 
@@ -106,6 +122,12 @@ int main() {
         std::printf("| %s | %.3f (%zu calls) | %.3f | %.3f (%zu calls) | %.3f | %.3f | %.3f |\n",
                     family.Name, off.Burn, off.Lines, off.Bare, on.Burn, on.Lines, on.Bare,
                     on.Burn - off.Burn, on.Bare - off.Bare);
+    }
+    std::puts("\n| family | model read again (3 getprop) | what the box holds |");
+    std::puts("|---|---|---|");
+    for (const Family& family : families) {
+        const auto [model, identity] = bench::BeforeTheFirstWrite(family.Recipe, family.Address);
+        std::printf("| %s | %.3f | %.3f |\n", family.Name, model, identity);
     }
     return 0;
 }
