@@ -27,10 +27,15 @@ constexpr int kRounds = 9;
 class RecordingRunner final : public CommandRunner {
   public:
     CommandResult Run(const std::string& commandLine) override {
-        Lines.push_back(commandLine);
-        return SystemRunner().Run(commandLine);
+        return RunWith(commandLine, RunOptions{});
     }
-    std::vector<std::string> Lines;
+    // With the options: a line that names its box through ANDROID_SERIAL must keep it, or adb
+    // finds more than one box once the families' boxes are all connected.
+    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+        Lines.push_back({commandLine, options});
+        return SystemRunner().RunWith(commandLine, options);
+    }
+    std::vector<std::pair<std::string, RunOptions>> Lines;
 };
 
 struct Figures {
@@ -44,7 +49,11 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
     BurnOptions options;
     options.Verify = verify;
     RecordingRunner recorder;
-    BurnSerialEx(recipe, address, kSerial, recorder, SystemProbes(), options);  // warm-up
+    const BurnResult warm =
+        BurnSerialEx(recipe, address, kSerial, recorder, SystemProbes(), options);
+    if (warm.Outcome != BurnOutcome::Burned) {
+        std::printf("recipe %d: the warm-up burn failed: %s\n", recipe, warm.Detail.c_str());
+    }
     std::vector<double> burns;
     std::vector<double> bares;
     for (int round = 0; round < kRounds; ++round) {
@@ -56,8 +65,8 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
             }
         }));
         bares.push_back(Seconds([&] {
-            for (const std::string& line : recorder.Lines) {
-                SystemRunner().Run(line);
+            for (const auto& [line, lineOptions] : recorder.Lines) {
+                SystemRunner().RunWith(line, lineOptions);
             }
         }));
     }
