@@ -39,10 +39,10 @@ std::string LocalTimeText(const std::string& utcTime) {
     std::tm local{};
 #ifdef _WIN32
     localtime_s(&local, &when);
-    long offsetSeconds = 0;
-    _get_timezone(&offsetSeconds);
-    // _get_timezone gives UTC minus local, without daylight saving time.
-    long offset = -offsetSeconds + (local.tm_isdst > 0 ? 3600 : 0);
+    // The local fields read as if they were UTC, less the moment itself: the offset, daylight
+    // saving time included.
+    std::tm fields = local;
+    long offset = static_cast<long>(_mkgmtime(&fields) - when);
 #else
     localtime_r(&when, &local);
     long offset = local.tm_gmtoff;
