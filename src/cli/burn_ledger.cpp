@@ -6,6 +6,7 @@
 #include "cli/cli_verbs.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "ledger/location_secret.h"
 #include "settings/settings.h"
 
 namespace quenlor::cli {
@@ -18,7 +19,11 @@ void AddLedgerLocationOption(CLI::App* verb, std::string& location) {
 
 std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location) {
     try {
-        return ledger::OpenLedger(ledger::ResolveLocation(location, kConfigFileName));
+        const std::string resolved = ledger::ResolveLocation(location, kConfigFileName);
+        if (ledger::CarriesPassword(resolved)) {
+            std::fprintf(stderr, "quenlor-cli: warning: %s\n", ledger::kPasswordInLocationWarning);
+        }
+        return ledger::OpenLedger(resolved);
     } catch (const ledger::LedgerError& e) {
         std::fprintf(stderr, "quenlor-cli: %s\n", e.what());
         return nullptr;
@@ -69,7 +74,9 @@ std::optional<int> BurnLedger::Prepare(std::string& serial) {
         }
         if (const auto earlier = ledger_->FindSucceeded(serial)) {
             if (!args_.AllowReuse) {
-                std::fprintf(stderr, "%s\n", ledger::ReuseQuestion(*earlier).c_str());
+                std::fprintf(stderr,
+                             "%s\nquenlor-cli: burn refused; --allow-reuse burns it again\n",
+                             ledger::ReuseQuestion(*earlier).c_str());
                 return kExitReuseRefused;
             }
             reuse_ = true;
