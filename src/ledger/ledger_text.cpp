@@ -159,10 +159,11 @@ std::string BenchName(const std::string& configPath) {
     return configured.empty() ? HostName() : configured;
 }
 
-std::string FormatRecordCsvLine(const LedgerRecord& record) {
+std::string FormatRecordCsvLine(const LedgerRecord& record,
+                                std::string (*quote)(const std::string&)) {
     std::string line;
     for (const std::string& cell : Cells(record)) {
-        line += CsvQuote(cell) + ',';
+        line += quote(cell) + ',';
     }
     line.back() = '\n';
     return line;
@@ -172,6 +173,14 @@ std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records) {
     std::string out = std::string(kByteOrderMark) + kRecordCsvHeader + "\n";
     for (const LedgerRecord& record : records) {
         out += FormatRecordCsvLine(record);
+    }
+    return out;
+}
+
+std::string FormatRecordsSpreadsheetCsv(const std::vector<LedgerRecord>& records) {
+    std::string out = std::string(kByteOrderMark) + kRecordCsvHeader + "\n";
+    for (const LedgerRecord& record : records) {
+        out += FormatRecordCsvLine(record, SpreadsheetCsvQuote);
     }
     return out;
 }
