@@ -40,7 +40,7 @@ inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择
 // the program's rights and limits.
 inline constexpr const char* kMsgEchoNotPermitted =
     "无法发送 ICMP 回显(缺少 CAP_NET_RAW 权限),已改为探测 ADB 端口 5555、5888、30016。"
-    "修复: sudo setcap cap_net_raw+ep quenlor";
+    "修复: sudo setcap cap_net_raw+ep quenlor-echo (在 quenlor 旁或 /usr/libexec/quenlor)";
 inline constexpr const char* kMsgOutOfDescriptors =
     "文件描述符不足,部分探测或 adb 调用未能进行,列表可能缺少机顶盒。";
 // The second line under why config.ini was not read.
