@@ -1,11 +1,61 @@
 // Build-time tool: writes the window's icon into a hicolor theme folder for the package,
-// OUT/NxN/apps/quenlor.png for every size the window carries. Drawn by the same code as the
-// window's own icon, so the menu and the title bar show the same picture.
+// OUT/NxN/apps/quenlor.png for every size the window carries and OUT/scalable/apps/quenlor.svg.
+// Drawn from the same shapes as the window's own icon, so the menu and the title bar show the
+// same picture.
 #include <QDir>
 #include <QImage>
 #include <cstdio>
+#include <fstream>
+#include <string>
 
 #include "ui/qt/app_icon.h"
+#include "ui/qt/app_icon_shapes.h"
+
+namespace {
+
+using quenlor::ui::qt::IconShape;
+
+// The shapes on a 256-unit canvas.
+std::string Svg() {
+    constexpr double kSide = 256;
+    std::string svg =
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+        "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
+        "viewBox=\"0 0 256 256\">\n";
+    const auto n = [](double value) {
+        char text[32];
+        std::snprintf(text, sizeof text, "%.2f", value * kSide);
+        return std::string(text);
+    };
+    for (const IconShape& shape : quenlor::ui::qt::kAppIconShapes) {
+        char fill[16];
+        std::snprintf(fill, sizeof fill, "#%06x", static_cast<unsigned>(shape.Rgb));
+        const auto& v = shape.V;
+        switch (shape.Shape) {
+            case IconShape::Kind::RoundedRect:
+            case IconShape::Kind::Rect:
+                svg += "  <rect x=\"" + n(v[0]) + "\" y=\"" + n(v[1]) + "\" width=\"" + n(v[2]) +
+                       "\" height=\"" + n(v[3]) + "\" rx=\"" + n(v[4]) + "\" fill=\"" + fill +
+                       "\"/>\n";
+                break;
+            case IconShape::Kind::Circle:
+                svg += "  <circle cx=\"" + n(v[0]) + "\" cy=\"" + n(v[1]) + "\" r=\"" + n(v[2]) +
+                       "\" fill=\"" + fill + "\"/>\n";
+                break;
+            case IconShape::Kind::Polygon: {
+                std::string points;
+                for (int i = 0; i < shape.Points; ++i) {
+                    points += (i == 0 ? "" : " ") + n(v[2 * i]) + "," + n(v[2 * i + 1]);
+                }
+                svg += "  <polygon points=\"" + points + "\" fill=\"" + fill + "\"/>\n";
+                break;
+            }
+        }
+    }
+    return svg + "</svg>\n";
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     if (argc != 2) {
@@ -20,6 +70,18 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "quenlor-write-icons: cannot write %s\n", qPrintable(path));
             return 1;
         }
+    }
+    const QString folder = out.filePath(QStringLiteral("scalable/apps"));
+    const QString path = QDir(folder).filePath(QStringLiteral("quenlor.svg"));
+    std::ofstream svg;
+    if (QDir().mkpath(folder)) {
+        svg.open(path.toStdString(), std::ios::binary | std::ios::trunc);
+        svg << Svg();
+        svg.close();
+    }
+    if (!svg) {
+        std::fprintf(stderr, "quenlor-write-icons: cannot write %s\n", qPrintable(path));
+        return 1;
     }
     return 0;
 }
