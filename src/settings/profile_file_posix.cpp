@@ -124,7 +124,7 @@ bool Replace(const std::string& target, const std::string& bytes, bool exists) {
     if (exists) {
         // Keep the old file's owner and permissions; a failure here is not worth losing the
         // write.
-        (void)::fchown(fd.Get(), st.st_uid, st.st_gid);
+        [[maybe_unused]] const int owned = ::fchown(fd.Get(), st.st_uid, st.st_gid);
         (void)::fchmod(fd.Get(), st.st_mode & 07777);
     }
     const bool written = detail::WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
