@@ -58,6 +58,9 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/co
   ${QUENLOR_DOCS_DIR}/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenlor COMPONENT quenlor)
 
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/quenlor
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT quenlor)
+
 # --- quenlor-boxsim ---
 install(TARGETS quenlor-boxsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT boxsim)
 install(FILES ${QUENLOR_DOCS_DIR}/quenlor-boxsim.1.gz
@@ -112,4 +115,6 @@ and properties kept in a folder, so that Quenlor's window and command-line tool
 can be rehearsed and tested without hardware. Faults such as dropped
 connections, lost writes, refused keys and hanging commands can be played on
 request.")
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/quenlor-boxsim
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT boxsim)
 include(CPack)

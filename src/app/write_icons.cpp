@@ -22,37 +22,47 @@ std::string Svg() {
         "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
         "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"256\" height=\"256\" "
         "viewBox=\"0 0 256 256\">\n";
-    const auto n = [](double value) {
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", value * kSide);
-        return std::string(text);
+    // Appends NAME="VALUE" for a coordinate (the shapes are fractions of the side).
+    const auto attribute = [&svg](const char* name, double value) {
+        char text[64];
+        std::snprintf(text, sizeof text, " %s=\"%.2f\"", name, value * kSide);
+        svg.append(text);
     };
     for (const IconShape& shape : quenlor::ui::qt::kAppIconShapes) {
-        char fill[16];
-        std::snprintf(fill, sizeof fill, "#%06x", static_cast<unsigned>(shape.Rgb));
         const auto& v = shape.V;
         switch (shape.Shape) {
             case IconShape::Kind::RoundedRect:
             case IconShape::Kind::Rect:
-                svg += "  <rect x=\"" + n(v[0]) + "\" y=\"" + n(v[1]) + "\" width=\"" + n(v[2]) +
-                       "\" height=\"" + n(v[3]) + "\" rx=\"" + n(v[4]) + "\" fill=\"" + fill +
-                       "\"/>\n";
+                svg.append("  <rect");
+                attribute("x", v[0]);
+                attribute("y", v[1]);
+                attribute("width", v[2]);
+                attribute("height", v[3]);
+                attribute("rx", v[4]);
                 break;
             case IconShape::Kind::Circle:
-                svg += "  <circle cx=\"" + n(v[0]) + "\" cy=\"" + n(v[1]) + "\" r=\"" + n(v[2]) +
-                       "\" fill=\"" + fill + "\"/>\n";
+                svg.append("  <circle");
+                attribute("cx", v[0]);
+                attribute("cy", v[1]);
+                attribute("r", v[2]);
                 break;
-            case IconShape::Kind::Polygon: {
-                std::string points;
+            case IconShape::Kind::Polygon:
+                svg.append("  <polygon points=\"");
                 for (int i = 0; i < shape.Points; ++i) {
-                    points += (i == 0 ? "" : " ") + n(v[2 * i]) + "," + n(v[2 * i + 1]);
+                    char point[64];
+                    std::snprintf(point, sizeof point, "%s%.2f,%.2f", i == 0 ? "" : " ",
+                                  v[2 * i] * kSide, v[2 * i + 1] * kSide);
+                    svg.append(point);
                 }
-                svg += "  <polygon points=\"" + points + "\" fill=\"" + fill + "\"/>\n";
+                svg.append("\"");
                 break;
-            }
         }
+        char fill[32];
+        std::snprintf(fill, sizeof fill, " fill=\"#%06x\"/>\n", static_cast<unsigned>(shape.Rgb));
+        svg.append(fill);
     }
-    return svg + "</svg>\n";
+    svg.append("</svg>\n");
+    return svg;
 }
 
 }  // namespace
