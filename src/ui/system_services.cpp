@@ -11,6 +11,7 @@
 #include "discovery/scanner.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "ledger/location_secret.h"
 #include "ledger/locked_ledger.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
@@ -106,12 +107,15 @@ class SystemLedgerService final : public LedgerService {
     explicit SystemLedgerService(const std::string& configPath)
         : bench_(ledger::BenchName(configPath)) {
         try {
-            ledger_ = ledger::OpenLedger(ledger::ResolveLocation("", configPath));
+            const std::string location = ledger::ResolveLocation("", configPath);
+            password_ = ledger::CarriesPassword(location);
+            ledger_ = ledger::OpenLedger(location);
         } catch (const ledger::LedgerError& e) {
             error_ = e.what();
         }
     }
     std::string OpenError() override { return error_; }
+    bool LocationCarriesPassword() override { return password_; }
     void AddToPool(const std::vector<std::string>& lines) override {
         std::string text;
         for (const std::string& line : lines) {
@@ -169,6 +173,7 @@ class SystemLedgerService final : public LedgerService {
     std::mutex mutex_;
     std::string bench_;
     std::string error_;
+    bool password_ = false;  // the location names a password
     std::unique_ptr<ledger::Ledger> ledger_;
 };
 
