@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -60,5 +61,7 @@ int main(int argc, char** argv) {
     }
     const std::string text = quenlor::FormatEchoAnswers(request->Addresses, *answers);
     std::fwrite(text.data(), 1, text.size(), stdout);
-    return std::fflush(stdout) == 0 ? 0 : 1;
+    // Out without exit handlers: there is nothing to release, and a sanitizer's leak check at
+    // exit cannot inspect a process that its file capability makes non-dumpable.
+    std::_Exit(std::fflush(stdout) == 0 ? 0 : 1);
 }
