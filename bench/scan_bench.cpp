@@ -104,6 +104,42 @@ double TimeProgram(const std::vector<std::string>& argv, int& exitCode) {
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 }
 
+// The echo scan by quenlor-cli in the namespace: as root on its own ICMP socket, and as nobody
+// through the quenlor-echo beside it (given cap_net_raw for the run), so the helper's cost shows.
+void CliScans(const std::string& self, const std::string& name) {
+    const std::string bin = self.substr(0, self.rfind('/'));
+    const std::string cli = bin + "/quenlor-cli";
+    const std::string helper = bin + "/quenlor-echo";
+    if (access(cli.c_str(), X_OK) != 0 || access(helper.c_str(), X_OK) != 0 ||
+        RunQuietly({"setcap", "cap_net_raw+ep", helper}) != 0) {
+        std::puts("(a) quenlor-cli: skipped (no quenlor-cli and quenlor-echo beside, or setcap)");
+        return;
+    }
+    const std::vector<std::string> scan = {cli,       "scan",
+                                           "--mode",  "multi",
+                                           "--start", std::string(kEmptyPrefix) + ".0",
+                                           "--end",   std::string(kEmptyPrefix) + ".255"};
+    std::vector<std::string> asRoot = {"ip", "netns", "exec", name};
+    asRoot.insert(asRoot.end(), scan.begin(), scan.end());
+    std::vector<std::string> asNobody = {"ip",
+                                         "netns",
+                                         "exec",
+                                         name,
+                                         "setpriv",
+                                         "--reuid=nobody",
+                                         "--regid=nogroup",
+                                         "--clear-groups"};
+    asNobody.insert(asNobody.end(), scan.begin(), scan.end());
+    int exitCode = -1;
+    const double root = TimeProgram(asRoot, exitCode);
+    std::printf("%-44s %10s   %10.3f s  (exit %d)\n", "(a) quenlor-cli scan, root, own socket", "",
+                root, exitCode);
+    const double nobody = TimeProgram(asNobody, exitCode);
+    std::printf("%-44s %10s   %10.3f s  (exit %d)\n", "(a) quenlor-cli scan, nobody, quenlor-echo",
+                "", nobody, exitCode);
+    RunQuietly({"setcap", "-r", helper});
+}
+
 void EmptyRange(const char* self) {
     if (geteuid() != 0) {
         std::puts("(a) skipped: a network namespace of its own needs root");
@@ -127,6 +163,7 @@ void EmptyRange(const char* self) {
             std::printf("%-44s %10s   %10.3f s  (reference)\n", "(a) fping -c1 -i1 -t80, same /24",
                         "", seconds);
         }
+        CliScans(self, name);
     } else {
         std::puts("(a) skipped: cannot set up the namespace's routes");
     }

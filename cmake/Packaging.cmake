@@ -1,7 +1,10 @@
-# The Debian package (scripts/package runs cpack on the Release build): the three programs,
-# a menu entry with the icon in the hicolor sizes, quenlor-cli's manual page and the docs.
-# The icons and the manual page are made from the programs themselves at build time, so they
-# cannot drift from what the programs draw and accept.
+# The Debian packages (scripts/package runs cpack on a build made with dpkg-buildflags):
+#   quenlor         the window, quenlor-cli, the echo helper (the one program given
+#                   cap_net_raw), the menu entry, icons, AppStream data, manual pages and the
+#                   bash completion;
+#   quenlor-boxsim  the simulated box, which alone needs mksh and OpenSSL.
+# Icons, manual pages and completion are made from the programs' own tables at build time,
+# so they cannot drift from what the programs draw and accept.
 if(WIN32 OR CMAKE_CROSSCOMPILING OR NOT QUENLOR_BUILD_QT OR NOT QUENLOR_SANITIZE STREQUAL "")
   return()
 endif()
@@ -16,46 +19,102 @@ add_custom_command(OUTPUT ${QUENLOR_ICON_STAMP}
   DEPENDS quenlor-write-icons
   COMMENT "Rendering the menu icons")
 
-find_program(QUENLOR_HELP2MAN help2man)
 find_program(QUENLOR_GZIP gzip REQUIRED)
-if(NOT QUENLOR_HELP2MAN)
-  message(FATAL_ERROR "help2man is missing (scripts/deps installs it): it makes quenlor-cli's manual page")
-endif()
-set(QUENLOR_MAN_PAGE ${CMAKE_BINARY_DIR}/package/quenlor-cli.1)
-add_custom_command(OUTPUT ${QUENLOR_MAN_PAGE}.gz
-  COMMAND ${CMAKE_COMMAND} -E env LC_ALL=C.UTF-8
-    ${QUENLOR_HELP2MAN} --no-info --section=1 --help-option=--help-all --version-option=--version
-    "--name=scan, probe and burn Android set-top boxes over adb"
-    --output=${QUENLOR_MAN_PAGE} $<TARGET_FILE:quenlor-cli>
-  COMMAND ${QUENLOR_GZIP} -n -9 -f ${QUENLOR_MAN_PAGE}
-  DEPENDS quenlor-cli
-  COMMENT "Making quenlor-cli's manual page from its help")
-add_custom_target(quenlor_package_files ALL DEPENDS ${QUENLOR_ICON_STAMP} ${QUENLOR_MAN_PAGE}.gz)
+set(QUENLOR_DOCS_DIR ${CMAKE_BINARY_DIR}/package/docs)
+set(QUENLOR_MAN_PAGES quenlor.1 quenlor-cli.1 quenlor-boxsim.1)
+set(QUENLOR_DOCS_OUTPUTS ${QUENLOR_DOCS_DIR}/quenlor-cli ${QUENLOR_DOCS_DIR}/changelog.Debian.gz)
+foreach(page ${QUENLOR_MAN_PAGES})
+  list(APPEND QUENLOR_DOCS_OUTPUTS ${QUENLOR_DOCS_DIR}/${page}.gz)
+endforeach()
+set(QUENLOR_MAN_SOURCES ${QUENLOR_MAN_PAGES})
+list(TRANSFORM QUENLOR_MAN_SOURCES PREPEND ${QUENLOR_DOCS_DIR}/)
+add_custom_command(OUTPUT ${QUENLOR_DOCS_OUTPUTS}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${QUENLOR_DOCS_DIR}
+  COMMAND quenlor-write-docs ${QUENLOR_DOCS_DIR}
+  COMMAND ${QUENLOR_GZIP} -n -9 -f ${QUENLOR_MAN_SOURCES}
+  COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog
+    ${QUENLOR_DOCS_DIR}/changelog.Debian
+  COMMAND ${QUENLOR_GZIP} -n -9 -f ${QUENLOR_DOCS_DIR}/changelog.Debian
+  DEPENDS quenlor-write-docs ${PROJECT_SOURCE_DIR}/packaging/changelog
+  COMMENT "Making the manual pages and the bash completion from the programs' tables")
+add_custom_target(quenlor_package_files ALL DEPENDS ${QUENLOR_ICON_STAMP} ${QUENLOR_DOCS_OUTPUTS})
 
-install(TARGETS quenlor quenlor-cli quenlor-boxsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# --- quenlor ---
+install(TARGETS quenlor quenlor-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+  COMPONENT quenlor)
+install(TARGETS quenlor-echo RUNTIME DESTINATION ${CMAKE_INSTALL_LIBEXECDIR}/quenlor
+  COMPONENT quenlor)
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/quenlor.desktop
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-install(DIRECTORY ${QUENLOR_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons)
-install(FILES ${QUENLOR_MAN_PAGE}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/applications COMPONENT quenlor)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/io.github.quenlor.quenlor.metainfo.xml
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo COMPONENT quenlor)
+install(DIRECTORY ${QUENLOR_ICON_DIR} DESTINATION ${CMAKE_INSTALL_DATADIR}/icons
+  COMPONENT quenlor)
+install(FILES ${QUENLOR_DOCS_DIR}/quenlor.1.gz ${QUENLOR_DOCS_DIR}/quenlor-cli.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT quenlor)
+install(FILES ${QUENLOR_DOCS_DIR}/quenlor-cli
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions COMPONENT quenlor)
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
-  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenlor)
+  ${QUENLOR_DOCS_DIR}/changelog.Debian.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenlor COMPONENT quenlor)
+
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/quenlor
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT quenlor)
+
+# --- quenlor-boxsim ---
+install(TARGETS quenlor-boxsim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT boxsim)
+install(FILES ${QUENLOR_DOCS_DIR}/quenlor-boxsim.1.gz
+  DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT boxsim)
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/copyright ${QUENLOR_DOCS_DIR}/changelog.Debian.gz
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenlor-boxsim COMPONENT boxsim)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME quenlor)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_CONTACT "Quenlor maintainers <maintainers@users.noreply.c-seed-488bdeb8.example>")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "bench tool that burns serials and MACs into Android set-top boxes")
-set(CPACK_PACKAGE_DESCRIPTION "Scans a LAN for Android set-top boxes and burns a 32-hex-digit serial \
-and the MAC taken from it into one box over adb: a Qt window (quenlor), a command-line tool \
-(quenlor-cli) and a simulated box for rehearsals (quenlor-boxsim).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_ALL quenlor boxsim)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)  # the packaging's revision: changelog.Debian.gz
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-# Libraries from what the binaries link (dpkg-shlibdeps); programs they run by name: adb for
-# every box, mksh for the simulated box's shell, setcap for the post-installation script.
-set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "adb, mksh, libcap2-bin")
-set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
+# Libraries from what the binaries link (dpkg-shlibdeps); programs they run by name below.
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+set(CPACK_DEBIAN_QUENLOR_PACKAGE_NAME quenlor)
+# adb for every box; setcap for the post-installation script.
+set(CPACK_DEBIAN_QUENLOR_PACKAGE_DEPENDS "adb, libcap2-bin")
+# The window's Chinese texts need a CJK font and Qt's own translations to look right.
+set(CPACK_DEBIAN_QUENLOR_PACKAGE_RECOMMENDS
+  "fonts-wqy-microhei | fonts-noto-cjk, qt6-translations-l10n")
+# --demo starts the simulated boxes.
+set(CPACK_DEBIAN_QUENLOR_PACKAGE_SUGGESTS quenlor-boxsim)
+set(CPACK_DEBIAN_QUENLOR_PACKAGE_CONTROL_EXTRA ${PROJECT_SOURCE_DIR}/packaging/postinst)
+set(CPACK_DEBIAN_QUENLOR_DESCRIPTION "bench tool that burns serials and MACs into set-top boxes
+Quenlor scans a local network for Android set-top boxes, identifies each box's
+model through adb, and burns a 32-hex-digit serial and the MAC taken from it
+into a box with its model's recipe, reading the burn back afterwards.
+.
+Every burn is recorded in a ledger (an SQLite file or a PostgreSQL server) that
+also keeps a pool of serials shared by every bench. The package holds the Qt
+window (quenlor), the command-line tool (quenlor-cli) for scripts, and a small
+helper (quenlor-echo) that alone holds the cap_net_raw capability for the
+scan's ICMP echo.")
+
+set(CPACK_DEBIAN_BOXSIM_PACKAGE_NAME quenlor-boxsim)
+set(CPACK_DEBIAN_BOXSIM_PACKAGE_SECTION devel)
+# mksh is the simulated box's shell.
+set(CPACK_DEBIAN_BOXSIM_PACKAGE_DEPENDS mksh)
+set(CPACK_DEBIAN_BOXSIM_DESCRIPTION "simulated Android set-top boxes for Quenlor
+quenlor-boxsim plays set-top boxes on this machine: the device side of ADB over
+TCP, each box on its own loopback address with its own partitions, key stores
+and properties kept in a folder, so that Quenlor's window and command-line tool
+can be rehearsed and tested without hardware. Faults such as dropped
+connections, lost writes, refused keys and hanging commands can be played on
+request.")
+install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/quenlor-boxsim
+  DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT boxsim)
 include(CPack)

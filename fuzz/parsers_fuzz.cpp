@@ -22,6 +22,7 @@
 #include "discovery/scan_report.h"
 #include "ledger/ledger_text.h"
 #include "link/command_line.h"
+#include "link/echo_request.h"
 #include "link/probe_text.h"
 #include "settings/private_profile.h"
 #include "shell_text.h"
@@ -225,6 +226,45 @@ void Ledger(std::string_view payload) {
     Require(ledger::ParseRecordsCsv(ledger::FormatRecordsCsv(records)) == records);
 }
 
+// quenlor-echo's arguments: it holds cap_net_raw, so whatever it accepts must be addresses and
+// a time-out within bounds, and its answer must read back for exactly those addresses.
+void Echo(std::string_view payload) {
+    std::vector<std::string> args;
+    std::size_t pos = 0;
+    for (;;) {
+        const auto zero = payload.find('\0', pos);
+        args.emplace_back(payload.substr(pos, zero == std::string_view::npos ? zero : zero - pos));
+        if (zero == std::string_view::npos) {
+            break;
+        }
+        pos = zero + 1;
+    }
+    std::string error;
+    const auto request = ParseEchoArguments(args, error);
+    Require(request.has_value() == error.empty());
+    if (!request) {
+        return;
+    }
+    Require(request->Addresses.size() <= kEchoMaxAddresses);
+    Require(request->TimeoutMs >= 1 && request->TimeoutMs <= kEchoMaxTimeoutMs);
+    for (const std::string& address : request->Addresses) {
+        Require(ProbeTarget(address).has_value());
+    }
+    auto again = EchoArguments("helper", *request);
+    again.erase(again.begin());
+    const auto reparsed = ParseEchoArguments(again, error);
+    Require(reparsed && reparsed->Addresses == request->Addresses &&
+            reparsed->TimeoutMs == request->TimeoutMs);
+    std::vector<EchoAnswer> answers;
+    for (std::size_t i = 0; i < request->Addresses.size(); ++i) {
+        answers.push_back(static_cast<EchoAnswer>(i % 3));
+    }
+    Require(ParseEchoAnswers(request->Addresses, FormatEchoAnswers(request->Addresses, answers)) ==
+            answers);
+    // An answer of any shape is read without harm.
+    (void)ParseEchoAnswers(request->Addresses, std::string(payload));
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
@@ -232,7 +272,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
         return 0;
     }
     const std::string_view payload(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 9) {
+    switch (data[0] % 10) {
         case 0:
             SplitCommandLine(payload);
             ReadBackPlan(payload);
@@ -257,6 +297,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
             break;
         case 7:
             Adb(payload);
+            break;
+        case 9:
+            Echo(payload);
             break;
         default:
             Ledger(payload);

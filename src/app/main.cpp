@@ -9,14 +9,20 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <csignal>
+#include <cstdio>
 #include <memory>
+#include <optional>
+#include <string_view>
 
 #include "demo_session.h"
 #include "home_folder.h"
 #include "link/descriptors.h"
+#include "link/probes.h"
+#include "quenlor_version.h"
 #include "ui/qt/chinese_translations.h"
 #include "ui/qt/quenlor_window.h"
 #include "ui/quenlor_dlg.h"
+#include "window_usage.h"
 
 namespace {
 
@@ -56,9 +62,36 @@ void ShowDemoSteps(quenlor::ui::qt::QuenlorWindow& window) {
     });
 }
 
+// Answered before Qt starts: no window, no display needed, no file read or written.
+std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::fputs(quenlor::app::kWindowUsage, stdout);
+            return 0;
+        }
+        if (arg == "--version") {
+            std::printf("quenlor %s\n", quenlor::kVersion);
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+    if (const std::optional<int> answered = AnswerWithoutWindow(argc, argv)) {
+        return *answered;
+    }
+    bool verbose = false;
+    for (int i = 1; i < argc; ++i) {
+        verbose = verbose || std::string_view(argv[i]) == "--verbose";
+    }
+    // The probes' lines are for whoever debugs a bench, not for the operator's terminal.
+    if (!verbose) {
+        quenlor::SetDiagnosticSink({});
+    }
     quenlor::RaiseDescriptorLimit();
     QApplication app(argc, argv);
     quenlor::ui::qt::InstallChineseTranslations(app);

@@ -65,9 +65,8 @@ std::string FormatBatchJson(const std::vector<BoxResult>& boxes) {
         out += i == 0 ? "\n  {" : ",\n  {";
         for (std::size_t c = 0; c < cells.size(); ++c) {
             out += (c == 0 ? "\"" : ", \"") + std::string(kTitles[c]) + "\": ";
-            // The port is a number, as in the ledger's records.
-            out += c == 1 && !cells[c].empty() ? std::to_string(std::atoi(cells[c].c_str()))
-                                               : JsonStringLiteral(cells[c]);
+            // The port is a number, as in the scan's rows and the ledger's records.
+            out += c == 1 ? JsonPort(cells[c]) : JsonStringLiteral(cells[c]);
         }
         out += "}";
     }

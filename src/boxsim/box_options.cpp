@@ -19,6 +19,41 @@ const char* const kUsage =
     "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x), and\n"
     "when started as root its shell runs as --user (default nobody).\n";
 
+const std::vector<OptionHelp> kOptionHelp = {
+    {"--box ADDRESS:PORT[,PORT...]",
+     "a new box listening on these ADB ports only; ADDRESS must be 127.x, since a box runs "
+     "every shell line it is sent"},
+    {"--dir FOLDER", "the box's state (kept between runs)"},
+    {"--equipment TEXT", "ro.build.equipment (unset when left out)"},
+    {"--build-id TEXT", "ro.build.id (unset when left out)"},
+    {"--model TEXT", "ro.product.model (unset when left out)"},
+    {"--deny-data-local", "ls /data/local prints \"Permission denied\""},
+    {"--stb-port", "also accepts TCP on port 30306"},
+    {"--mute", "accepts TCP on its ports and never speaks ADB"},
+    {"--delay-ms N", "waits N ms before every message it sends"},
+    {"--drop-on TEXT", "drops the connection when a shell command contains TEXT, unrun"},
+    {"--adb-keys FILE",
+     "accepts only hosts holding one of the keys in FILE (adb's public key format, one a "
+     "line); any other host is listed by adb as unauthorized"},
+    {"--user NAME",
+     "started as root: the box's shell runs as NAME (default nobody, never root); ignored "
+     "otherwise"},
+    {"--lose-writes", "accepts every write and keeps nothing"},
+    {"--no-hexdump", "no hex-dump tool on the shell's PATH (od, hexdump, busybox)"},
+    {"--deny-auth", "asks the host to authorize and never accepts its key"},
+    {"--drop-at-connect", "drops the connection when the host's CNXN arrives"},
+    {"--hang-on TEXT", "never answers a shell command that contains TEXT"},
+    {"--help", "prints this help and exits"},
+};
+
+std::string HelpText() {
+    std::string text = std::string(kUsage) + "\nOptions (each belongs to the --box before it):\n";
+    for (const OptionHelp& option : kOptionHelp) {
+        text += "  " + std::string(option.Option) + "\n      " + option.Text + "\n";
+    }
+    return text;
+}
+
 namespace {
 
 bool ParseNumber(const std::string& text, int low, int high, int& out) {

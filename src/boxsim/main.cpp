@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
 
     const ParsedOptions options = ParseOptions(args);
     if (options.Help) {
-        std::fputs(kUsage, stdout);
+        std::fputs(HelpText().c_str(), stdout);
         return 0;
     }
     if (!options.Error.empty()) {

@@ -10,6 +10,7 @@
 #include "ledger/ledger_text.h"
 #include "ledger/record_path.h"
 #include "ledger/record_spool.h"
+#include "ledger/location_secret.h"
 #include "settings/settings.h"
 
 namespace quenlor::cli {
@@ -26,7 +27,11 @@ std::string SpoolPathFor(const std::string& location) {
 
 std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location) {
     try {
-        auto book = ledger::OpenLedger(ledger::ResolveLocation(location, kConfigFileName));
+        const std::string resolved = ledger::ResolveLocation(location, kConfigFileName);
+        if (ledger::CarriesPassword(resolved)) {
+            std::fprintf(stderr, "quenlor-cli: warning: %s\n", ledger::kPasswordInLocationWarning);
+        }
+        auto book = ledger::OpenLedger(resolved);
         book->SetParty(ledger::BenchName(kConfigFileName), ledger::OperatorName(kConfigFileName));
         const int added = ledger::ReplaySpool(*book, SpoolPathFor(location));
         if (added > 0) {
@@ -99,9 +104,9 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
             }
             if (const auto earlier = ledger_->FindSucceeded(serial)) {
                 if (!args_.AllowReuse) {
-                    std::fprintf(stderr, "%s\n", ledger::ReuseQuestion(*earlier).c_str());
-                    std::fputs("quenlor-cli: burn: refused; --allow-reuse burns it again\n",
-                               stderr);
+                    std::fprintf(stderr,
+                                 "%s\nquenlor-cli: burn refused; --allow-reuse burns it again\n",
+                                 ledger::ReuseQuestion(*earlier).c_str());
                     return kExitReuseRefused;
                 }
                 reuse_ = true;

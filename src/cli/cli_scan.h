@@ -13,9 +13,11 @@
 namespace quenlor::cli {
 
 struct CliScanRequest {
-    std::string Mode = "multi";
-    std::string Start = "192.168.0.100";  // the settings file's defaults
-    std::string End = "192.168.0.110";
+    // Empty when not given: config.ini's MultiIP, StartIP and EndIP then, as the window would
+    // scan, and their defaults where it has none.
+    std::string Mode;
+    std::string Start;
+    std::string End;
     bool StbOnly = false;
     int TimeoutMs = kDefaultProbeTimeoutMs;
     bool Sequential = false;

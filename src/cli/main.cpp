@@ -2,6 +2,7 @@
 #include <exception>
 #include <string>
 
+#include "cli/cli_app.h"
 #include "cli/cli_verbs.h"
 #include "link/descriptors.h"
 #include "quenlor_version.h"
@@ -25,20 +26,14 @@ std::string AllVerbsHelp(const CLI::App& app) {
 int main(int argc, char** argv) {
     using namespace quenlor::cli;
     quenlor::RaiseDescriptorLimit();
-    CLI::App app{"quenlor-cli: scan, probe and burn Android set-top boxes over adb"};
-    app.require_subcommand(1, 1);
-    app.set_version_flag("--version", std::string("quenlor-cli ") + quenlor::kVersion);
-    // Every verb's arguments on one page; the manual page is made from it.
-    app.set_help_all_flag("--help-all", "Print the help of every verb and exit");
+    CLI::App app;
     VerbTable verbs;
-    AddSerialVerbs(app, verbs);
-    AddLinkVerbs(app, verbs);
-    AddBurnVerbs(app, verbs);
-    AddDiscoveryVerbs(app, verbs);
-    AddConsoleVerbs(app, verbs);
-    AddLedgerVerbs(app, verbs);
-    AddBatchVerbs(app, verbs);
-    AddReadVerbs(app, verbs);
+    BuildCliApp(app, verbs);
+    // CLI11 would only say that a subcommand is required.
+    if (const std::string unknown = UnknownVerbText(app, argc, argv); !unknown.empty()) {
+        std::fputs(unknown.c_str(), stderr);
+        return kExitUsage;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -1,7 +1,9 @@
 #pragma once
 // The progress bar the scan and the batch draw on standard error when it is a terminal.
 #include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <utility>
 
 #ifdef _WIN32
 #include <io.h>
@@ -11,18 +13,21 @@
 
 namespace quenlor::cli {
 
+// A terminal that takes the bar's carriage return and erase-line sequence: not a pipe or a
+// file, and not one that declares itself dumb (an editor's shell buffer, a serial console).
 inline bool StderrIsTerminal() {
 #ifdef _WIN32
     return _isatty(_fileno(stderr)) != 0;
 #else
-    return isatty(STDERR_FILENO) != 0;
+    const char* term = std::getenv("TERM");
+    return isatty(STDERR_FILENO) != 0 && !(term != nullptr && std::string(term) == "dumb");
 #endif
 }
 
-// "[#####.....] 12/256" rewritten in place on a terminal.
+// "扫描 [#####.....] 12/256" rewritten in place on a terminal; Finish leaves it at its end.
 class ProgressBar {
   public:
-    explicit ProgressBar(bool shown) : shown_(shown) {}
+    ProgressBar(std::string what, bool shown) : what_(std::move(what)), shown_(shown) {}
     void SetRange(int maximum) {
         maximum_ = maximum;
         Draw();
@@ -30,6 +35,13 @@ class ProgressBar {
     void Step() {
         ++position_;
         Draw();
+    }
+    // The last state stays on its own line, so the count the operator last sees is the final one.
+    void Finish() {
+        if (shown_ && maximum_ > 0) {
+            Draw();
+            std::fputs("\n", stderr);
+        }
     }
     void Clear() {
         if (shown_) {
@@ -51,12 +63,13 @@ class ProgressBar {
         }
         constexpr int kWidth = 40;
         const int filled = position_ * kWidth / maximum_;
-        std::fprintf(stderr, "\r[%s%s] %d/%d",
+        std::fprintf(stderr, "\r%s [%s%s] %d/%d", what_.c_str(),
                      std::string(static_cast<std::size_t>(filled), '#').c_str(),
                      std::string(static_cast<std::size_t>(kWidth - filled), '.').c_str(), position_,
                      maximum_);
         std::fflush(stderr);
     }
+    std::string what_;
     bool shown_;
     int maximum_ = 0;
     int position_ = 0;

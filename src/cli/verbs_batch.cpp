@@ -1,5 +1,6 @@
 // batch: scans like scan, then burns every recognised box with the next free serial of the
 // ledger's pool, several boxes at once, and prints one row per box.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -114,13 +115,16 @@ int RunBatchVerb(const BatchArgs& args) {
     }
 
     std::mutex barMutex;
-    ProgressBar bar(StderrIsTerminal());
+    ProgressBar bar("烧写", StderrIsTerminal());
     batch::BatchEvents events;
     events.OnFinished = [&](std::size_t, const batch::BoxResult&) {
         std::lock_guard<std::mutex> lock(barMutex);
         bar.Step();
     };
-    bar.SetRange(static_cast<int>(boxes.size()));
+    // Only recognised boxes are burnt, so only they finish.
+    bar.SetRange(static_cast<int>(std::count_if(boxes.begin(), boxes.end(), [](const auto& box) {
+        return RecognizeModel(box.Equipment, box.BuildId, box.Model) != kModelNotRecognised;
+    })));
 
     batch::BatchOptions options;
     options.Jobs = args.Jobs;
@@ -145,7 +149,7 @@ int RunBatchVerb(const BatchArgs& args) {
         events);
     finished.store(true);
     watcher.join();
-    bar.Clear();
+    bar.Finish();
 
     std::fputs(Format(report.Boxes, args.Format).c_str(), stdout);
     std::fflush(stdout);

@@ -21,6 +21,8 @@
 #include "link/command_runner.h"
 #include "link/descriptors.h"
 #include "link/probes.h"
+#include "settings/settings.h"
+#include "text/terminal_text.h"
 
 namespace quenlor::cli {
 namespace {
@@ -89,12 +91,44 @@ int RunProbe(const ProbeArgs& args) {
     return record.Found ? kExitOk : kExitFailed;
 }
 
+// The window's mode and range where the command line gives none.
+CliScanRequest WithWindowDefaults(CliScanRequest args) {
+    if (!args.Mode.empty() && !args.Start.empty() && !args.End.empty()) {
+        return args;
+    }
+    const Settings stored = LoadSettings();
+    if (args.Mode.empty()) {
+        args.Mode = stored.MultiIP == kScanSingle   ? "single"
+                    : stored.MultiIP == kScanSwitch ? "switch"
+                                                    : "multi";
+    }
+    if (args.Start.empty()) {
+        args.Start = stored.StartIP;
+    }
+    if (args.End.empty()) {
+        args.End = stored.EndIP;
+    }
+    return args;
+}
+
 }  // namespace
 
-std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
+std::optional<CliScanResult> ScanForCli(const CliScanRequest& given) {
+    const CliScanRequest args = WithWindowDefaults(given);
     const auto start = ParseAddressOption("--start", args.Start);
     const auto end = ParseAddressOption("--end", args.End);
     if (!start || !end) {
+        return std::nullopt;
+    }
+    // A range is one /24: the end's last number is all that counts, so an end given elsewhere
+    // would be silently moved into the start's network. (An end taken from config.ini, or one
+    // that a single or switch scan does not use, is left as the window leaves it.)
+    if (!given.End.empty() && args.Mode == "multi" &&
+        ((*start)[0] != (*end)[0] || (*start)[1] != (*end)[1] || (*start)[2] != (*end)[2])) {
+        std::fprintf(stderr,
+                     "quenlor-cli: --end %s is not in the /24 of --start %s: a scan covers one "
+                     "/24\n",
+                     EscapeForTerminal(args.End).c_str(), EscapeForTerminal(args.Start).c_str());
         return std::nullopt;
     }
     const int mode = args.Mode == "single"   ? kScanSingle
@@ -106,7 +140,7 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
 
     std::mutex rowsMutex;
     CliScanResult result;
-    ProgressBar bar(StderrIsTerminal());
+    ProgressBar bar("扫描", StderrIsTerminal());
     ScanEvents events;
     events.OnRange = [&bar](int maximum) { bar.SetRange(maximum); };
     events.OnStep = [&bar] { bar.Step(); };
@@ -138,19 +172,25 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
     scanner.Wait();
     result.Interrupted = Interrupted();
     ctrlC.reset();
-    bar.Clear();
+    if (result.Interrupted) {
+        bar.Clear();
+    } else {
+        bar.Finish();
+    }
     result.ShortOfDescriptors = shortOfDescriptors;
     std::lock_guard<std::mutex> lock(rowsMutex);
     return result;
 }
 
 void AddScanRangeOptions(CLI::App* verb, CliScanRequest& args) {
-    verb->add_option("--mode", args.Mode, "single, multi or switch")
-        ->check(CLI::IsMember({"single", "multi", "switch"}))
-        ->capture_default_str();
-    verb->add_option("--start", args.Start, "Start address")->capture_default_str();
-    verb->add_option("--end", args.End, "End address: only its last number is used")
-        ->capture_default_str();
+    verb->add_option("--mode", args.Mode,
+                     "single, multi or switch (default: config.ini's MultiIP, else multi)")
+        ->check(CLI::IsMember({"single", "multi", "switch"}));
+    verb->add_option("--start", args.Start,
+                     "Start address (default: config.ini's StartIP, else 192.168.0.100)");
+    verb->add_option("--end", args.End,
+                     "End address in the start's /24 (default: config.ini's EndIP, else "
+                     "192.168.0.110)");
     verb->add_flag("--stb-only", args.StbOnly,
                    "List only hosts that accept TCP port 30306 (instead of an ICMP echo)");
     verb->add_option("--timeout-ms", args.TimeoutMs, "Time-out of every reachability probe")

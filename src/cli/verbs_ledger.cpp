@@ -116,7 +116,7 @@ int ImportPool(ledger::Ledger& book, const std::string& path) {
 
 int PrintLedger(ledger::Ledger& book, const LedgerVerbArgs& args) {
     const auto records = book.RecordsSince(args.Since);
-    Write(args.Format == "csv"    ? ledger::FormatRecordsCsv(records)
+    Write(args.Format == "csv"    ? ledger::FormatRecordsSpreadsheetCsv(records)
           : args.Format == "json" ? ledger::FormatRecordsJson(records)
                                   : ledger::FormatRecordsTable(records));
     return kExitOk;
@@ -151,6 +151,7 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
         pool->add_subcommand("import", "Add a serial list's valid serials to the pool");
     import->add_option("FILE", args->File, "serial list file, one serial a line")->required();
     import->fallthrough();  // --ledger after FILE belongs to pool
+    AddLedgerLocationOption(import, args->Location);
     CLI::App* held = pool->add_subcommand(
         "held", "List the held serials: sent to a box whose burn failed or never ended");
     held->add_option("--format", args->Format, "table, csv or json")

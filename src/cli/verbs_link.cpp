@@ -54,7 +54,8 @@ void SayEchoNotPermitted(bool probedAdbPorts) {
         stderr,
         "quenlor-cli: no ICMP echo: this user may open no ICMP socket (it needs the "
         "CAP_NET_RAW capability, or a group within net.ipv4.ping_group_range)%s. "
-        "Fix: sudo setcap cap_net_raw+ep quenlor-cli\n",
+        "Fix: sudo setcap cap_net_raw+ep on quenlor-echo (beside quenlor-cli, or in "
+        "/usr/libexec/quenlor)\n",
         probedAdbPorts ? "; the ADB ports 5555, 5888 and 30016 were probed by TCP instead" : "");
 }
 

@@ -1,3 +1,4 @@
+#include <cctype>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -20,13 +21,35 @@ void PrintStoredLine(const char* label, const std::string& value) {
     PrintLine(label, EscapeForTerminal(value));
 }
 
+// Why a serial is refused, in the words an operator can act on; empty when it is valid.
+std::string InvalidReason(const std::string& serial) {
+    for (std::size_t i = 0; i < serial.size(); ++i) {
+        const auto c = static_cast<unsigned char>(serial[i]);
+        if (!std::isxdigit(c)) {
+            return "character " + std::to_string(i + 1) + " (" +
+                   EscapeForTerminal(serial.substr(i, 1)) + ") is not a hexadecimal digit";
+        }
+    }
+    if (serial.size() != kSerialLength) {
+        return std::to_string(serial.size()) + " hexadecimal digits, not " +
+               std::to_string(kSerialLength);
+    }
+    return {};
+}
+
+// An invalid serial has no MAC or texts worth showing: they would be cut from the wrong digits.
 int RunSerial(const std::string& serial) {
-    const bool valid = serial.size() == kSerialLength && IsHexSerial(serial);
-    PrintLine("valid", valid ? "yes" : "no");
+    const std::string reason = InvalidReason(serial);
+    if (!reason.empty()) {
+        PrintLine("valid", "no");
+        PrintLine("reason", reason);
+        return kExitUsage;
+    }
+    PrintLine("valid", "yes");
     PrintLine("mac", SerialToMac(serial));
     PrintLine("tagged", SerialToTaggedString(serial));
     PrintLine("escapes", SerialToMacEscapes(serial));
-    return valid ? kExitOk : kExitUsage;
+    return kExitOk;
 }
 
 int RunSettingsShow() {

@@ -63,7 +63,7 @@ std::string FormatRowsJson(const std::vector<ScanRow>& rows) {
         out += i == 0 ? "\n" : ",\n";
         out += "  {\"row\": " + std::to_string(rows[i].Number) +
                ", \"address\": " + JsonStringLiteral(r.Address) +
-               ", \"port\": " + JsonStringLiteral(r.Port) +
+               ", \"port\": " + JsonPort(r.Port) +
                ", \"equipment\": " + JsonStringLiteral(r.Equipment) +
                ", \"buildId\": " + JsonStringLiteral(r.BuildId) +
                ", \"model\": " + JsonStringLiteral(r.Model) + "}";

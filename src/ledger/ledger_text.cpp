@@ -173,10 +173,11 @@ std::string OperatorName(const std::string& configPath) {
     return {};
 }
 
-std::string FormatRecordCsvLine(const LedgerRecord& record) {
+std::string FormatRecordCsvLine(const LedgerRecord& record,
+                                std::string (*quote)(const std::string&)) {
     std::string line;
     for (const std::string& cell : RecordValues(record)) {
-        line += CsvQuote(cell) + ',';
+        line += quote(cell) + ',';
     }
     line.back() = '\n';
     return line;
@@ -186,6 +187,14 @@ std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records) {
     std::string out = std::string(kByteOrderMark) + kRecordCsvHeader + "\n";
     for (const LedgerRecord& record : records) {
         out += FormatRecordCsvLine(record);
+    }
+    return out;
+}
+
+std::string FormatRecordsSpreadsheetCsv(const std::vector<LedgerRecord>& records) {
+    std::string out = std::string(kByteOrderMark) + kRecordCsvHeader + "\n";
+    for (const LedgerRecord& record : records) {
+        out += FormatRecordCsvLine(record, SpreadsheetCsvQuote);
     }
     return out;
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ledger/ledger.h"
+#include "report/report_fields.h"
 
 namespace quenlor::ledger {
 
@@ -54,8 +55,13 @@ inline constexpr const char* kRecordCsvHeader =
 
 // UTF-8 byte-order mark, the header, one line per record, "\n" line ends.
 std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records);
-// One CSV line, without the mark or header, ending in "\n".
-std::string FormatRecordCsvLine(const LedgerRecord& record);
+// The same for a spreadsheet (quenlor-cli ledger --format csv): a cell that would read as a
+// formula starts with "'" (SpreadsheetText). The journal keeps the form above, byte for byte.
+std::string FormatRecordsSpreadsheetCsv(const std::vector<LedgerRecord>& records);
+// One CSV line, without the mark or header, ending in "\n"; each cell passes `quote` (the
+// export's guards formulas, the journal's keeps every byte).
+std::string FormatRecordCsvLine(const LedgerRecord& record,
+                                std::string (*quote)(const std::string&) = CsvQuote);
 std::string FormatRecordsJson(const std::vector<LedgerRecord>& records);
 std::string FormatRecordsTable(const std::vector<LedgerRecord>& records);
 

@@ -1,7 +1,12 @@
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 #include <utility>
 
 #include "ledger/ledger.h"
 #include "ledger/ledger_text.h"
+#include "ledger/location_secret.h"
 #ifdef _WIN32
 #include "ledger/journal/journal_ledger.h"
 #else
@@ -84,7 +89,7 @@ class GuardedLedger final : public Ledger {
         try {
             return call();
         } catch (const LedgerError& e) {
-            throw LedgerError("ledger " + location_ + ": " + e.what());
+            throw LedgerError(MaskPasswords("ledger " + location_ + ": " + e.what()));
         } catch (const std::exception& e) {
             std::string what = e.what();
             // libpq's messages end in a line break and may run over several lines.
@@ -94,7 +99,7 @@ class GuardedLedger final : public Ledger {
                 }
             }
             what.erase(what.find_last_not_of(' ') + 1);
-            throw LedgerError("ledger " + location_ + ": " + what);
+            throw LedgerError(MaskPasswords("ledger " + location_ + ": " + what));
         }
     }
 
@@ -102,19 +107,21 @@ class GuardedLedger final : public Ledger {
     std::unique_ptr<Ledger> inner_;
 };
 
-// A server location without its password, for messages.
+// A location without its password, for messages.
 std::string Shown(const std::string& location) {
-    if (!IsServerLocation(location)) {
-        return location;
-    }
-    const auto scheme = location.find("://") + 3;
-    const auto at = location.find('@', scheme);
-    const auto colon = location.find(':', scheme);
-    if (at == std::string::npos || colon == std::string::npos || colon > at) {
-        return location;
-    }
-    return location.substr(0, colon) + ":***" + location.substr(at);
+    return MaskPasswords(location);
 }
+
+#ifndef _WIN32
+// SQLite would open a device or a FIFO as its database and make its -journal and -wal files
+// beside it (in /dev for /dev/null): refused before it is asked.
+void RefuseNonRegular(const std::string& location) {
+    struct stat st {};
+    if (::stat(location.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+        throw LedgerError("ledger " + location + ": not a regular file");
+    }
+}
+#endif
 
 }  // namespace
 
@@ -135,6 +142,7 @@ std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock) {
         return std::make_unique<GuardedLedger>(
             Shown(location), [&] { return OpenPostgresLedger(location, std::move(clock)); });
     }
+    RefuseNonRegular(location);
     return std::make_unique<GuardedLedger>(
         location, [&] { return OpenSqliteLedger(location, std::move(clock)); });
 #endif

@@ -3,6 +3,7 @@
 // socket, replies taken by sender. Each platform's ICMP socket supplies the primitives.
 // Internal to src/link.
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <utility>
@@ -30,5 +31,22 @@ class EchoBatchSocket {
 void RunEchoBatch(EchoBatchSocket& socket, uint16_t identifier,
                   const std::vector<std::string>& addresses, int timeoutMs,
                   std::vector<bool>& answers, std::vector<bool>& heard);
+
+enum class EchoAnswer;
+
+#ifndef _WIN32
+// One echo to each address from this process's own ICMP socket (opened() runs once it is
+// open, before anything is sent); nothing when no socket can be opened. quenlor-echo's work.
+std::optional<std::vector<EchoAnswer>> EchoFromOwnSocket(const std::vector<std::string>& addresses,
+                                                         int timeoutMs,
+                                                         const std::function<void()>& opened = {});
+
+// The same through quenlor-echo, beside this program or in ../libexec/quenlor: nothing when
+// it is not there, fails or answers out of form. At most kEchoMaxAddresses a run.
+std::optional<std::vector<EchoAnswer>> AskEchoHelper(const std::vector<std::string>& addresses,
+                                                     int timeoutMs);
+// Whether the helper is there and may open its socket (asked once per process while it may).
+bool EchoHelperPermitted();
+#endif
 
 }  // namespace quenlor

@@ -1,5 +1,7 @@
 #include "report/report_fields.h"
 
+#include <string_view>
+
 #include <algorithm>
 #include <cstddef>
 
@@ -28,8 +30,27 @@ std::string FormatColumns(const std::vector<std::vector<std::string>>& lines) {
     return out;
 }
 
+std::string SpreadsheetText(const std::string& value) {
+    if (!value.empty() && std::string_view("=+-@\t\r").find(value.front()) != std::string::npos) {
+        return "'" + value;
+    }
+    return value;
+}
+
 std::string CsvField(const std::string& raw) {
-    return CsvQuote(EscapeForTerminal(raw));
+    return CsvQuote(SpreadsheetText(EscapeForTerminal(raw)));
+}
+
+std::string SpreadsheetCsvQuote(const std::string& value) {
+    return CsvQuote(SpreadsheetText(value));
+}
+
+std::string JsonPort(const std::string& port) {
+    if (port.empty() || port.size() > 5 ||
+        port.find_first_not_of("0123456789") != std::string::npos) {
+        return port.empty() ? "null" : JsonStringLiteral(port);
+    }
+    return std::to_string(std::stoi(port));
 }
 
 std::string CsvQuote(const std::string& value) {

@@ -12,9 +12,22 @@ namespace quenlor {
 // columns, no trailing blanks. Every line has as many cells as the first.
 std::string FormatColumns(const std::vector<std::vector<std::string>>& lines);
 
-// A CSV field: escaped as on a terminal first, so no line break or control is left to quote,
-// then quoted when it holds a comma or a quote, quotes doubled (RFC 4180).
+// A cell that a spreadsheet would take for a formula (it begins with =, +, -, @, a tab or a
+// carriage return) with a leading ' so that it stays text: a box's equipment text or a bench
+// name then cannot run one. Other values are returned as they are.
+std::string SpreadsheetText(const std::string& value);
+
+// A CSV field for a spreadsheet: escaped as on a terminal first, so no line break or control
+// is left to quote, kept from reading as a formula (SpreadsheetText), then quoted when it
+// holds a comma or a quote, quotes doubled (RFC 4180).
 std::string CsvField(const std::string& raw);
+
+// CsvQuote of SpreadsheetText: a field kept byte for byte but for the formula guard, for the
+// ledger's export (the journal, which is read back, keeps plain CsvQuote).
+std::string SpreadsheetCsvQuote(const std::string& value);
+
+// A port in JSON: a number, null when there is none; every report writes it so.
+std::string JsonPort(const std::string& port);
 
 // A CSV field kept byte for byte, for files that must read back exactly (the ledger's journal
 // and export): quoted when it holds a comma, a quote or a line break, quotes doubled.

@@ -1,6 +1,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -8,6 +9,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -122,7 +124,7 @@ bool Replace(const std::string& target, const std::string& bytes, bool exists) {
     if (exists) {
         // Keep the old file's owner and permissions; a failure here is not worth losing the
         // write.
-        (void)::fchown(fd.Get(), st.st_uid, st.st_gid);
+        [[maybe_unused]] const int owned = ::fchown(fd.Get(), st.st_uid, st.st_gid);
         (void)::fchmod(fd.Get(), st.st_mode & 07777);
     }
     const bool written = detail::WriteAll(fd.Get(), bytes) && ::fsync(fd.Get()) == 0 && fd.Close();
@@ -136,6 +138,52 @@ bool Replace(const std::string& target, const std::string& bytes, bool exists) {
         (void)::fsync(dir.Get());
     }
     return true;
+}
+
+bool Writable(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && (st.st_mode & 0222) != 0 &&
+           ::access(path.c_str(), W_OK) == 0;
+}
+
+// A shared bench folder that the operator may not write, holding a config.ini they may: no
+// lock file or temporary file can be made beside it, so the file is rewritten in place, as
+// the platform's own profile writer edits it. It holds the lock file when one lies there (a
+// writer that renames waits for it), and a lock on config.ini itself against other writers
+// in place. A crash in the middle may leave the file cut short: the price of the folder.
+FileEdit EditInPlace(const std::string& target, std::size_t limit,
+                     const std::function<std::optional<std::string>(const std::string&)>& edit) {
+    FileEdit result;
+    result.Read = FileBytes::State::Unreadable;
+    struct stat lockStat {};
+    std::optional<LockedFile> beside;
+    if (::stat((target + ".lock").c_str(), &lockStat) == 0) {
+        beside.emplace(target + ".lock", LockedFile::Mode::Shared);
+        if (!beside->Locked()) {
+            return result;
+        }
+    }
+    Descriptor fd(::open(target.c_str(), O_RDWR | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+    struct stat st {};
+    if (fd.Get() < 0 || ::fstat(fd.Get(), &st) != 0 || !S_ISREG(st.st_mode)) {
+        return result;
+    }
+    while (::flock(fd.Get(), LOCK_EX) != 0) {
+        if (errno != EINTR) {
+            return result;
+        }
+    }
+    const FileBytes old = ReadWholeFile(target, limit);
+    result.Read = old.Status;
+    if (old.Status != FileBytes::State::Read) {
+        return result;
+    }
+    const auto updated = edit(old.Bytes);
+    result.Stored = updated && ::lseek(fd.Get(), 0, SEEK_SET) == 0 &&
+                    detail::WriteAll(fd.Get(), *updated) &&
+                    ::ftruncate(fd.Get(), static_cast<off_t>(updated->size())) == 0 &&
+                    ::fsync(fd.Get()) == 0 && fd.Close();
+    return result;
 }
 
 }  // namespace
@@ -191,6 +239,9 @@ FileEdit EditFileLocked(const std::string& path, std::size_t limit,
     if (!target) {
         result.Read = FileBytes::State::Unreadable;
         return result;
+    }
+    if (::access(DirectoryOf(*target).c_str(), W_OK) != 0 && Writable(*target)) {
+        return EditInPlace(*target, limit, edit);
     }
     const LockedFile lock(*target + ".lock", LockedFile::Mode::Exclusive);
     if (!lock.Locked()) {

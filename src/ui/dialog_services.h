@@ -73,6 +73,9 @@ class LedgerService {
     // Empty while the ledger is open; else why it could not be opened (one line), and every
     // other call does nothing and finds nothing.
     virtual std::string OpenError() = 0;
+    // Whether the ledger's location (config.ini's Ledger) names a password, which others can
+    // read there and in the process list; said once at start.
+    virtual bool LocationCarriesPassword() { return false; }
     // Adds the valid serials among a list's lines to the pool.
     virtual void AddToPool(const std::vector<std::string>& lines) = 0;
     // One mark per serial; empty when the ledger could not answer.

@@ -40,11 +40,14 @@ inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择
 // the program's rights and limits.
 inline constexpr const char* kMsgEchoNotPermitted =
     "无法发送 ICMP 回显(缺少 CAP_NET_RAW 权限),已改为探测 ADB 端口 5555、5888、30016。"
-    "修复: sudo setcap cap_net_raw+ep quenlor";
+    "修复: sudo setcap cap_net_raw+ep quenlor-echo (在 quenlor 旁或 /usr/libexec/quenlor)";
 inline constexpr const char* kMsgOutOfDescriptors =
     "文件描述符不足,部分探测或 adb 调用未能进行,列表可能缺少机顶盒。";
 // The second line under why config.ini was not read.
 inline constexpr const char* kMsgSettingsDefaults = "本次使用默认设置,不会写入该文件。";
+inline constexpr const char* kMsgLedgerPasswordInLocation =
+    "config.ini 的 Ledger 含有数据库密码,其他用户可在 config.ini 和进程列表中看到。"
+    "请把密码放入 ~/.pgpass (或 PGPASSFILE 指定的文件),或用 PGSERVICE 指定服务。";
 inline constexpr const char* kMsgLedgerUnavailable = "烧写记录无法打开,烧写仍可进行,但不作记录:";
 inline constexpr const char* kMsgNotRecorded = "本次烧写未记录 (烧写记录不可用)";
 inline constexpr const char* kMarkUnused = "未用";

@@ -31,6 +31,9 @@ void CQuenlorDlg::SayIfLedgerUnavailable() {
     if (!services_.Ledger) {
         return;
     }
+    if (services_.Ledger->LocationCarriesPassword()) {
+        view_.ShowMessage(kMsgLedgerPasswordInLocation, MessageKind::Warning);
+    }
     ledgerError_ = services_.Ledger->OpenError();
     if (!ledgerError_.empty()) {
         view_.ShowMessage(std::string(kMsgLedgerUnavailable) + "\n" + ledgerError_,

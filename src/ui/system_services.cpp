@@ -14,6 +14,7 @@
 #include "discovery/scanner.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "ledger/location_secret.h"
 #include "ledger/locked_ledger.h"
 #include "ledger/record_path.h"
 #include "ledger/record_spool.h"
@@ -113,6 +114,7 @@ class SystemLedgerService final : public LedgerService {
         const std::string location = ledger::ResolveLocation("", configPath);
         spool_ = ledger::SpoolPath(location, configPath);
         try {
+            password_ = ledger::CarriesPassword(location);
             ledger_ = ledger::OpenLedger(location);
             ledger_->SetParty(bench_, ledger::OperatorName(configPath));
             ledger::ReplaySpool(*ledger_, spool_);
@@ -121,6 +123,7 @@ class SystemLedgerService final : public LedgerService {
         }
     }
     std::string OpenError() override { return error_; }
+    bool LocationCarriesPassword() override { return password_; }
     void AddToPool(const std::vector<std::string>& lines) override {
         std::string text;
         for (const std::string& line : lines) {
@@ -216,6 +219,7 @@ class SystemLedgerService final : public LedgerService {
     std::string bench_;
     std::string spool_;
     std::string error_;
+    bool password_ = false;  // the location names a password
     std::unique_ptr<ledger::Ledger> ledger_;
 };
 

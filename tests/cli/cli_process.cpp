@@ -2,11 +2,13 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <pty.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <string_view>
 
 extern char** environ;
 
@@ -66,21 +68,46 @@ void Drain(Pipe& out, Pipe& err, CliResult& result) {
 
 }  // namespace
 
-CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDir) {
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workingDir, const std::optional<std::string>& term) {
     CliResult result;
-    std::vector<std::string> argv{QUENLOR_BIN_DIR "/quenlor-cli"};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> raw;
     for (std::string& a : argv) {
         raw.push_back(a.data());
     }
     raw.push_back(nullptr);
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        if (!term || !std::string_view(*e).starts_with("TERM=")) {
+            environment.emplace_back(*e);
+        }
+    }
+    if (term) {
+        environment.push_back("TERM=" + *term);
+    }
+    std::vector<char*> envp;
+    for (std::string& e : environment) {
+        envp.push_back(e.data());
+    }
+    envp.push_back(nullptr);
 
     Pipe out;
     Pipe err;
-    if (!out.Open() || !err.Open()) {
+    if (!out.Open()) {
+        return result;
+    }
+    if (term) {
+        // Standard error on a terminal of its own; the master end reads what it shows.
+        if (::openpty(&err.Read, &err.Write, nullptr, nullptr, nullptr) != 0) {
+            out.Close();
+            return result;
+        }
+        ::fcntl(err.Read, F_SETFD, FD_CLOEXEC);
+        ::fcntl(err.Write, F_SETFD, FD_CLOEXEC);
+    } else if (!err.Open()) {
         out.Close();
-        err.Close();
         return result;
     }
     posix_spawn_file_actions_t actions;
@@ -90,7 +117,7 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
     posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
     pid_t pid = -1;
-    const int spawned = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), environ);
+    const int spawned = ::posix_spawn(&pid, raw[0], &actions, nullptr, raw.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     ::close(out.Write);
     out.Write = -1;
@@ -108,6 +135,10 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
     out.Close();
     err.Close();
     return result;
+}
+
+CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDir) {
+    return RunProgram(QUENLOR_BIN_DIR "/quenlor-cli", args, workingDir, std::nullopt);
 }
 
 }  // namespace quenlor::test

@@ -61,11 +61,11 @@ TEST(ScanReport, CsvEscapesControlsThenQuotesFieldsThatNeedIt) {
 TEST(ScanReport, JsonEscapesControlsAndKeepsUtf8Valid) {
     EXPECT_EQ(FormatRowsJson(kRows),
               "[\n"
-              "  {\"row\": 1, \"address\": \"127.0.70.2\", \"port\": \"5555\", \"equipment\": "
+              "  {\"row\": 1, \"address\": \"127.0.70.2\", \"port\": 5555, \"equipment\": "
               "\"EQ\", \"buildId\": \"ID\", \"model\": \"MAG322\"},\n"
-              "  {\"row\": 2, \"address\": \"127.0.70.5\", \"port\": \"\", \"equipment\": \"\", "
+              "  {\"row\": 2, \"address\": \"127.0.70.5\", \"port\": null, \"equipment\": \"\", "
               "\"buildId\": \"\", \"model\": \"\"},\n"
-              "  {\"row\": 3, \"address\": \"127.0.70.9\", \"port\": \"30016\", \"equipment\": "
+              "  {\"row\": 3, \"address\": \"127.0.70.9\", \"port\": 30016, \"equipment\": "
               "\"EQ\", \"buildId\": \"ID\", \"model\": \"机顶盒, \\\"Pro\\\"\\r\\nX\\u0001\"}\n"
               "]\n");
     EXPECT_EQ(FormatRowsJson({}), "[]\n");

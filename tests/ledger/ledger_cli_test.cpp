@@ -106,7 +106,10 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
     EXPECT_EQ(again.ExitCode, 3);
     EXPECT_EQ(again.Out, "");
     EXPECT_TRUE(again.Err.starts_with(std::string("串号 ") + kFirst + " 已于 20"));
-    EXPECT_TRUE(again.Err.ends_with(" 烧写到 " + address + " (台架七)。仍要烧写?\n")) << again.Err;
+    EXPECT_TRUE(again.Err.ends_with(" 烧写到 " + address +
+                                    " (台架七)。仍要烧写?\n"
+                                    "quenlor-cli: burn refused; --allow-reuse burns it again\n"))
+        << again.Err;
     EXPECT_EQ(boxes.CommandLog(0).size(), commands);
     const CliResult allowed = Burn(address, "0123456789abcdef0123456789abcdef", {"--allow-reuse"});
     EXPECT_EQ(allowed.ExitCode, 0) << allowed.Err;

@@ -141,6 +141,37 @@ TEST_F(SettingsFile, FailedWritesLeaveTheOldFileAndNoLeftovers) {
                                                  "folder.ini.lock"}));
 }
 
+// As an operator at a shared bench folder: config.ini is theirs to write, the folder is not.
+// Root writes any folder, so the writer is a child running as nobody.
+TEST_F(SettingsFile, AFolderTheWriterMayNotWriteStillTakesWritesInPlace) {
+    ASSERT_TRUE(WriteSettingTo(path_, "MultiIP", "0"));  // leaves config.ini.lock
+    const auto writeAsOperator = [this](const char* key, const char* value) {
+        const pid_t child = ::fork();
+        if (child == 0) {
+            if (::getuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+                ::_exit(3);
+            }
+            ::_exit(WriteSettingTo(path_, key, value) ? 0 : 1);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    };
+    ::chmod(path_.c_str(), 0666);
+    ::chmod(dir_.c_str(), 0555);
+    EXPECT_EQ(writeAsOperator("MultiIP", "2"), 0);
+    EXPECT_EQ(writeAsOperator("StartIP", "127.0.163.1"), 0);
+    EXPECT_EQ(Get(path_), "[Quenlor]\nMultiIP=2\nStartIP=127.0.163.1\n");
+    // A shorter file leaves no tail of the longer one.
+    EXPECT_EQ(writeAsOperator("StartIP", ""), 0);
+    EXPECT_EQ(Get(path_), "[Quenlor]\nMultiIP=2\nStartIP=\n");
+    ::chmod(path_.c_str(), 0444);
+    EXPECT_EQ(writeAsOperator("MultiIP", "1"), 1);
+    EXPECT_EQ(Get(path_), "[Quenlor]\nMultiIP=2\nStartIP=\n");
+    ::chmod(dir_.c_str(), 0700);
+    EXPECT_EQ(Names(), kWritten);
+}
+
 TEST_F(SettingsFile, WriteThroughALinkUpdatesWhatItPointsTo) {
     const std::string real = (dir_ / "real.ini").string();
     Put(real, "[Quenlor]\nMultiIP=0\n");

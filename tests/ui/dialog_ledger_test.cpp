@@ -113,6 +113,17 @@ TEST(LedgerWindow, ASerialBurntBeforeIsBurntAgainOnlyAfterYes) {
     EXPECT_EQ(s.view.Questions.size(), 2u);
 }
 
+TEST(LedgerWindow, APasswordInTheLedgerLocationIsWarnedAboutOnceAndTheLedgerStillWorks) {
+    auto book = std::make_shared<FakeLedger>();
+    book->Password = true;
+    LedgerDialog s(book);
+    ASSERT_EQ(s.view.Messages.size(), 1u);
+    EXPECT_EQ(s.view.Messages[0].first, kMsgLedgerPasswordInLocation);
+    EXPECT_EQ(s.view.Messages[0].second, MessageKind::Warning);
+    s.Import({kS1});
+    EXPECT_EQ(book->Pool, (Strings{kS1}));
+}
+
 TEST(LedgerWindow, UnavailableLedgerIsSaidOnceAndEveryResultSaysItWasNotRecorded) {
     auto book = std::make_shared<FakeLedger>();
     book->Error = "ledger postgresql://db/q: connection refused";

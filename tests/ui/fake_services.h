@@ -181,7 +181,9 @@ class FakeLedger final : public LedgerService {
     // The batch's ledger (safe to call from several threads); none: the ledger keeps no pool.
     std::shared_ptr<ledger::Ledger> PoolStore;
 
+    bool Password = false;  // the location names a password
     std::string OpenError() override { return Error; }
+    bool LocationCarriesPassword() override { return Password; }
     void AddToPool(const std::vector<std::string>& lines) override {
         Pool.insert(Pool.end(), lines.begin(), lines.end());
     }
