@@ -8,9 +8,9 @@
 #include "cli/cli_verbs.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "ledger/location_secret.h"
 #include "ledger/record_path.h"
 #include "ledger/record_spool.h"
-#include "ledger/location_secret.h"
 #include "settings/settings.h"
 
 namespace quenlor::cli {
