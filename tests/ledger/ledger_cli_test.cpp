@@ -48,19 +48,19 @@ class LedgerCli : public ::testing::Test {
 TEST_F(LedgerCli, ImportCountsAddedAlreadyAndInvalidLines) {
     const CliResult first = Run({"pool", "import", "list.txt"});
     EXPECT_EQ(first.ExitCode, 0);
-    EXPECT_EQ(first.Out, "added: 2\nalready: 1\ninvalid: 2\n");
+    EXPECT_EQ(first.Out, "added: 2\nalready: 1\nmac-clash: 0\ninvalid: 2\n");
     EXPECT_EQ(first.Err, "invalid lines: 3 6\n");
     EXPECT_TRUE(fs::exists(dir_ / "quenlor-ledger.db"));
 
-    EXPECT_EQ(Run({"pool", "import", "list.txt"}).Out, "added: 0\nalready: 3\ninvalid: 2\n");
-    EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nburnt: 0\n");
+    EXPECT_EQ(Run({"pool", "import", "list.txt"}).Out, "added: 0\nalready: 3\nmac-clash: 0\ninvalid: 2\n");
+    EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
 
     // --ledger, before or after the list, and config.ini's Ledger key pick another file.
     EXPECT_EQ(Run({"pool", "import", "list.txt", "--ledger", "other.db"}).Out,
-              "added: 2\nalready: 1\ninvalid: 2\n");
-    EXPECT_EQ(Run({"pool", "--ledger", "other.db"}).Out, "free: 2\nreserved: 0\nburnt: 0\n");
+              "added: 2\nalready: 1\nmac-clash: 0\ninvalid: 2\n");
+    EXPECT_EQ(Run({"pool", "--ledger", "other.db"}).Out, "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
     std::ofstream(dir_ / "config.ini") << "[Quenlor]\nLedger=third.db\n";
-    EXPECT_EQ(Pool(), "free: 0\nreserved: 0\nburnt: 0\n");
+    EXPECT_EQ(Pool(), "free: 0\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
     EXPECT_TRUE(fs::exists(dir_ / "third.db"));
 
     const CliResult missing = Run({"pool", "import", "nothing.txt"});
@@ -98,7 +98,7 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
     const std::string unverifiable = "unverifiable: 烧写方式 (配方 6) 没有读回办法\n";
     EXPECT_EQ(first.Out, std::string("serial: ") + kFirst + "\n烧写成功!\n" + unverifiable);
     EXPECT_EQ(boxes.ToolValue(0, "skset", "sn"), kFirst);
-    EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nburnt: 1\n");
+    EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nheld: 0\nburnt: 1\nretired: 0\n");
 
     // The same serial again, typed in another letter case: refused before adb runs.
     const std::size_t commands = boxes.CommandLog(0).size();
@@ -118,7 +118,7 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
     const CliResult failed = Burn("127.0.91.2", "next");
     EXPECT_EQ(failed.ExitCode, 1);
     EXPECT_EQ(failed.Out, std::string("serial: ") + kSecond + "\n烧写失败!\n");
-    EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nburnt: 1\n");
+    EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nheld: 0\nburnt: 1\nretired: 0\n");
     EXPECT_EQ(Burn(address, "next").Out,
               std::string("serial: ") + kSecond + "\n烧写成功!\n" + unverifiable);
 
@@ -146,12 +146,13 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
     const CliResult csv = Run({"ledger", "--format", "csv"});
     EXPECT_TRUE(
         csv.Out.starts_with("\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,"
-                            "outcome,verification,detail,reuse\n"));
+                            "outcome,verification,detail,reuse,operator,previous_serial,"
+                            "previous_mac\n"));
     EXPECT_EQ(std::count(csv.Out.begin(), csv.Out.end(), '\n'), 6) << "header and five burns";
     EXPECT_EQ(Run({"ledger", "--since", "2000-01-01"}).Out, Run({"ledger"}).Out);
     EXPECT_EQ(Run({"ledger", "--since", "2999-01-01", "--format", "csv"}).Out,
               "\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,outcome,verification,"
-              "detail,reuse\n");
+              "detail,reuse,operator,previous_serial,previous_mac\n");
 }
 
 }  // namespace

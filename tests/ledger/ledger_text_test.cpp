@@ -37,6 +37,9 @@ LedgerRecord Tricky() {
     r.Verification = "off";
     r.Detail = "adb: device offline\r\nsecond line, with comma";
     r.Reuse = true;
+    r.Operator = "张三";
+    r.PreviousSerial = "FEDCBA9876543210FEDCBA9876543210";
+    r.PreviousMac = "FE:DC:BA:98:76:54";
     return r;
 }
 
@@ -45,16 +48,28 @@ TEST(RecordText, CsvHasMarkAndHeaderAndReadsBackFieldForField) {
     plain.Detail.clear();
     plain.Bench = "bench";
     plain.Reuse = false;
+    plain.Operator.clear();
+    plain.PreviousSerial.clear();
+    plain.PreviousMac.clear();
     const std::string csv = FormatRecordsCsv({Tricky(), plain});
     EXPECT_EQ(csv.rfind(std::string("\xEF\xBB\xBF") + kRecordCsvHeader + "\n", 0), 0u);
     EXPECT_NE(csv.find("\n2026-12-15T09:22:44Z,bench,127.0.0.5,5555,EC6108V9,4,"
-                       "0123456789abcdef0123456789ABCDEF,45:67:89:ab:cd:ef,failed,off,,no\n"),
+                       "0123456789abcdef0123456789ABCDEF,45:67:89:ab:cd:ef,failed,off,,no,,,\n"),
               std::string::npos)
         << csv;
     EXPECT_EQ(ParseRecordsCsv(csv), (std::vector<LedgerRecord>{Tricky(), plain}));
     // A write cut short leaves a last line without its end: not a record, and no harm.
     const std::string torn = csv + FormatRecordCsvLine(plain).substr(0, 30);
     EXPECT_EQ(ParseRecordsCsv(torn).size(), 2u);
+    // Cut inside its last field, the previous MAC: not a record either.
+    const std::string line = FormatRecordCsvLine(Tricky());
+    EXPECT_EQ(ParseRecordsCsv(csv + line.substr(0, line.size() - 5) + "\n").size(), 2u);
+    // A journal of the first version holds twelve fields a record: read as they were.
+    const std::vector<LedgerRecord> old = ParseRecordsCsv(
+        "2026-12-15T09:22:44Z,bench,127.0.0.5,5555,EC6108V9,4,"
+        "0123456789abcdef0123456789ABCDEF,45:67:89:ab:cd:ef,failed,off,,no\n");
+    ASSERT_EQ(old.size(), 1u);
+    EXPECT_EQ(old[0], plain);
 }
 
 TEST(RecordText, JsonHasTheListedKeysAndTypes) {
@@ -65,7 +80,8 @@ TEST(RecordText, JsonHasTheListedKeysAndTypes) {
               "\"recipe\": 4, \"serial\": \"0123456789abcdef0123456789ABCDEF\", "
               "\"mac\": \"45:67:89:ab:cd:ef\", \"outcome\": \"failed\", \"verification\": "
               "\"off\", \"detail\": \"adb: device offline\\r\\nsecond line, with comma\", "
-              "\"reuse\": true}\n]\n");
+              "\"reuse\": true, \"operator\": \"张三\", \"previous_serial\": "
+              "\"FEDCBA9876543210FEDCBA9876543210\", \"previous_mac\": \"FE:DC:BA:98:76:54\"}\n]\n");
     EXPECT_EQ(FormatRecordsJson({}), "[]\n");
 }
 

@@ -25,6 +25,9 @@ struct Batch : WindowFixture {
     // Two boxes found, one of them unrecognised, and two serials in the pool.
     void OpenWithBoxesAndPool() {
         runner = gate;
+        // Boxes without a hex-dump tool: the read-back runs, cannot tell, and says so.
+        gate->Script.Answer("| od ", "/system/bin/sh: od: not found\r\n");
+        gate->Script.Answer("hexdump -v", "/system/bin/sh: hexdump: not found\r\n");
         probes = std::make_shared<testing::OpenProber>();
         Open();
         window->SetQuestionHandler([](const std::string&) { return true; });

@@ -166,7 +166,8 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
 }
 
 // Three boxes: one burnt, one dropping the link at its second line, one not recognised. Each
-// row shows its own outcome, both attempts are recorded and the dropped box's serial is free.
+// row shows its own outcome, both attempts are recorded and the dropped box's serial, whose
+// first line (its MAC) went out, is held for it rather than handed to another box.
 TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
     QTemporaryDir folder;
     const std::string config = WriteConfig(folder, "127.0.150.101", "127.0.150.103");
@@ -217,9 +218,10 @@ TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
     EXPECT_TRUE(state(1).startsWith(QStringLiteral("失败: "))) << state(1).toStdString();
     EXPECT_EQ(state(2), QStringLiteral("跳过: 型号未识别"));
     EXPECT_EQ(book->Counts().Burnt, 1);
-    EXPECT_EQ(book->Counts().Free, 2);
+    EXPECT_EQ(book->Counts().Held, 1);
+    EXPECT_EQ(book->Counts().Free, 1);
     EXPECT_EQ(Find<QLabel>(window, kIdStatusScan)->text(),
-              QStringLiteral("成功 1 · 失败 1 · 剩余串号 2"));
+              QStringLiteral("成功 1 · 失败 1 · 剩余串号 1"));
     // The unrecognised box was sent nothing past the scan's lines.
     for (const std::string& line : boxes.CommandLog(2)) {
         EXPECT_NE(line.find("getprop"), std::string::npos) << line;

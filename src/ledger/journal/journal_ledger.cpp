@@ -226,7 +226,9 @@ class JournalLedger final : public Ledger {
         Journal journal(path_, LockedFile::Mode::Exclusive);
         JournalPool pool(ParsePoolEvents(journal.Bytes()));
         const std::string key = PoolKey(serial);
-        if (!pool.StateOf(key)) {
+        // Not a pool serial, or one burnt before whose reuse the operator allowed: nothing to
+        // mark, nobody else's to take.
+        if (!pool.StateOf(key) || pool.StateOf(key) == PoolState::Burnt) {
             return true;
         }
         const auto now = Now();

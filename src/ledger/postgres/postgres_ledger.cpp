@@ -252,8 +252,11 @@ class PostgresLedger final : public Ledger {
     bool MarkSent(const std::string& serial, const BoxRef& box) override {
         pqxx::work work(connection_);
         const long long now = Now(work);
-        if (work.exec_params("SELECT 1 FROM quenlor_pool WHERE serial = $1", PoolKey(serial))
-                .empty()) {
+        // Not a pool serial, or one burnt before whose reuse the operator allowed: nothing to
+        // mark, nobody else's to take.
+        const pqxx::result state =
+            work.exec_params("SELECT state FROM quenlor_pool WHERE serial = $1", PoolKey(serial));
+        if (state.empty() || state[0][0].as<std::string>() == "burnt") {
             return true;
         }
         // Still this ledger's, and not aged past the lifetime: one that aged may have been

@@ -266,7 +266,10 @@ class SqliteLedger final : public Ledger {
     bool MarkSent(const std::string& serial, const BoxRef& box) override {
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
         const long long now = Now();
-        if (!Entry(serial)) {
+        // Not a pool serial, or one burnt before whose reuse the operator allowed: nothing to
+        // mark, nobody else's to take.
+        const std::optional<PoolEntry> entry = Entry(serial);
+        if (!entry || entry->State == PoolState::Burnt) {
             return true;
         }
         // Still this ledger's, and not aged past the lifetime: one that aged may have been
