@@ -112,16 +112,18 @@ class SystemLedgerService final : public LedgerService {
         }
     }
     std::string OpenError() override { return error_; }
-    void AddToPool(const std::vector<std::string>& lines) override {
+    std::optional<ledger::PoolImport> AddToPool(const std::vector<std::string>& lines) override {
         std::string text;
         for (const std::string& line : lines) {
             text += line + "\n";
         }
+        std::optional<ledger::PoolImport> pooled;
         Call([&] {
             if (ledger_->HasPool()) {
-                ledger_->ImportSerials(ledger::ParsePoolList(text).Serials);
+                pooled = ledger_->ImportSerials(ledger::ParsePoolList(text).Serials);
             }
         });
+        return pooled;
     }
     std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) override {
         std::vector<ledger::SerialMark> marks;
