@@ -163,6 +163,14 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     };
     EXPECT_TRUE(burnt(0));
     EXPECT_FALSE(burnt(1));
+
+    // The box just burnt is no target any more: a second Enter burns nothing into it.
+    const std::size_t lines = boxes.CommandLog(0).size();
+    QTest::keyClick(serial, Qt::Key_Return);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], kMsgNoTarget);
+    EXPECT_EQ(boxes.CommandLog(0).size(), lines);
+    EXPECT_EQ(book->RecordsSince("").size(), 1u);
 }
 
 // Three boxes: one burnt, one dropping the link at its second line, one not recognised. Each
