@@ -19,6 +19,11 @@ BurnResult Result(BurnOutcome outcome, std::string detail = {}) {
     return result;
 }
 
+BurnResult Sent(BurnResult result, bool sent) {
+    result.SerialSent = sent;
+    return result;
+}
+
 std::string Seconds(int milliseconds) {
     return std::to_string((milliseconds + 999) / 1000);
 }
@@ -101,27 +106,37 @@ BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::str
     std::string lastOutput;
     std::size_t number = 0;
     for (const std::string& line : plan->Lines) {
+        if (number == plan->FirstCarrying && options.BeforeCarrying) {
+            if (std::string stop = options.BeforeCarrying(PresentIdentity{}); !stop.empty()) {
+                return Result(BurnOutcome::Stopped, std::move(stop));
+            }
+        }
         LineStep step = send(line);
         ++number;
         if (step.AdbMissing) {
             // The line never reached the box; calling that a burn would be a lie.
-            return Result(BurnOutcome::AdbNotStarted);
+            return Sent(Result(BurnOutcome::AdbNotStarted), number > plan->FirstCarrying + 1);
         }
         if (!step.TransportFailure.empty()) {
-            return Result(BurnOutcome::TransportFailed, LineFailure(number, step.TransportFailure));
+            // A line cut off may still have reached the box's shell.
+            return Sent(Result(BurnOutcome::TransportFailed,
+                               LineFailure(number, step.TransportFailure)),
+                        number > plan->FirstCarrying);
         }
         lastOutput = std::move(step.Output);
     }
+    const bool sent = number > plan->FirstCarrying;
     if (const std::string lost = LinkLost(send); !lost.empty()) {
-        return Result(BurnOutcome::TransportFailed, LineFailure(number, lost));
+        return Sent(Result(BurnOutcome::TransportFailed, LineFailure(number, lost)), sent);
     }
     if (!plan->RefusalMark.empty() && lastOutput.find(plan->RefusalMark) != std::string::npos) {
-        return Result(BurnOutcome::RightsRefused, LineFailure(number, LastLine(lastOutput)));
+        return Sent(Result(BurnOutcome::RightsRefused, LineFailure(number, LastLine(lastOutput))),
+                    sent);
     }
     if (!options.Verify) {
-        return Result(BurnOutcome::Burned);
+        return Sent(Result(BurnOutcome::Burned), sent);
     }
-    return ReadBackBurn(recipeId, address, serial, send);
+    return Sent(ReadBackBurn(recipeId, address, serial, send), sent);
 }
 
 bool BurnSerial(int recipeId, const std::string& address, const std::string& serial,

@@ -2,6 +2,7 @@
 // Writes one serial, and the MAC taken from it, into one box with a write recipe.
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "link/command_runner.h"
 #include "link/probes.h"
@@ -17,6 +18,7 @@ enum class BurnOutcome {
     RightsRefused,  // recipe 9: the box's shell may not list /data/local
     TransportFailed,  // adb itself did not reach the box for one line (offline, closed, no answer)
     Mismatch,         // the read-back found a field that differs from what was written
+    Stopped,  // the caller stopped the burn before the first line carrying the serial
 };
 
 // What the read-back after the recipe's lines found.
@@ -33,11 +35,32 @@ struct BurnResult {
     // The operator's second line: the failed step and adb's own words, the read-back's
     // finding, or empty.
     std::string Detail;
+    // A line carrying the serial or its MAC was sent: the box may hold the serial now, whatever
+    // the outcome, so the pool must never hand it to another box.
+    bool SerialSent = false;
+    // The read-back read every field the recipe writes and found neither the serial nor its
+    // MAC: the box holds nothing of it, and a failed burn's serial may go back to the pool.
+    bool NothingKept = false;
+    // What the box held before the first write, where its family can be read.
+    std::string PreviousSerial;
+    std::string PreviousMac;
 };
+
+// What the box was found to hold just before the first write.
+struct PresentIdentity {
+    bool Readable = false;  // the family can be read and was: Serial and Mac are what it holds
+    std::string Serial;
+    std::string Mac;
+};
+
+// Asked just before the first line that carries the serial or its MAC goes to the box. Empty to
+// go on; otherwise why the burn stops there (nothing carrying the serial has been sent).
+using BeforeFirstCarrying = std::function<std::string(const PresentIdentity& present)>;
 
 struct BurnOptions {
     bool Verify = true;  // read back what the recipe wrote before calling the burn done
     int LineTimeLimitMs = kAdbCallLimitMs;  // each line's limit; tests shorten it
+    BeforeFirstCarrying BeforeCarrying;      // may be empty
 };
 
 // What one adb line sent to the box during a burn gave.

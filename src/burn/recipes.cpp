@@ -118,6 +118,16 @@ std::string Fill(std::string_view line, const Fields& fields) {
     return out;
 }
 
+// Read off the template, not the filled line: a serial's text may appear anywhere by chance.
+bool CarriesSerial(std::string_view line) {
+    for (std::string_view field : {"{serial}", "{mac}", "{tagged}", "{escapes}"}) {
+        if (line.find(field) != std::string_view::npos) {
+            return true;
+        }
+    }
+    return false;
+}
+
 const RecipeTemplate* FindRecipe(int recipeId) {
     if (recipeId < 0 || recipeId >= kRecipeCount) {
         return nullptr;
@@ -138,9 +148,14 @@ std::optional<RecipePlan> PlanRecipe(int recipeId, std::string_view address,
     RecipePlan plan;
     plan.Port = recipe->Port;
     plan.RefusalMark = recipe->RefusalMark;
+    bool carrying = false;
     for (std::string_view line : recipe->Lines) {
         if (line.empty()) {
             break;
+        }
+        if (!carrying && CarriesSerial(line)) {
+            carrying = true;
+            plan.FirstCarrying = plan.Lines.size();
         }
         plan.Lines.push_back(Fill(line, fields));
     }

@@ -1,6 +1,7 @@
 #pragma once
 // The eleven write recipes: for each RecipeId the ADB port to connect on and the command
 // lines to send, in order, once the serial's derived texts are filled in.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,6 +16,9 @@ struct RecipePlan {
     std::vector<std::string> Lines;  // the adb command lines after the connection, in order
     // Recipe 9 only: the burn counts as failed when the last line's output holds this text.
     std::string_view RefusalMark;
+    // The index of the first line that carries the serial or its MAC: everything before it
+    // (opening a key store, naming a key) leaves no trace of the serial on the box.
+    std::size_t FirstCarrying = 0;
 };
 
 // The port and command lines of recipe `recipeId` for this box and serial; nullopt for an id

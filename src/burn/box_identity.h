@@ -1,0 +1,30 @@
+#pragma once
+// What a box holds now: its serial and MAC as the read-back's own read forms find them. Read
+// before a burn (so the record can say what it overwrote, and a box burnt before is not burnt
+// again unasked) and on the operator's request.
+#include <string>
+
+#include "burn/burn_serial.h"
+#include "link/command_runner.h"
+#include "link/probes.h"
+
+namespace quenlor {
+
+struct BoxIdentity {
+    // The family has a read form and the box answered every read of it. False for firmware-tool
+    // families, boxes lacking every dump tool, and reads that failed (Failure says why).
+    bool Readable = false;
+    std::string Serial;   // as the box keeps it; empty when nothing is there
+    std::string Mac;      // AA:BB:CC:DD:EE:FF; empty when nothing is there
+    std::string Note;     // what the read form cannot show (aml_keys keeps 20 characters)
+    std::string Failure;  // why the box could not be reached or read; empty otherwise
+};
+
+// Reads the serial and MAC of the box `send` reaches, with recipe `recipeId`'s read forms.
+BoxIdentity ReadIdentity(int recipeId, const SendLine& send);
+
+// Connects to the box at `address` on the recipe's port, reads its identity, and disconnects.
+BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRunner& runner,
+                            Prober& prober);
+
+}  // namespace quenlor
