@@ -213,9 +213,14 @@ TEST_F(DialogImportWriteTest, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
     ASSERT_EQ(Messages().size(), 3u);
     EXPECT_EQ(Messages()[2].Text, ui::kMsgNoTarget);
 
-    // The box again, and its label scanned over the serial the list filled in.
+    // The box again, and its label scanned over the serial the list filled in, the caret
+    // clicked to the field's end (no selection that the keys would replace anyway).
     Window().SetAddress(1021, {127, 0, 0, 185});
-    TypeChars(1016, label);
+    SendMessageW(Ctl(1016), EM_SETSEL, 32, 32);
+    for (const wchar_t c : label) {
+        PostMessageW(Ctl(1016), WM_CHAR, c, 1);
+    }
+    Pump(50);
     EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF");
     PressEnter(1016);
     WaitFor([&] { return Messages().size() == 4; }, 30000, "the second write's outcome");

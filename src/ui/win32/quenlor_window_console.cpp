@@ -184,10 +184,10 @@ void QuenlorWindow::ShowListMenu(HWND list, LPARAM at) {
     if (results) {
         AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuExportCsv,
                     L"导出 CSV...");
-        AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuBatchBurn,
-                    Utf8ToWide(kBatchCaption).c_str());
         AppendMenuW(menu, MF_STRING | (selected ? 0U : MF_GRAYED), kMenuRead,
                     Utf8ToWide(kReadCaption).c_str());
+        AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuBatchBurn,
+                    Utf8ToWide(kBatchCaption).c_str());
     } else {
         const bool path = GetWindowTextLengthW(Control(kIdImportPath)) > 0;
         AppendMenuW(menu, MF_STRING | (path ? 0U : MF_GRAYED), kMenuReload, L"重新载入列表");
