@@ -80,6 +80,8 @@ class LedgerService {
     // One mark per serial; empty when the ledger could not answer.
     virtual std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) = 0;
     virtual std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) = 0;
+    // The latest record of the serial, whatever its outcome; nothing when none names it.
+    virtual std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) = 0;
     // The burn attempt's record (a success also marks its serial burnt). False when nothing
     // was recorded.
     virtual bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) = 0;

@@ -135,6 +135,18 @@ class SystemLedgerService final : public LedgerService {
         Call([&] { found = ledger_->FindSucceeded(serial); });
         return found;
     }
+    std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) override {
+        std::optional<ledger::LedgerRecord> found;
+        Call([&] {
+            const std::string key = ledger::PoolKey(serial);
+            for (const ledger::LedgerRecord& record : ledger_->RecordsSince("")) {
+                if (ledger::PoolKey(record.Serial) == key) {
+                    found = record;  // oldest first: the last one wins
+                }
+            }
+        });
+        return found;
+    }
     bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
         return Call([&] {
             ledger_->AddRecord(ledger::MakeBurnRecord(request, result, bench_,

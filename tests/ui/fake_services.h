@@ -230,6 +230,15 @@ class FakeLedger final : public LedgerService {
         }
         return std::nullopt;
     }
+    std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) override {
+        const std::lock_guard lock(mutex_);
+        for (auto it = Records.rbegin(); it != Records.rend(); ++it) {
+            if (ledger::PoolKey(it->Serial) == ledger::PoolKey(serial)) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    }
     bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
         const std::lock_guard lock(mutex_);
         if (FailRecords) {
