@@ -105,6 +105,10 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
         view_.ClearAddress(kIdBoxAddress);
     }
     AfterBurnInList(serial, result.Outcome);
+    if (result.Outcome == WriteOutcome::Succeeded && view_.GetText(kIdSerialField) == serial) {
+        // No serial followed it in the list: the one just burnt must not wait for a next box.
+        filledSerial_.clear();
+    }
     OnFormChanged();
     std::string text = result.Message;
     if (!result.Detail.empty()) {

@@ -90,6 +90,18 @@ TEST(OperatorsSerial, APickClearsOnlyASerialTheOperatorTyped) {
     }
 }
 
+// One serial, one box: the last serial of the list stays in the field once burnt, but the next
+// box's pick does not keep it.
+TEST(OperatorsSerial, ASerialJustBurntIsNotKeptForTheNextBox) {
+    Bench s;
+    s.dialog->OnResultListDblClk(0);
+    s.dialog->OnSerialListDblClk(1);
+    s.Enter();
+    EXPECT_EQ(s.view.Texts[kIdSerialField], kS2);
+    s.dialog->OnResultListDblClk(1);
+    EXPECT_EQ(s.view.Texts[kIdSerialField], "");
+}
+
 TEST(WriteTarget, NoBoxOrNoModelIsRefusedBeforeAnythingRunsOrIsRecorded) {
     struct Case {
         AddressNumbers address;
