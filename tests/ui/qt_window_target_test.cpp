@@ -101,6 +101,11 @@ TEST_F(Target, ReadFromTheButtonAndTheResultListsMenu) {
     auto* button = window->findChild<QPushButton*>(QStringLiteral("readBox"));
     ASSERT_NE(button, nullptr);
     EXPECT_EQ(button->text(), QStringLiteral("读取"));
+    // It fits between the reset button and the serial list, its caption whole.
+    EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()) + 8);
+    EXPECT_LT(button->geometry().right(), Find<QWidget>(*window, kIdSerialList)->geometry().left());
+    EXPECT_LT(Find<QWidget>(*window, kIdResetButton)->geometry().right(),
+              button->geometry().left());
     DoubleClickRow(kIdResultList, 1);
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
