@@ -8,9 +8,12 @@
 #include <thread>
 
 #include "burn/model_recognition.h"
+#include "burn/model_table.h"
+#include "burn/recipes.h"
 #include "burn/write_command.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "ledger/record_path.h"
 
 namespace quenlor::batch {
 namespace {
@@ -49,9 +52,12 @@ class BatchRun {
                 break;
             }
             // Taken while the running boxes burn, so the next box does not wait for the
-            // ledger's flush to disk once a slot frees.
-            std::optional<std::string> serial =
-                TakeSerial(report_.Boxes[i], std::min(std::max(1, options_.Jobs), waiting--));
+            // ledger's flush to disk once a slot frees. A serial held for this box comes first.
+            std::optional<std::string> serial = TakeHeld(report_.Boxes[i]);
+            const int wanted = std::min(std::max(1, options_.Jobs), waiting--);
+            if (!serial && report_.Boxes[i].State != BoxState::Failed) {
+                serial = TakeSerial(report_.Boxes[i], wanted);
+            }
             if (!serial) {
                 continue;
             }
@@ -91,6 +97,19 @@ class BatchRun {
 
     std::chrono::system_clock::time_point Now() const {
         return deps_.Clock ? deps_.Clock() : std::chrono::system_clock::now();
+    }
+
+    // The serial held for this box by an earlier burn that failed after sending it.
+    std::optional<std::string> TakeHeld(BoxResult& box) {
+        std::lock_guard<std::mutex> lock(ledgerMutex_);
+        try {
+            return deps_.Ledger.ReserveHeld(box.Box.Address,
+                                            RecipePort(RecipeForModel(box.ModelIndex)));
+        } catch (const ledger::LedgerError& e) {
+            box.State = BoxState::Failed;
+            box.Detail = std::string("串号池不可用: ") + e.what();
+            return std::nullopt;
+        }
     }
 
     // The box's serial, from those taken ahead; when none is left, the serials of the next
@@ -143,6 +162,10 @@ class BatchRun {
         request.Address = box.Box.Address;
         request.ModelIndex = box.ModelIndex;
         request.Verify = options_.Verify;
+        request.BeforeCarrying = ledger::MarkSentHook(
+            deps_.Ledger, &ledgerMutex_, serial,
+            ledger::BoxRef{box.Box.Address, RecipePort(RecipeForModel(box.ModelIndex)),
+                           ModelName(box.ModelIndex)});
         // The restart runs here, on this box's own thread, so the batch ends only once every
         // box has been sent its restart lines.
         const WriteResult result =
@@ -161,7 +184,7 @@ class BatchRun {
             --running_;
         }
         slotFreed_.notify_one();
-        Record(box, request, result, succeeded);
+        Record(box, request, result);
         if (events_.OnFinished) {
             events_.OnFinished(index, box);
         }
@@ -170,16 +193,16 @@ class BatchRun {
     // Boxes that finish while a record is being written wait together, and the first of them
     // to reach the ledger writes them all in one transaction: one flush to disk for the group
     // rather than one each, in a row. A box's record is written when its Record returns.
-    void Record(BoxResult& box, const WriteRequest& request, const WriteResult& result,
-                bool succeeded) {
-        const ledger::LedgerRecord record =
-            ledger::MakeBurnRecord(request, result, options_.Bench, Now(), false);
-        box.Mac = record.Mac;
+    void Record(BoxResult& box, const WriteRequest& request, const WriteResult& result) {
+        ledger::RecordChange change =
+            ledger::BurnRecordChange(request, result, deps_.Ledger, Now(), false);
+        if (!options_.Bench.empty()) {
+            change.Record.Bench = options_.Bench;
+        }
+        box.Mac = change.Record.Mac;
         {
             std::lock_guard<std::mutex> lock(pendingMutex_);
-            pending_.push_back({&box,
-                                {record, succeeded ? ledger::PoolChange::MarkBurnt
-                                                   : ledger::PoolChange::Release}});
+            pending_.push_back({&box, std::move(change)});
         }
         std::lock_guard<std::mutex> lock(ledgerMutex_);
         std::vector<PendingRecord> group;
@@ -194,19 +217,38 @@ class BatchRun {
         for (const PendingRecord& each : group) {
             records.push_back(each.Change);
         }
-        try {
-            deps_.Ledger.AddRecords(records);
-            for (const PendingRecord& each : group) {
-                each.Box->Recorded = true;
-            }
-        } catch (const ledger::LedgerError& e) {
-            // The burns' outcomes stand; their serials stay reserved until the reservations
-            // expire, so they are handed to no other box meanwhile.
-            for (const PendingRecord& each : group) {
+        const ledger::RecordResult recorded =
+            deps_.SpoolPath.empty()
+                ? RecordOnly(records)
+                : ledger::RecordOrSpool(&deps_.Ledger, records, deps_.SpoolPath);
+        for (const PendingRecord& each : group) {
+            each.Box->Recorded = recorded.Recorded;
+            if (!recorded.Recorded) {
+                // The burns' outcomes stand; their serials stay sent in the pool (held), so
+                // no other box is given them, and the records wait in the spool.
+                ++report_.NotRecorded;
                 std::string& detail = each.Box->Detail;
-                detail += (detail.empty() ? "" : "; ") + std::string("未记录: ") + e.what();
+                detail += (detail.empty() ? "" : "; ") + std::string(ledger::kMsgNotRecorded) +
+                          ": " + recorded.Error;
             }
         }
+    }
+
+    ledger::RecordResult RecordOnly(const std::vector<ledger::RecordChange>& records) {
+        ledger::RecordResult result;
+        try {
+            deps_.Ledger.AddRecords(records);
+            result.Recorded = true;
+        } catch (const ledger::LedgerError& e) {
+            result.Error = e.what();
+        }
+        return result;
+    }
+
+    static std::string ModelName(int index) {
+        return index >= 0 && index < kModelCount
+                   ? std::string(ModelTable[static_cast<std::size_t>(index)].Name)
+                   : std::string{};
     }
 
     struct PendingRecord {

@@ -1,8 +1,10 @@
 #pragma once
 // Burns every recognised box of a scan, each with the next free serial of the pool and its
 // model's recipe, several boxes at once. Each box's lines reach that box alone (the burn's
-// targeted sender), so one box's failure touches no other; a failed box's serial goes back to
-// the pool. A stop request starts no further box and lets the running ones finish.
+// targeted sender), so one box's failure touches no other. A box with a serial held from an
+// earlier failed burn gets that serial again; a failed box's serial goes back to the pool only
+// when nothing carrying it was sent, else it is held for that box. A stop request starts no
+// further box and lets the running ones finish.
 #include <atomic>
 #include <cstddef>
 #include <functional>
@@ -57,12 +59,15 @@ struct BatchDependencies {
     ledger::Clock Clock;     // the records' time; the system's when empty
     // Set by another thread to stop starting boxes; may be null.
     const std::atomic<bool>* Stop = nullptr;
+    // Where records the ledger refuses are kept for its next open; empty: nowhere.
+    std::string SpoolPath{};
 };
 
 struct BatchReport {
     std::vector<BoxResult> Boxes;  // one per box given, in the same order
     bool PoolRanOut = false;       // a recognised box found no free serial
     bool Stopped = false;          // a stop request left boxes not started
+    int NotRecorded = 0;           // burns whose record the ledger refused (spooled)
 };
 
 // Every box given is reported, in the order given; serials are taken in that order.

@@ -18,7 +18,7 @@ enum class BurnOutcome {
     RightsRefused,  // recipe 9: the box's shell may not list /data/local
     TransportFailed,  // adb itself did not reach the box for one line (offline, closed, no answer)
     Mismatch,         // the read-back found a field that differs from what was written
-    Stopped,  // the caller stopped the burn before the first line carrying the serial
+    Stopped,          // the caller stopped the burn before the first line carrying the serial
 };
 
 // What the read-back after the recipe's lines found.
@@ -42,8 +42,8 @@ struct BurnResult {
     // MAC: the box holds nothing of it, and a failed burn's serial may go back to the pool.
     bool NothingKept = false;
     // What the box held before the first write, where its family can be read.
-    std::string PreviousSerial;
-    std::string PreviousMac;
+    std::string PreviousSerial{};
+    std::string PreviousMac{};
 };
 
 // What the box was found to hold just before the first write.
@@ -60,7 +60,7 @@ using BeforeFirstCarrying = std::function<std::string(const PresentIdentity& pre
 struct BurnOptions {
     bool Verify = true;  // read back what the recipe wrote before calling the burn done
     int LineTimeLimitMs = kAdbCallLimitMs;  // each line's limit; tests shorten it
-    BeforeFirstCarrying BeforeCarrying;      // may be empty
+    BeforeFirstCarrying BeforeCarrying{};   // may be empty
 };
 
 // What one adb line sent to the box during a burn gave.

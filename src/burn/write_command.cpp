@@ -24,6 +24,15 @@ WriteResult Result(WriteOutcome outcome, const char* message) {
     return result;
 }
 
+// What the burn found that the caller's record and pool change need.
+void Carry(WriteResult& result, const BurnResult& burn) {
+    result.Check = burn.Check;
+    result.SerialSent = burn.SerialSent;
+    result.NothingKept = burn.NothingKept;
+    result.PreviousSerial = burn.PreviousSerial;
+    result.PreviousMac = burn.PreviousMac;
+}
+
 }  // namespace
 
 WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies& deps) {
@@ -38,11 +47,12 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     }
     BurnOptions options;
     options.Verify = request.Verify;
+    options.BeforeCarrying = request.BeforeCarrying;
     const BurnResult burn = BurnSerialEx(RecipeForModel(request.ModelIndex), request.Address,
                                          request.SerialText, deps.Runner, deps.Probes, options);
     if (burn.Outcome != BurnOutcome::Burned) {
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
-        result.Check = burn.Check;
+        Carry(result, burn);
         result.Detail = burn.Outcome == BurnOutcome::AdbNotStarted
                             ? std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")"
                             : burn.Detail;
@@ -54,7 +64,7 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
         deps.StartRestart();
     }
     WriteResult result = Result(WriteOutcome::Succeeded, kMsgBurnSucceeded);
-    result.Check = burn.Check;
+    Carry(result, burn);
     result.Detail = burn.Detail;
     return result;
 }

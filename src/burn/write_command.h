@@ -21,6 +21,8 @@ struct WriteRequest {
     int ModelIndex = -1;     // -1 when no model is selected
     bool RebootAfterWrite = false;
     bool Verify = true;  // read back what the recipe wrote (settings key VerifyAfterWrite)
+    // Asked just before the first line carrying the serial goes out (the pool marks it sent).
+    BeforeFirstCarrying BeforeCarrying{};
 };
 
 enum class WriteOutcome { InvalidSerial, Failed, Succeeded };
@@ -32,6 +34,10 @@ struct WriteResult {
     // adb's own words ("第 2 行: error: device offline", "连接失败: ...").
     std::string Detail;
     Verification Check = Verification::Off;  // what the read-back after the recipe found
+    bool SerialSent = false;       // a line carrying the serial went out: the box may hold it
+    bool NothingKept = false;      // the read-back found nothing of the serial on the box
+    std::string PreviousSerial{};  // what the box held before, where its family can be read
+    std::string PreviousMac{};
 };
 
 struct WriteDependencies {

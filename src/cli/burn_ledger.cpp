@@ -2,10 +2,14 @@
 
 #include <cstdio>
 
+#include "burn/model_table.h"
+#include "burn/recipes.h"
 #include "burn/serial_rules.h"
 #include "cli/cli_verbs.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "ledger/record_path.h"
+#include "ledger/record_spool.h"
 #include "settings/settings.h"
 
 namespace quenlor::cli {
@@ -16,9 +20,19 @@ void AddLedgerLocationOption(CLI::App* verb, std::string& location) {
                          std::string(ledger::kPlatformLedgerFile) + ")");
 }
 
+std::string SpoolPathFor(const std::string& location) {
+    return ledger::SpoolPath(ledger::ResolveLocation(location, kConfigFileName), kConfigFileName);
+}
+
 std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location) {
     try {
-        return ledger::OpenLedger(ledger::ResolveLocation(location, kConfigFileName));
+        auto book = ledger::OpenLedger(ledger::ResolveLocation(location, kConfigFileName));
+        book->SetParty(ledger::BenchName(kConfigFileName), ledger::OperatorName(kConfigFileName));
+        const int added = ledger::ReplaySpool(*book, SpoolPathFor(location));
+        if (added > 0) {
+            std::fprintf(stderr, "quenlor-cli: %d spooled record(s) added to the ledger\n", added);
+        }
+        return book;
     } catch (const ledger::LedgerError& e) {
         std::fprintf(stderr, "quenlor-cli: %s\n", e.what());
         return nullptr;
@@ -32,7 +46,8 @@ void AddBurnLedgerOptions(CLI::App* burn, BurnLedgerArgs& args) {
                    "Burn a serial that the ledger shows as burnt before");
 }
 
-std::optional<int> BurnLedger::Prepare(std::string& serial) {
+std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
+    std::string& serial = request.SerialText;
     const bool next = serial == kNextSerial;
     if (args_.NoLedger) {
         if (next) {
@@ -50,53 +65,71 @@ std::optional<int> BurnLedger::Prepare(std::string& serial) {
                    stderr);
         return kExitFailed;
     }
+    const ledger::BoxRef box{
+        request.Address, RecipePort(RecipeForModel(request.ModelIndex)),
+        std::string(request.ModelIndex >= 0 && request.ModelIndex < kModelCount
+                        ? ModelTable[static_cast<std::size_t>(request.ModelIndex)].Name
+                        : "")};
     try {
         if (next) {
             if (!ledger_->HasPool()) {
                 std::fputs("quenlor-cli: burn: this ledger keeps no serial pool\n", stderr);
                 return kExitFailed;
             }
-            const std::optional<std::string> taken = ledger::ReserveUnburnt(*ledger_);
+            const std::optional<std::string> taken =
+                ledger::TakeForBox(*ledger_, box.Address, box.Port);
             if (!taken) {
                 std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
                 return kExitPoolEmpty;
             }
             serial = *taken;
-            taken_ = true;
             std::printf("serial: %s\n", serial.c_str());
             std::fflush(stdout);
-            return std::nullopt;
-        }
-        if (const auto earlier = ledger_->FindSucceeded(serial)) {
-            if (!args_.AllowReuse) {
-                std::fprintf(stderr, "%s\n", ledger::ReuseQuestion(*earlier).c_str());
+        } else if (IsHexSerial(serial) && serial.size() == kSerialLength) {
+            // A typed serial goes through the pool too: one another burn has taken, or that
+            // may sit on another box, is not burnt here.
+            const ledger::SerialClaim claim = ledger_->ClaimSerial(serial, box);
+            using Result = ledger::SerialClaim::Result;
+            if (claim.Outcome == Result::InUse || claim.Outcome == Result::Retired) {
+                std::fprintf(stderr, "%s\n",
+                             claim.Outcome == Result::InUse
+                                 ? ledger::InUseText(claim.Holder).c_str()
+                                 : "串号已作废");
                 return kExitReuseRefused;
             }
-            reuse_ = true;
+            if (const auto earlier = ledger_->FindSucceeded(serial)) {
+                if (!args_.AllowReuse) {
+                    std::fprintf(stderr, "%s\n", ledger::ReuseQuestion(*earlier).c_str());
+                    std::fputs("quenlor-cli: burn: refused; --allow-reuse burns it again\n",
+                               stderr);
+                    return kExitReuseRefused;
+                }
+                reuse_ = true;
+            }
         }
     } catch (const ledger::LedgerError& e) {
         std::fprintf(stderr, "quenlor-cli: %s\n", e.what());
         return kExitFailed;
     }
+    request.BeforeCarrying = ledger::MarkSentHook(*ledger_, nullptr, serial, box);
     return std::nullopt;
 }
 
-void BurnLedger::Finish(const WriteRequest& request, const WriteResult& result) {
-    if (!ledger_) {
-        return;
+bool BurnLedger::Finish(const WriteRequest& request, const WriteResult& result) {
+    if (args_.NoLedger) {
+        return true;
     }
-    try {
-        const ledger::PoolChange change = result.Outcome == WriteOutcome::Succeeded
-                                              ? ledger::PoolChange::MarkBurnt
-                                          : taken_ ? ledger::PoolChange::Release
-                                                   : ledger::PoolChange::None;
-        ledger_->AddRecord(
-            ledger::MakeBurnRecord(request, result, ledger::BenchName(kConfigFileName),
-                                   std::chrono::system_clock::now(), reuse_),
-            change);
-    } catch (const ledger::LedgerError& e) {
-        std::fprintf(stderr, "quenlor-cli: not recorded: %s\n", e.what());
+    const ledger::RecordResult recorded =
+        ledger::RecordOrSpool(ledger_.get(),
+                              {ledger::BurnRecordChange(request, result, *ledger_,
+                                                        std::chrono::system_clock::now(), reuse_)},
+                              SpoolPathFor(args_.Location));
+    if (!recorded.Recorded) {
+        std::fprintf(stderr, "quenlor-cli: %s (%s)%s\n", ledger::kMsgNotRecorded,
+                     recorded.Error.c_str(),
+                     recorded.Spooled ? "; kept in the spool for the next open" : "");
     }
+    return recorded.Recorded;
 }
 
 }  // namespace quenlor::cli

@@ -16,15 +16,21 @@ namespace quenlor::cli {
 
 inline constexpr int kExitReuseRefused = 3;
 inline constexpr int kExitPoolEmpty = 4;
+// The burn ran (the box may hold the serial) but its record could not be written; it waits in
+// the spool beside the ledger for the next open.
+inline constexpr int kExitNotRecorded = 5;
 inline constexpr const char* kNextSerial = "next";
 inline constexpr const char* kMsgPoolEmpty = ledger::kMsgPoolEmpty;
 
 // Every ledger verb's --ledger.
 void AddLedgerLocationOption(CLI::App* verb, std::string& location);
 
-// The ledger at --ledger, config.ini's Ledger or the default; nothing, with the error printed,
-// when it cannot be opened.
+// The ledger at --ledger, config.ini's Ledger or the default, with this bench and operator,
+// and the records an earlier run had to spool added; nothing, with the error printed, when it
+// cannot be opened.
 std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location);
+// Where the records of the ledger at --ledger (resolved as above) are spooled.
+std::string SpoolPathFor(const std::string& location);
 
 struct BurnLedgerArgs {
     std::string Location;
@@ -37,17 +43,19 @@ class BurnLedger {
   public:
     explicit BurnLedger(const BurnLedgerArgs& args) : args_(args) {}
 
-    // Before the burn: replaces "next" with a serial from the pool (printing "serial: S"),
-    // checks for reuse. An exit code when the burn must not go on (the reason printed).
-    std::optional<int> Prepare(std::string& serial);
-    // After the burn: the record, and the serial marked burnt or returned to the pool. A
-    // failure to record is said on standard error; the burn's result stands.
-    void Finish(const WriteRequest& request, const WriteResult& result);
+    // Before the burn: replaces "next" with the serial held for this box or the pool's next
+    // (printing "serial: S"), claims a typed one in the pool, checks for reuse, and sets the
+    // hook that marks the serial sent. An exit code when the burn must not go on (the reason
+    // printed).
+    std::optional<int> Prepare(WriteRequest& request);
+    // After the burn: the record, and what the outcome does to the serial (burnt, free again,
+    // held for the box). False, said on standard error, when the record could not be written
+    // (it is then in the spool).
+    bool Finish(const WriteRequest& request, const WriteResult& result);
 
   private:
     const BurnLedgerArgs& args_;
     std::unique_ptr<ledger::Ledger> ledger_;
-    bool taken_ = false;  // the serial came from the pool, so a failure returns it
     bool reuse_ = false;  // the operator allowed burning a serial burnt before
 };
 

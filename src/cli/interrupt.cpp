@@ -25,10 +25,18 @@ InterruptScope::InterruptScope(bool endCommands) {
     interrupted.store(false);
     endOnInterrupt.store(endCommands);
     previous_ = std::signal(SIGINT, OnInterrupt);
+    previousTerm_ = std::signal(SIGTERM, OnInterrupt);
+#ifdef SIGHUP
+    previousHangUp_ = std::signal(SIGHUP, OnInterrupt);
+#endif
 }
 
 InterruptScope::~InterruptScope() {
     std::signal(SIGINT, previous_);
+    std::signal(SIGTERM, previousTerm_);
+#ifdef SIGHUP
+    std::signal(SIGHUP, previousHangUp_);
+#endif
 }
 
 bool Interrupted() {

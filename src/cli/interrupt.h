@@ -5,8 +5,10 @@ namespace quenlor::cli {
 
 inline constexpr int kExitInterrupted = 130;
 
-// While alive, SIGINT marks the verb interrupted and, when endCommands, ends the runner's
-// children (otherwise they run on to their end: a batch lets its boxes finish).
+// While alive, SIGINT (and SIGTERM and SIGHUP, where the platform has them: a closed terminal
+// or a service stop is an interrupt too, not a death that leaves burns unrecorded) marks the
+// verb interrupted and, when endCommands, ends the runner's children (otherwise they run on to
+// their end: a batch lets its boxes finish and records them).
 class InterruptScope {
   public:
     explicit InterruptScope(bool endCommands = true);
@@ -16,6 +18,8 @@ class InterruptScope {
 
   private:
     void (*previous_)(int);
+    void (*previousTerm_)(int);
+    void (*previousHangUp_)(int) = nullptr;
 };
 
 bool Interrupted();

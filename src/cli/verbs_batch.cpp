@@ -19,6 +19,7 @@
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
 #include "ledger/ledger_text.h"
+#include "ledger/record_path.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "settings/settings.h"
@@ -139,8 +140,9 @@ int RunBatchVerb(const BatchArgs& args) {
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
     });
-    const batch::BatchReport report =
-        batch::RunBatch(boxes, options, {runner, SystemProbes(), *ledger, {}, &stop}, events);
+    const batch::BatchReport report = batch::RunBatch(
+        boxes, options, {runner, SystemProbes(), *ledger, {}, &stop, SpoolPathFor(args.Ledger)},
+        events);
     finished.store(true);
     watcher.join();
     bar.Clear();
@@ -151,12 +153,19 @@ int RunBatchVerb(const BatchArgs& args) {
     for (const batch::BoxResult& box : report.Boxes) {
         anyFailed = anyFailed || box.State == batch::BoxState::Failed;
     }
-    if (Interrupted()) {
+    if (Interrupted() && report.NotRecorded == 0) {
         std::fputs("quenlor-cli: batch interrupted; the boxes under way were finished\n", stderr);
         return kExitInterrupted;
     }
     if (report.PoolRanOut) {
         std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
+    }
+    if (report.NotRecorded > 0) {
+        // Burnt boxes without their records outrank every other result: the serials are
+        // held, and the records wait in the spool.
+        std::fprintf(stderr, "quenlor-cli: batch: %s (%d)\n", ledger::kMsgNotRecorded,
+                     report.NotRecorded);
+        return kExitNotRecorded;
     }
     // A failed box outranks an empty pool: it is the one an operator must go back to.
     if (anyFailed || scan->ShortOfDescriptors) {

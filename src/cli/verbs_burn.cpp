@@ -137,7 +137,7 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
     }
 
     BurnLedger ledger(args.Ledger);
-    if (const std::optional<int> stop = ledger.Prepare(request.SerialText)) {
+    if (const std::optional<int> stop = ledger.Prepare(request)) {
         return *stop;
     }
     // The window never shows the port probe's diagnostic lines; here they would only stand
@@ -154,7 +154,7 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
             restart = std::thread([endpoint] { RestartBox(SystemRunner(), endpoint); });
         }};
     const WriteResult result = RunWriteCommand(request, deps);
-    ledger.Finish(request, result);
+    const bool recorded = ledger.Finish(request, result);
     std::puts(result.Message.c_str());
     // A read-back that stands is part of the result; a mismatch or adb's error is a failure's
     // cause and goes where errors go.
@@ -168,7 +168,12 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
     if (restart.joinable()) {
         restart.join();
     }
-    return Interrupted() ? kExitInterrupted : ExitCode(result.Outcome);
+    if (Interrupted()) {
+        return kExitInterrupted;
+    }
+    // The box may hold the serial whatever the outcome: a burn without its record is the one
+    // result a script must not take for either.
+    return recorded ? ExitCode(result.Outcome) : kExitNotRecorded;
 }
 
 int PrintModels() {

@@ -6,7 +6,9 @@
 #include "cli/burn_ledger.h"
 #include "cli/cli_verbs.h"
 #include "ledger/ledger_text.h"
+#include "report/report_fields.h"
 #include "settings/profile_file.h"
+#include "text/terminal_text.h"
 
 namespace quenlor::cli {
 
@@ -17,6 +19,8 @@ struct LedgerVerbArgs {
     std::string File;
     std::string Format = "table";
     std::string Since;
+    std::string Serial;
+    std::string Reason;
 };
 
 void Write(const std::string& text) {
@@ -25,8 +29,64 @@ void Write(const std::string& text) {
 
 int PrintPool(ledger::Ledger& book) {
     const ledger::PoolCounts counts = book.Counts();
-    std::printf("free: %lld\nreserved: %lld\nburnt: %lld\n", counts.Free, counts.Reserved,
-                counts.Burnt);
+    std::printf("free: %lld\nreserved: %lld\nheld: %lld\nburnt: %lld\nretired: %lld\n", counts.Free,
+                counts.Reserved, counts.Held, counts.Burnt, counts.Retired);
+    return kExitOk;
+}
+
+int PrintHeld(ledger::Ledger& book, const std::string& format) {
+    const std::vector<ledger::PoolEntry> held = book.Held();
+    std::vector<std::vector<std::string>> rows;
+    rows.push_back({"serial", "state", "address", "port", "model", "time", "bench", "reason"});
+    for (const ledger::PoolEntry& e : held) {
+        rows.push_back({e.Serial, ledger::PoolStateName(e.State), e.Box.Address,
+                        std::to_string(e.Box.Port), e.Box.Model, e.Time, e.Bench, e.Reason});
+    }
+    if (format == "json") {
+        std::string out = "[";
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            const auto& r = rows[i];
+            out += std::string(i == 1 ? "\n" : ",\n") +
+                   "  {\"serial\": " + JsonStringLiteral(r[0]) +
+                   ", \"state\": " + JsonStringLiteral(r[1]) +
+                   ", \"address\": " + JsonStringLiteral(r[2]) + ", \"port\": " + r[3] +
+                   ", \"model\": " + JsonStringLiteral(r[4]) +
+                   ", \"time\": " + JsonStringLiteral(r[5]) +
+                   ", \"bench\": " + JsonStringLiteral(r[6]) +
+                   ", \"reason\": " + JsonStringLiteral(r[7]) + "}";
+        }
+        Write(out + (rows.size() == 1 ? "]\n" : "\n]\n"));
+    } else if (format == "csv") {
+        std::string out;
+        for (const auto& r : rows) {
+            std::string line;
+            for (const std::string& cell : r) {
+                line += CsvQuote(cell) + ",";
+            }
+            line.back() = '\n';
+            out += line;
+        }
+        Write(out);
+    } else {
+        for (auto& r : rows) {
+            for (std::string& cell : r) {
+                cell = EscapeForTerminal(cell);
+            }
+        }
+        Write(FormatColumns(rows));
+    }
+    return kExitOk;
+}
+
+int OperatorsWord(ledger::Ledger& book, const LedgerVerbArgs& args, bool retire) {
+    const bool done =
+        retire ? book.Retire(args.Serial, args.Reason) : book.ReleaseHeld(args.Serial, args.Reason);
+    if (!done) {
+        std::fprintf(stderr, "quenlor-cli: pool %s: %s is not held\n",
+                     retire ? "retire" : "release", EscapeForTerminal(args.Serial).c_str());
+        return kExitFailed;
+    }
+    std::printf("%s: %s\n", retire ? "retired" : "released", args.Serial.c_str());
     return kExitOk;
 }
 
@@ -41,8 +101,8 @@ int ImportPool(ledger::Ledger& book, const std::string& path) {
     }
     const ledger::PoolList list = ledger::ParsePoolList(file.Bytes);
     const ledger::PoolImport counts = book.ImportSerials(list.Serials);
-    std::printf("added: %d\nalready: %d\ninvalid: %zu\n", counts.Added, counts.Already,
-                list.InvalidLines.size());
+    std::printf("added: %d\nalready: %d\nmac-clash: %d\ninvalid: %zu\n", counts.Added,
+                counts.Already, counts.MacClash, list.InvalidLines.size());
     if (!list.InvalidLines.empty()) {
         std::string lines;
         for (int number : list.InvalidLines) {
@@ -91,9 +151,32 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
         pool->add_subcommand("import", "Add a serial list's valid serials to the pool");
     import->add_option("FILE", args->File, "serial list file, one serial a line")->required();
     import->fallthrough();  // --ledger after FILE belongs to pool
-    verbs.Add(pool, [args, import] {
+    CLI::App* held = pool->add_subcommand(
+        "held", "List the held serials: sent to a box whose burn failed or never ended");
+    held->add_option("--format", args->Format, "table, csv or json")
+        ->check(CLI::IsMember({"table", "csv", "json"}));
+    held->fallthrough();
+    CLI::App* release = pool->add_subcommand(
+        "release", "Return a held serial to the pool, after checking its box holds nothing of it");
+    CLI::App* retire =
+        pool->add_subcommand("retire", "Take a held serial out of the pool for good");
+    for (CLI::App* word : {release, retire}) {
+        word->add_option("SERIAL", args->Serial, "the held serial")->required();
+        word->add_option("--reason", args->Reason, "why (recorded with the operator)")->required();
+        word->fallthrough();
+    }
+    verbs.Add(pool, [args, import, held, release, retire] {
         return OnLedger(args->Location, true, [&](ledger::Ledger& book) {
-            return import->parsed() ? ImportPool(book, args->File) : PrintPool(book);
+            if (import->parsed()) {
+                return ImportPool(book, args->File);
+            }
+            if (held->parsed()) {
+                return PrintHeld(book, args->Format);
+            }
+            if (release->parsed() || retire->parsed()) {
+                return OperatorsWord(book, *args, retire->parsed());
+            }
+            return PrintPool(book);
         });
     });
 

@@ -50,6 +50,8 @@ LedgerRecord MakeBurnRecord(const WriteRequest& request, const WriteResult& resu
     record.Verification = VerificationName(result.Check);
     record.Detail = result.Detail;
     record.Reuse = reuse;
+    record.PreviousSerial = result.PreviousSerial;
+    record.PreviousMac = result.PreviousMac;
     return record;
 }
 

@@ -21,7 +21,8 @@ class LedgerError : public std::runtime_error {
 
 using Clock = std::function<std::chrono::system_clock::time_point()>;
 
-// A reservation older than this belongs to a burn that never finished (its process died).
+// A reservation older than this, never sent to a box, belongs to a burn that never started its
+// writes (its process died). Measured on the store's clock, never a bench's.
 inline constexpr std::chrono::minutes kReservationLifetime{10};
 
 inline constexpr const char* kOutcomeSucceeded = "succeeded";
@@ -37,10 +38,13 @@ struct LedgerRecord {
     int Recipe = 0;
     std::string Serial;  // as burnt
     std::string Mac;
-    std::string Outcome;       // succeeded, failed, invalid-serial
-    std::string Verification;  // verified, mismatch, unverifiable, off
-    std::string Detail;        // the operator's second line
-    bool Reuse = false;        // the operator allowed burning a serial burnt before
+    std::string Outcome;           // succeeded, failed, invalid-serial
+    std::string Verification;      // verified, mismatch, unverifiable, off
+    std::string Detail;            // the operator's second line
+    bool Reuse = false;            // the operator allowed burning a serial burnt before
+    std::string Operator{};        // settings' Operator, else the login name
+    std::string PreviousSerial{};  // what the box held before the first write, where readable
+    std::string PreviousMac{};
 
     bool operator==(const LedgerRecord&) const = default;
 };
@@ -48,12 +52,55 @@ struct LedgerRecord {
 struct PoolImport {
     int Added = 0;
     int Already = 0;
+    int MacClash = 0;  // refused: its MAC is the MAC of a serial already in the pool or the list
 };
 
 struct PoolCounts {
     long long Free = 0;
-    long long Reserved = 0;
+    long long Reserved = 0;  // taken for a burn that has sent nothing yet
+    long long Held = 0;  // may sit on a box: sent by a burn under way, or left by one that failed
     long long Burnt = 0;
+    long long Retired = 0;
+};
+
+// Where a serial is in the pool. Sent and held serials may sit on a box: they never return to
+// free by themselves, only by the operator's release.
+enum class PoolState { Free, Reserved, Sent, Held, Burnt, Retired };
+
+// "free", "reserved", "sent", "held", "burnt", "retired".
+const char* PoolStateName(PoolState state);
+
+// The box a serial is bound to.
+struct BoxRef {
+    std::string Address;
+    int Port = 0;
+    std::string Model;
+
+    bool operator==(const BoxRef&) const = default;
+};
+
+// One serial of the pool with whom it is bound to.
+struct PoolEntry {
+    std::string Serial;
+    PoolState State = PoolState::Free;
+    std::string Bench;     // the bench that took it
+    std::string Operator;  // who took it, or who released or retired it
+    BoxRef Box;            // sent and held serials: the box it went to
+    std::string Time;      // UTC ISO 8601, the store's clock: its last change
+    std::string Reason;    // held: why the burn failed; released or retired: the operator's reason
+};
+
+// What asking for one given serial (typed or picked by the operator) found.
+struct SerialClaim {
+    enum class Result {
+        NotInPool,  // not a pool serial: burnt on the operator's word, recorded as before
+        Claimed,    // reserved for this burn (it was free, or held for this very box)
+        InUse,      // reserved, sent or held elsewhere: Holder says by whom
+        Burnt,      // burnt before: the records tell when (reuse is the operator's call)
+        Retired,    // taken out of the pool for good
+    };
+    Result Outcome = Result::NotInPool;
+    PoolEntry Holder;
 };
 
 // What the records say of one serial: burnt once with success, only failed, or never tried.
@@ -62,8 +109,10 @@ enum class SerialMark { Unused, Burnt, Failed };
 // What a record's burn does to its serial in the pool, in the record's own transaction.
 enum class PoolChange {
     None,
-    MarkBurnt,  // as MarkBurnt below
-    Release,    // as Release below
+    MarkBurnt,  // the burn succeeded: as MarkBurnt below
+    Release,    // the burn failed before anything carrying the serial was sent: as Release below
+    Hold,       // the burn failed after the serial was sent: held for the box, with the reason
+    FreeSent,   // the burn failed, and the read-back found nothing of the serial on the box
 };
 
 // A record with what its burn does to its serial.
@@ -86,9 +135,12 @@ class Ledger {
 
     // Serials already checked and upper-cased (see PoolKey), in import order; one already in
     // the pool, or earlier in the list, counts as already there.
+    // A serial whose MAC (its last twelve digits) equals that of one already in the pool, or
+    // earlier in the list, is refused and counted as a clash: two boxes would share a MAC.
     virtual PoolImport ImportSerials(const std::vector<std::string>& serials) = 0;
     // Takes the first free serial in import order, atomically across processes, after
-    // returning reservations older than kReservationLifetime to free. Nothing when none is free.
+    // returning reservations older than kReservationLifetime (never sent) to free. Nothing when
+    // none is free.
     std::optional<std::string> ReserveNext() {
         std::vector<std::string> taken = ReserveSeveral(1);
         return taken.empty() ? std::nullopt : std::optional<std::string>(std::move(taken[0]));
@@ -96,13 +148,33 @@ class Ledger {
     // As ReserveNext, up to `count` serials in one transaction (one flush to disk), in import
     // order; fewer when fewer are free.
     virtual std::vector<std::string> ReserveSeveral(int count) = 0;
+    // The serial held for the box at this address and port (a burn of it failed after sending
+    // it), taken for a retry by this burn; nothing when none is held for it, or another burn has
+    // it now.
+    virtual std::optional<std::string> ReserveHeld(const std::string& address, int port) = 0;
+    // The operator's own serial for this box: taken as ReserveNext would take it when free, or
+    // when held for this very box; otherwise what holds it.
+    virtual SerialClaim ClaimSerial(const std::string& serial, const BoxRef& box) = 0;
+    // Just before the first line carrying the serial goes to the box, in a transaction of its
+    // own: from now on the serial may sit on that box. False when the serial is no longer this
+    // ledger's to send (its reservation expired, or another bench took it since): the burn must
+    // not start with it. A serial not in the pool is left alone (true).
+    virtual bool MarkSent(const std::string& serial, const BoxRef& box) = 0;
     // A serial that reached a box leaves the pool for good, whatever its state was.
     virtual void MarkBurnt(const std::string& serial) = 0;
-    // A reserved serial whose burn failed is free again; a burnt one stays burnt.
+    // A serial taken by this ledger whose burn sent nothing: a reserved one is free again, a
+    // held one taken for a retry is held again; any other state stays.
     virtual void Release(const std::string& serial) = 0;
-    // Returns reservations older than kReservationLifetime to free; how many.
+    // Returns reservations older than kReservationLifetime (never sent) to free; how many.
     virtual int ExpireReservations() = 0;
     virtual PoolCounts Counts() = 0;
+    // Sent and held serials, in import order.
+    virtual std::vector<PoolEntry> Held() = 0;
+    // The operator's word on a held (or sent) serial: back to free after checking the box, or
+    // out of the pool for good. Recorded with the reason and the operator. False when the serial
+    // is not held.
+    virtual bool ReleaseHeld(const std::string& serial, const std::string& reason) = 0;
+    virtual bool Retire(const std::string& serial, const std::string& reason) = 0;
     // Every backend keeps one (the Windows journal too); a ledger without a pool answers false
     // and throws from the pool calls, and callers refuse it plainly.
     virtual bool HasPool() const { return true; }
@@ -113,10 +185,34 @@ class Ledger {
     virtual std::vector<LedgerRecord> RecordsSince(const std::string& since) = 0;
     // One mark per serial, in the order given.
     virtual std::vector<SerialMark> Marks(const std::vector<std::string>& serials) = 0;
+    // What the pool says of each serial (nothing for one not in the pool), in the order given.
+    virtual std::vector<std::optional<PoolState>> PoolStates(
+        const std::vector<std::string>& serials) = 0;
+
+    // Who this ledger's reservations, sends and pool events are by. Set once, before use.
+    virtual void SetParty(const std::string& bench, const std::string& operatorName) {
+        bench_ = bench;
+        operator_ = operatorName;
+    }
+    const std::string& Bench() const { return bench_; }
+    const std::string& Operator() const { return operator_; }
+
+  protected:
+    std::string bench_;
+    std::string operator_;
 };
 
-// Opens (and on first use creates) the ledger at the location. Throws LedgerError.
+// Opens (and on first use creates, or brings up to this version) the ledger at the location.
+// `clock` stands in for the store's clock in tests (SQLite and the journal: the file's host,
+// read off a file's modification time; PostgreSQL always uses its server's now()). Throws
+// LedgerError.
 std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock = {});
+
+// The MAC part of a pool serial, as the clash check compares it: its last twelve digits.
+std::string MacKey(const std::string& serial);
+
+// A token unique to this ledger object among every bench's: marks the reservations it takes.
+std::string NewClaimToken();
 
 // The serials of pool rows (id, serial) in id order: the order a backend returns the rows an
 // update took is not the pool's.

@@ -4,9 +4,11 @@
 #include <array>
 #include <cctype>
 #include <cstdio>
+#include <cstdlib>
 
 #include "burn/serial_rules.h"
 #include "ledger/host_name.h"
+#include "ledger/record_fields.h"
 #include "report/report_fields.h"
 #include "settings/private_profile.h"
 #include "settings/profile_encoding.h"
@@ -18,7 +20,6 @@ namespace quenlor::ledger {
 namespace {
 
 constexpr const char* kByteOrderMark = "\xEF\xBB\xBF";
-constexpr std::size_t kRecordFields = 12;
 
 std::string Trimmed(const std::string& text) {
     const auto first = text.find_first_not_of(" \t\r\n");
@@ -40,21 +41,21 @@ std::string ConfigValue(const std::string& configPath, const char* key) {
     return FindProfileValue(DecodeProfileText(file.Bytes).Text, kSettingsSection, key).value_or("");
 }
 
-std::array<std::string, kRecordFields> Cells(const LedgerRecord& r) {
-    return {
-        r.Time,   r.Bench, r.Address, std::to_string(r.Port), r.Model,  std::to_string(r.Recipe),
-        r.Serial, r.Mac,   r.Outcome, r.Verification,         r.Detail, r.Reuse ? "yes" : "no"};
-}
-
-int ToInt(const std::string& text) {
-    int value = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9' || value > 100000000) {
-            return 0;
-        }
-        value = value * 10 + (c - '0');
+// A journal line cut short inside its last field must not pass for a record: that field is
+// a whole MAC or empty.
+bool WholeLastField(const std::string& mac) {
+    if (mac.empty()) {
+        return true;
     }
-    return value;
+    if (mac.size() != 17) {
+        return false;
+    }
+    for (std::size_t i = 2; i < 17; i += 3) {
+        if (mac[i] != ':') {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -159,9 +160,22 @@ std::string BenchName(const std::string& configPath) {
     return configured.empty() ? HostName() : configured;
 }
 
+std::string OperatorName(const std::string& configPath) {
+    const std::string configured = ConfigValue(configPath, kOperatorKey);
+    if (!configured.empty()) {
+        return configured;
+    }
+    for (const char* name : {"USER", "LOGNAME", "USERNAME"}) {
+        if (const char* login = std::getenv(name); login != nullptr && *login != '\0') {
+            return login;
+        }
+    }
+    return {};
+}
+
 std::string FormatRecordCsvLine(const LedgerRecord& record) {
     std::string line;
-    for (const std::string& cell : Cells(record)) {
+    for (const std::string& cell : RecordValues(record)) {
         line += CsvQuote(cell) + ',';
     }
     line.back() = '\n';
@@ -179,31 +193,33 @@ std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records) {
 std::string FormatRecordsJson(const std::vector<LedgerRecord>& records) {
     std::string out = "[";
     for (std::size_t i = 0; i < records.size(); ++i) {
-        const LedgerRecord& r = records[i];
-        out += i == 0 ? "\n" : ",\n";
-        out += "  {\"time\": " + JsonStringLiteral(r.Time) +
-               ", \"bench\": " + JsonStringLiteral(r.Bench) +
-               ", \"address\": " + JsonStringLiteral(r.Address) +
-               ", \"port\": " + std::to_string(r.Port) +
-               ", \"model\": " + JsonStringLiteral(r.Model) +
-               ", \"recipe\": " + std::to_string(r.Recipe) +
-               ", \"serial\": " + JsonStringLiteral(r.Serial) +
-               ", \"mac\": " + JsonStringLiteral(r.Mac) +
-               ", \"outcome\": " + JsonStringLiteral(r.Outcome) +
-               ", \"verification\": " + JsonStringLiteral(r.Verification) +
-               ", \"detail\": " + JsonStringLiteral(r.Detail) +
-               ", \"reuse\": " + (r.Reuse ? "true" : "false") + "}";
+        out += i == 0 ? "\n  {" : ",\n  {";
+        const std::vector<std::string> values = RecordValues(records[i]);
+        for (std::size_t f = 0; f < values.size(); ++f) {
+            out += std::string(f == 0 ? "" : ", ") + "\"" + kRecordFieldNames[f] + "\": ";
+            switch (RecordFieldKind(f)) {
+                case FieldKind::Number:
+                    out += values[f];
+                    break;
+                case FieldKind::Flag:
+                    out += records[i].Reuse ? "true" : "false";
+                    break;
+                case FieldKind::Text:
+                    out += JsonStringLiteral(values[f]);
+                    break;
+            }
+        }
+        out += "}";
     }
     return out + (records.empty() ? "]\n" : "\n]\n");
 }
 
 std::string FormatRecordsTable(const std::vector<LedgerRecord>& records) {
     std::vector<std::vector<std::string>> lines;
-    lines.push_back({"time", "bench", "address", "port", "model", "recipe", "serial", "mac",
-                     "outcome", "verification", "detail", "reuse"});
+    lines.emplace_back(kRecordFieldNames.begin(), kRecordFieldNames.end());
     for (const LedgerRecord& record : records) {
         lines.emplace_back();
-        for (const std::string& cell : Cells(record)) {
+        for (const std::string& cell : RecordValues(record)) {
             lines.back().push_back(EscapeForTerminal(cell));
         }
     }
@@ -252,23 +268,12 @@ std::vector<std::vector<std::string>> ParseCsvRows(const std::string& text) {
 
 std::optional<LedgerRecord> RecordFromRow(const std::vector<std::string>& row) {
     // The last field is checked too: a line cut short within it must not pass for a record.
-    if (row.size() != kRecordFields || row[0] == "time" || (row[11] != "yes" && row[11] != "no")) {
+    const bool first = row.size() == kFirstVersionFields;
+    if ((!first && row.size() != kRecordFieldNames.size()) || row[0] == "time" ||
+        (row[11] != "yes" && row[11] != "no") || (!first && !WholeLastField(row.back()))) {
         return std::nullopt;
     }
-    LedgerRecord r;
-    r.Time = row[0];
-    r.Bench = row[1];
-    r.Address = row[2];
-    r.Port = ToInt(row[3]);
-    r.Model = row[4];
-    r.Recipe = ToInt(row[5]);
-    r.Serial = row[6];
-    r.Mac = row[7];
-    r.Outcome = row[8];
-    r.Verification = row[9];
-    r.Detail = row[10];
-    r.Reuse = row[11] == "yes";
-    return r;
+    return RecordFromValues(row);
 }
 
 std::vector<LedgerRecord> ParseRecordsCsv(const std::string& text) {

@@ -43,9 +43,14 @@ std::string ResolveLocation(const std::string& fromCommandLine, const std::strin
 // config.ini's BenchName, else this computer's host name.
 std::string BenchName(const std::string& configPath);
 
+inline constexpr const char* kOperatorKey = "Operator";
+// config.ini's Operator, else the login name: who a record and a pool event are by.
+std::string OperatorName(const std::string& configPath);
+
 // The records' columns, in the order of the CSV header and the JSON keys.
 inline constexpr const char* kRecordCsvHeader =
-    "time,bench,address,port,model,recipe,serial,mac,outcome,verification,detail,reuse";
+    "time,bench,address,port,model,recipe,serial,mac,outcome,verification,detail,reuse,"
+    "operator,previous_serial,previous_mac";
 
 // UTF-8 byte-order mark, the header, one line per record, "\n" line ends.
 std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records);

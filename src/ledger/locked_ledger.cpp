@@ -58,3 +58,49 @@ std::vector<SerialMark> LockedLedger::Marks(const std::vector<std::string>& seri
 }
 
 }  // namespace quenlor::ledger
+
+namespace quenlor::ledger {
+
+std::optional<std::string> LockedLedger::ReserveHeld(const std::string& address, int port) {
+    const std::lock_guard lock(mutex_);
+    return inner_.ReserveHeld(address, port);
+}
+
+SerialClaim LockedLedger::ClaimSerial(const std::string& serial, const BoxRef& box) {
+    const std::lock_guard lock(mutex_);
+    return inner_.ClaimSerial(serial, box);
+}
+
+bool LockedLedger::MarkSent(const std::string& serial, const BoxRef& box) {
+    const std::lock_guard lock(mutex_);
+    return inner_.MarkSent(serial, box);
+}
+
+std::vector<PoolEntry> LockedLedger::Held() {
+    const std::lock_guard lock(mutex_);
+    return inner_.Held();
+}
+
+bool LockedLedger::ReleaseHeld(const std::string& serial, const std::string& reason) {
+    const std::lock_guard lock(mutex_);
+    return inner_.ReleaseHeld(serial, reason);
+}
+
+bool LockedLedger::Retire(const std::string& serial, const std::string& reason) {
+    const std::lock_guard lock(mutex_);
+    return inner_.Retire(serial, reason);
+}
+
+std::vector<std::optional<PoolState>> LockedLedger::PoolStates(
+    const std::vector<std::string>& serials) {
+    const std::lock_guard lock(mutex_);
+    return inner_.PoolStates(serials);
+}
+
+void LockedLedger::SetParty(const std::string& bench, const std::string& operatorName) {
+    const std::lock_guard lock(mutex_);
+    inner_.SetParty(bench, operatorName);
+    Ledger::SetParty(bench, operatorName);
+}
+
+}  // namespace quenlor::ledger

@@ -16,11 +16,20 @@ class LockedLedger final : public Ledger {
     void AddRecords(const std::vector<RecordChange>& records) override;
     PoolImport ImportSerials(const std::vector<std::string>& serials) override;
     std::vector<std::string> ReserveSeveral(int count) override;
+    std::optional<std::string> ReserveHeld(const std::string& address, int port) override;
+    SerialClaim ClaimSerial(const std::string& serial, const BoxRef& box) override;
+    bool MarkSent(const std::string& serial, const BoxRef& box) override;
     void MarkBurnt(const std::string& serial) override;
     void Release(const std::string& serial) override;
     int ExpireReservations() override;
     PoolCounts Counts() override;
+    std::vector<PoolEntry> Held() override;
+    bool ReleaseHeld(const std::string& serial, const std::string& reason) override;
+    bool Retire(const std::string& serial, const std::string& reason) override;
+    std::vector<std::optional<PoolState>> PoolStates(
+        const std::vector<std::string>& serials) override;
     bool HasPool() const override;
+    void SetParty(const std::string& bench, const std::string& operatorName) override;
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override;
     std::vector<LedgerRecord> RecordsSince(const std::string& since) override;
     std::vector<SerialMark> Marks(const std::vector<std::string>& serials) override;

@@ -30,6 +30,15 @@ class GuardedLedger final : public Ledger {
     std::vector<std::string> ReserveSeveral(int count) override {
         return Guard([&] { return inner_->ReserveSeveral(count); });
     }
+    std::optional<std::string> ReserveHeld(const std::string& a, int port) override {
+        return Guard([&] { return inner_->ReserveHeld(a, port); });
+    }
+    SerialClaim ClaimSerial(const std::string& s, const BoxRef& box) override {
+        return Guard([&] { return inner_->ClaimSerial(s, box); });
+    }
+    bool MarkSent(const std::string& s, const BoxRef& box) override {
+        return Guard([&] { return inner_->MarkSent(s, box); });
+    }
     void MarkBurnt(const std::string& s) override {
         Guard([&] { inner_->MarkBurnt(s); });
     }
@@ -42,7 +51,23 @@ class GuardedLedger final : public Ledger {
     PoolCounts Counts() override {
         return Guard([&] { return inner_->Counts(); });
     }
+    std::vector<PoolEntry> Held() override {
+        return Guard([&] { return inner_->Held(); });
+    }
+    bool ReleaseHeld(const std::string& s, const std::string& reason) override {
+        return Guard([&] { return inner_->ReleaseHeld(s, reason); });
+    }
+    bool Retire(const std::string& s, const std::string& reason) override {
+        return Guard([&] { return inner_->Retire(s, reason); });
+    }
+    std::vector<std::optional<PoolState>> PoolStates(const std::vector<std::string>& s) override {
+        return Guard([&] { return inner_->PoolStates(s); });
+    }
     bool HasPool() const override { return inner_->HasPool(); }
+    void SetParty(const std::string& bench, const std::string& operatorName) override {
+        inner_->SetParty(bench, operatorName);
+        Ledger::SetParty(bench, operatorName);
+    }
     std::optional<LedgerRecord> FindSucceeded(const std::string& s) override {
         return Guard([&] { return inner_->FindSucceeded(s); });
     }

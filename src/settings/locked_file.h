@@ -27,6 +27,9 @@ class LockedFile {
     bool ReadAll(std::string& bytes);
     // Writes at the end of the file and flushes it to the disk before returning (Exclusive only).
     bool Append(const std::string& bytes);
+    // Empties the file, keeping it (and so the lock others wait on); on the disk when this
+    // returns (Exclusive only).
+    bool Truncate();
 
   private:
     bool Fail(const std::string& what);

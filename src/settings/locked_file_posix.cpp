@@ -67,6 +67,14 @@ bool LockedFile::ReadAll(std::string& bytes) {
     }
 }
 
+bool LockedFile::Truncate() {
+    const int fd = static_cast<int>(handle_);
+    if (::ftruncate(fd, 0) != 0) {
+        return Fail("cannot empty");
+    }
+    return ::fsync(fd) == 0 || Fail("cannot flush");
+}
+
 bool LockedFile::Append(const std::string& bytes) {
     const int fd = static_cast<int>(handle_);
     if (!detail::WriteAll(handle_, bytes)) {

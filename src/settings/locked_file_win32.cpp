@@ -15,9 +15,10 @@ HANDLE AsHandle(std::intptr_t handle) {
 LockedFile::LockedFile(const std::string& path, Mode mode) : path_(path) {
     const bool exclusive = mode == Mode::Exclusive;
     // FILE_APPEND_DATA without FILE_WRITE_DATA: every write lands at the end of the file.
-    const HANDLE file = CreateFileA(path.c_str(), GENERIC_READ | (exclusive ? FILE_APPEND_DATA : 0),
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE file = CreateFileA(
+        path.c_str(), GENERIC_READ | (exclusive ? FILE_APPEND_DATA | FILE_WRITE_DATA : 0),
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+        FILE_ATTRIBUTE_NORMAL, nullptr);
     if (file == INVALID_HANDLE_VALUE) {
         Fail("cannot open");
         return;
@@ -69,8 +70,20 @@ bool LockedFile::ReadAll(std::string& bytes) {
     }
 }
 
+bool LockedFile::Truncate() {
+    LARGE_INTEGER start{};
+    if (!SetFilePointerEx(AsHandle(handle_), start, nullptr, FILE_BEGIN) ||
+        !SetEndOfFile(AsHandle(handle_))) {
+        return Fail("cannot empty");
+    }
+    return FlushFileBuffers(AsHandle(handle_)) || Fail("cannot flush");
+}
+
 bool LockedFile::Append(const std::string& bytes) {
-    if (!detail::WriteAll(handle_, bytes)) {
+    // Write access (for Truncate) lets writes land at the file pointer: move it to the end.
+    LARGE_INTEGER none{};
+    if (!SetFilePointerEx(AsHandle(handle_), none, nullptr, FILE_END) ||
+        !detail::WriteAll(handle_, bytes)) {
         return Fail("cannot write");
     }
     return FlushFileBuffers(AsHandle(handle_)) || Fail("cannot flush");

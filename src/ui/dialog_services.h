@@ -82,9 +82,15 @@ class LedgerService {
     virtual std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) = 0;
     // The latest record of the serial, whatever its outcome; nothing when none names it.
     virtual std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) = 0;
-    // The burn attempt's record (a success also marks its serial burnt). False when nothing
-    // was recorded.
+    // Takes the request's serial in the pool for its box (a typed or picked serial goes through
+    // the pool too) and sets the hook that marks it sent before its first line. Empty to go on;
+    // otherwise why this serial must not be burnt here ("串号正在使用: ...").
+    virtual std::string Claim(WriteRequest& request) = 0;
+    // The burn attempt's record and what it does to the serial (burnt, free again, held for
+    // the box). False when the ledger did not take it (it is then kept in the spool).
     virtual bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) = 0;
+    // Where records the ledger refuses wait for its next open; empty: nowhere.
+    virtual std::string SpoolPath() = 0;
     // The ledger itself for the bench-wide burn, its calls serialised with this service's own
     // and valid while this service lives; null when it could not be opened or keeps no pool.
     virtual std::shared_ptr<ledger::Ledger> PoolLedger() = 0;

@@ -110,10 +110,11 @@ void CQuenlorDlg::OnBatchBurn() {
     const auto workers = workers_;
     const auto runner = services_.Runner;
     const auto probes = services_.Probes;
+    const std::string spool = services_.Ledger->SpoolPath();
     const auto ledgerService = services_.Ledger;
     const auto stop = batchStop_;
     workers->StartThread(
-        [workers, runner, probes, ledgerService, pool, stop, boxes, numbers, options] {
+        [workers, runner, probes, ledgerService, pool, stop, boxes, numbers, options, spool] {
             batch::BatchEvents events;
             events.OnStarted = [workers, &numbers](std::size_t index, const batch::BoxResult&) {
                 workers->Post([number = numbers[index]](CQuenlorDlg& dlg) {
@@ -132,8 +133,8 @@ void CQuenlorDlg::OnBatchBurn() {
                     dlg.ShowBatchCounters();
                 });
             };
-            const batch::BatchReport report =
-                batch::RunBatch(boxes, options, {*runner, *probes, *pool, {}, stop.get()}, events);
+            const batch::BatchReport report = batch::RunBatch(
+                boxes, options, {*runner, *probes, *pool, {}, stop.get(), spool}, events);
             const std::optional<long long> left = FreeSerials(*pool);
             workers->Post([numbers, report, left](CQuenlorDlg& dlg) {
                 dlg.FinishBatch(numbers, report, left);

@@ -75,7 +75,17 @@ void CQuenlorDlg::OnWriteSerial() {
     const auto settings = services_.Settings;
     const auto burns = services_.Burns;
     const auto ledger = LedgerOpen() ? services_.Ledger : nullptr;
-    workers->StartThread([workers, settings, burns, ledger, request, reuse] {
+    workers->StartThread([workers, settings, burns, ledger, request, reuse]() mutable {
+        // A serial another bench is burning, or that may sit on another box, is not burnt here.
+        if (ledger) {
+            if (std::string refused = ledger->Claim(request); !refused.empty()) {
+                WriteResult result;
+                result.Message = kMsgBurnFailed;
+                result.Detail = std::move(refused);
+                workers->Post([result](CQuenlorDlg& dlg) { dlg.FinishWrite(result, {}, true); });
+                return;
+            }
+        }
         auto writeSetting = [settings](const std::string& key, const std::string& value) {
             settings->Write(key, value);
         };

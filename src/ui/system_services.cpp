@@ -7,11 +7,16 @@
 #include <mutex>
 #include <utility>
 
+#include "burn/model_table.h"
+#include "burn/recipes.h"
+#include "burn/serial_rules.h"
 #include "burn/write_command.h"
 #include "discovery/scanner.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
 #include "ledger/locked_ledger.h"
+#include "ledger/record_path.h"
+#include "ledger/record_spool.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "link/run_command.h"
@@ -105,8 +110,12 @@ class SystemLedgerService final : public LedgerService {
   public:
     explicit SystemLedgerService(const std::string& configPath)
         : bench_(ledger::BenchName(configPath)) {
+        const std::string location = ledger::ResolveLocation("", configPath);
+        spool_ = ledger::SpoolPath(location, configPath);
         try {
-            ledger_ = ledger::OpenLedger(ledger::ResolveLocation("", configPath));
+            ledger_ = ledger::OpenLedger(location);
+            ledger_->SetParty(bench_, ledger::OperatorName(configPath));
+            ledger::ReplaySpool(*ledger_, spool_);
         } catch (const ledger::LedgerError& e) {
             error_ = e.what();
         }
@@ -147,15 +156,46 @@ class SystemLedgerService final : public LedgerService {
         });
         return found;
     }
-    bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
-        return Call([&] {
-            ledger_->AddRecord(ledger::MakeBurnRecord(request, result, bench_,
-                                                      std::chrono::system_clock::now(), reuse),
-                               result.Outcome == WriteOutcome::Succeeded
-                                   ? ledger::PoolChange::MarkBurnt
-                                   : ledger::PoolChange::None);
-        });
+    std::string Claim(WriteRequest& request) override {
+        const std::lock_guard lock(mutex_);
+        if (!ledger_ || request.SerialText.size() != kSerialLength ||
+            !IsHexSerial(request.SerialText)) {
+            return {};
+        }
+        const ledger::BoxRef box{request.Address, RecipePort(RecipeForModel(request.ModelIndex)),
+                                 ModelNameOf(request.ModelIndex)};
+        try {
+            const ledger::SerialClaim claim = ledger_->ClaimSerial(request.SerialText, box);
+            if (claim.Outcome == ledger::SerialClaim::Result::InUse) {
+                return ledger::InUseText(claim.Holder);
+            }
+            if (claim.Outcome == ledger::SerialClaim::Result::Retired) {
+                return "串号已作废";
+            }
+        } catch (const ledger::LedgerError& e) {
+            return std::string("串号池不可用, 未烧写: ") + e.what();
+        }
+        request.BeforeCarrying = ledger::MarkSentHook(*ledger_, &mutex_, request.SerialText, box);
+        return {};
     }
+    bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
+        std::optional<ledger::RecordChange> change;
+        {
+            const std::lock_guard lock(mutex_);
+            if (ledger_) {
+                change = ledger::BurnRecordChange(request, result, *ledger_,
+                                                  std::chrono::system_clock::now(), reuse);
+            }
+        }
+        if (!change) {
+            ledger::LedgerRecord record = ledger::MakeBurnRecord(
+                request, result, bench_, std::chrono::system_clock::now(), reuse);
+            change = ledger::RecordChange{record, ledger::ChangeFor(result)};
+        }
+        const std::lock_guard lock(mutex_);
+        return ledger::RecordOrSpool(ledger_.get(), {*change}, spool_).Recorded;
+    }
+    std::string SpoolPath() override { return spool_; }
     std::shared_ptr<ledger::Ledger> PoolLedger() override {
         const std::lock_guard lock(mutex_);
         if (!ledger_ || !ledger_->HasPool()) {
@@ -180,8 +220,15 @@ class SystemLedgerService final : public LedgerService {
         }
     }
 
+    static std::string ModelNameOf(int index) {
+        return index >= 0 && index < kModelCount
+                   ? std::string(ModelTable[static_cast<std::size_t>(index)].Name)
+                   : std::string{};
+    }
+
     std::mutex mutex_;
     std::string bench_;
+    std::string spool_;
     std::string error_;
     std::unique_ptr<ledger::Ledger> ledger_;
 };

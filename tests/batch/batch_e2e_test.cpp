@@ -139,11 +139,14 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
     const ledger::PoolCounts counts = ledger->Counts();
     EXPECT_EQ(counts.Burnt, 11);
     EXPECT_EQ(counts.Reserved, 0);
-    EXPECT_EQ(counts.Free, 9);
+    EXPECT_EQ(counts.Held, 1);
+    EXPECT_EQ(counts.Free, 8);
     EXPECT_EQ(ledger->Marks({droppedSerial}),
               std::vector<ledger::SerialMark>{ledger::SerialMark::Failed});
-    // The dropped box's serial is free again: the pool hands it out before the untouched ones.
-    EXPECT_EQ(ledger->ReserveNext(), droppedSerial);
+    // The dropped box's first line went out: it may hold the serial, which is held for it and
+    // handed to no other box.
+    EXPECT_NE(ledger->ReserveNext(), droppedSerial);
+    EXPECT_EQ(ledger->ReserveHeld(At(12), 5555), droppedSerial);
 }
 
 // Ctrl-C at a terminal reaches the whole foreground group: the batch's own process and every

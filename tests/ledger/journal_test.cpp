@@ -81,7 +81,7 @@ TEST(JournalPoolReplay, FollowsTheRowsInFileOrder) {
                       {PoolEventKind::Reserved, kA, "b", t},
                       {PoolEventKind::Reserved, kA, "b", t + 1s},  // taken already: no change
                       {PoolEventKind::Released, kB, "", t}});      // free already: no change
-    EXPECT_EQ(pool.StateOf(kA), JournalPool::State::Reserved);
+    EXPECT_EQ(pool.StateOf(kA), PoolState::Reserved);
     EXPECT_EQ(pool.FirstFree(), kB);
     EXPECT_FALSE(pool.StateOf("FEDCBA9876543210FEDCBA9876543210"));
     EXPECT_TRUE(pool.Expired(t + kReservationLifetime - 1s).empty());

@@ -287,6 +287,99 @@ TEST_P(LedgerStore, ProcessKilledMidBurnLeavesLedgerReadableAndItsSerialReturns)
     EXPECT_EQ(back.count(serial), 1u) << "the dead process's serial is back in line";
 }
 
+// A serial that went to a box never comes back by itself: not when its burn fails, not when
+// its reservation ages, not when its process dies. It is held for that box, whose retry gets it
+// again, until the operator releases or retires it.
+TEST_P(LedgerStore, SentSerialIsHeldForItsBoxNeverFreedByItself) {
+    TimePoint now = std::chrono::system_clock::now();
+    auto ledger = Open([&now] { return now; });
+    ledger->SetParty("台架 A", "张三");
+    ledger->ImportSerials({kA, kB, kC});
+    const BoxRef box{"127.0.0.5", 5555, "EC6108V9"};
+    ASSERT_EQ(ledger->ReserveNext(), kA);
+    ASSERT_EQ(ledger->ReserveNext(), kB);
+    ASSERT_TRUE(ledger->MarkSent(kA, box));
+    ASSERT_TRUE(ledger->MarkSent(kB, {"127.0.0.6", 5555, "EC6108V9"}));
+    ledger->AddRecord(Record(kA, kOutcomeFailed, "2026-12-01T09:00:00Z"), PoolChange::Hold);
+    // kB's process dies mid-burn: no record at all.
+
+    now += kReservationLifetime + 1min;
+    EXPECT_EQ(ledger->ExpireReservations(), 0);
+    EXPECT_EQ(ledger->ReserveSeveral(3), std::vector<std::string>{kC});
+    EXPECT_EQ(ledger->Counts().Held, 2);
+    const std::vector<PoolEntry> held = ledger->Held();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].Serial, kA);
+    EXPECT_EQ(held[0].Box.Address, "127.0.0.5");
+    EXPECT_EQ(held[0].Bench, "台架 A");
+
+    // Another box gets nothing held; the box itself gets its serial back, once.
+    EXPECT_EQ(ledger->ReserveHeld("127.0.0.7", 5555), std::nullopt);
+    EXPECT_EQ(ledger->ReserveHeld("127.0.0.5", 5555), kA);
+    EXPECT_EQ(ledger->ReserveHeld("127.0.0.5", 5555), std::nullopt);
+    // A retry that sent nothing leaves it held, not free, and the next retry finds it.
+    ledger->AddRecord(Record(kA, kOutcomeFailed, "2026-12-01T09:30:00Z"), PoolChange::Release);
+    EXPECT_EQ(ledger->PoolStates({kA}), (std::vector<std::optional<PoolState>>{PoolState::Held}));
+    EXPECT_EQ(ledger->ReserveHeld("127.0.0.5", 5555), kA);
+    EXPECT_TRUE(ledger->MarkSent(kA, box));
+    // The dead burn's box finds its serial again.
+    EXPECT_EQ(ledger->ReserveHeld("127.0.0.6", 5555), kB);
+
+    EXPECT_FALSE(ledger->ReleaseHeld(kC, "not held"));
+    EXPECT_TRUE(ledger->ReleaseHeld(kA, "box checked: empty"));
+    EXPECT_TRUE(ledger->Retire(kB, "box lost"));
+    EXPECT_EQ(
+        ledger->PoolStates({kA, kB, Serial(9)}),
+        (std::vector<std::optional<PoolState>>{PoolState::Free, PoolState::Retired, std::nullopt}));
+}
+
+TEST_P(LedgerStore, AReservationThatAgedOrWentToAnotherBenchIsNotSent) {
+    TimePoint now = std::chrono::system_clock::now();
+    auto mine = Open([&now] { return now; });
+    auto theirs = Open([&now] { return now; });
+    theirs->SetParty("B", "李四");
+    mine->ImportSerials({kA, kB});
+    const BoxRef box{"127.0.0.5", 5555, "EC6108V9"};
+    ASSERT_EQ(mine->ReserveNext(), kA);
+    now += kReservationLifetime + 1s;
+    EXPECT_FALSE(mine->MarkSent(kA, box)) << "aged: another bench may take it any moment";
+    ASSERT_EQ(theirs->ReserveNext(), kA);
+    EXPECT_FALSE(mine->MarkSent(kA, box));
+    EXPECT_TRUE(theirs->MarkSent(kA, {"127.0.0.9", 5555, "EC6108V9"}));
+    // A serial not in the pool is the operator's own: nothing to mark.
+    EXPECT_TRUE(mine->MarkSent(kC, box));
+}
+
+TEST_P(LedgerStore, ATypedSerialGoesThroughThePool) {
+    auto mine = Open();
+    auto theirs = Open();
+    theirs->SetParty("B", "李四");
+    mine->ImportSerials({kA, kB, kC});
+    const BoxRef box{"127.0.0.5", 5555, "EC6108V9"};
+    ASSERT_EQ(theirs->ReserveNext(), kA);
+    const SerialClaim inUse = mine->ClaimSerial(kA, box);
+    EXPECT_EQ(inUse.Outcome, SerialClaim::Result::InUse);
+    EXPECT_EQ(inUse.Holder.Bench, "B");
+    EXPECT_EQ(mine->ClaimSerial(kB, box).Outcome, SerialClaim::Result::Claimed);
+    EXPECT_EQ(theirs->ReserveNext(), kC) << "a claimed serial is taken";
+    EXPECT_EQ(mine->ClaimSerial(Serial(5), box).Outcome, SerialClaim::Result::NotInPool);
+    ASSERT_TRUE(mine->MarkSent(kB, box));
+    mine->AddRecord(Record(kB, kOutcomeFailed, "2026-12-01T09:00:00Z"), PoolChange::Hold);
+    EXPECT_EQ(theirs->ClaimSerial(kB, {"127.0.0.6", 5555, ""}).Outcome, SerialClaim::Result::InUse);
+    EXPECT_EQ(theirs->ClaimSerial(kB, box).Outcome, SerialClaim::Result::Claimed)
+        << "held for this very box: the retry takes it";
+}
+
+TEST_P(LedgerStore, ASerialWhoseMacIsTakenIsRefusedAtImport) {
+    auto ledger = Open();
+    const std::string sameMac = "FFFFFFFFFFFFFFFFFFFF" + std::string(kA).substr(20);
+    const PoolImport counts = ledger->ImportSerials({kA, sameMac, kB});
+    EXPECT_EQ(counts.Added, 2);
+    EXPECT_EQ(counts.MacClash, 1);
+    EXPECT_EQ(ledger->ImportSerials({"EEEEEEEEEEEEEEEEEEEE" + std::string(kB).substr(20)}).MacClash,
+              1);
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LedgerStore, ::testing::Values("sqlite", "postgres", "journal"),
                          [](const auto& backend) { return backend.param; });
 

@@ -180,6 +180,7 @@ class FakeLedger final : public LedgerService {
     std::vector<ledger::LedgerRecord> Records;
     std::vector<std::string> Pool;
     bool FailRecords = false;
+    std::string ClaimRefusal;  // answered by Claim: the serial is in use elsewhere
     // The batch's ledger (safe to call from several threads); none: the ledger keeps no pool.
     std::shared_ptr<ledger::Ledger> PoolStore;
 
@@ -255,6 +256,11 @@ class FakeLedger final : public LedgerService {
         Records.push_back(r);
         return true;
     }
+    std::string Claim(WriteRequest&) override {
+        const std::lock_guard lock(mutex_);
+        return ClaimRefusal;
+    }
+    std::string SpoolPath() override { return {}; }
     std::shared_ptr<ledger::Ledger> PoolLedger() override { return PoolStore; }
     std::string Bench() override { return "bench"; }
 

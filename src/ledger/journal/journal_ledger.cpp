@@ -5,6 +5,8 @@
 #include "ledger/host_name.h"
 #include "ledger/journal/journal_pool.h"
 #include "ledger/ledger_text.h"
+#include "ledger/record_fields.h"
+#include "ledger/store_clock.h"
 #include "settings/locked_file.h"
 
 namespace quenlor::ledger {
@@ -46,7 +48,8 @@ class Journal {
 class JournalLedger final : public Ledger {
   public:
     JournalLedger(std::string path, Clock clock)
-        : path_(std::move(path)), clock_(std::move(clock)), bench_(HostName()) {
+        : path_(std::move(path)), clock_(std::move(clock)), claim_(NewClaimToken()) {
+        bench_ = HostName();
         // Opening creates the file with its header, so a folder that cannot hold it is found
         // now rather than at the first burn.
         Journal journal(path_, LockedFile::Mode::Exclusive);
@@ -60,6 +63,7 @@ class JournalLedger final : public Ledger {
         std::string lines;
         std::string poolLines;
         std::optional<JournalPool> pool;
+        const auto now = Now();
         for (const RecordChange& each : records) {
             lines += FormatRecordCsvLine(each.Record);
             if (each.Change == PoolChange::None) {
@@ -68,9 +72,28 @@ class JournalLedger final : public Ledger {
             if (!pool) {
                 pool.emplace(ParsePoolEvents(journal.Bytes()));
             }
-            const PoolEvent event{each.Change == PoolChange::MarkBurnt ? PoolEventKind::Burnt
-                                                                       : PoolEventKind::Released,
-                                  PoolKey(each.Record.Serial), "", Now()};
+            const std::string serial = PoolKey(each.Record.Serial);
+            PoolEvent event = Event(PoolEventKind::Burnt, serial, now);
+            event.Box = BoxRef{each.Record.Address, each.Record.Port, each.Record.Model};
+            event.Reason = each.Record.Detail;
+            switch (each.Change) {
+                case PoolChange::MarkBurnt:
+                case PoolChange::None:
+                    break;
+                case PoolChange::Release:
+                    if (pool->ClaimOf(serial) != claim_) {
+                        continue;  // another bench's now
+                    }
+                    event.Kind = pool->StateOf(serial) == PoolState::Held ? PoolEventKind::Unclaimed
+                                                                          : PoolEventKind::Released;
+                    break;
+                case PoolChange::Hold:
+                    event.Kind = PoolEventKind::Held;
+                    break;
+                case PoolChange::FreeSent:
+                    event.Kind = PoolEventKind::Freed;
+                    break;
+            }
             if (pool->Apply(event)) {
                 poolLines += FormatPoolEventLine(event);
             }
@@ -83,13 +106,18 @@ class JournalLedger final : public Ledger {
         JournalPool pool(ParsePoolEvents(journal.Bytes()));
         PoolImport counts;
         std::string lines;
+        const auto now = Now();
         for (const std::string& serial : serials) {
-            const PoolEvent event{PoolEventKind::Imported, PoolKey(serial), "", Now()};
-            if (pool.Apply(event)) {
-                ++counts.Added;
-                lines += FormatPoolEventLine(event);
-            } else {
+            const std::string key = PoolKey(serial);
+            if (pool.StateOf(key)) {
                 ++counts.Already;
+            } else if (pool.HasMac(MacKey(key))) {
+                ++counts.MacClash;
+            } else {
+                const PoolEvent event{PoolEventKind::Imported, key, "", now};
+                pool.Apply(event);
+                lines += FormatPoolEventLine(event);
+                ++counts.Added;
             }
         }
         journal.Append(lines);
@@ -109,7 +137,7 @@ class JournalLedger final : public Ledger {
             if (!serial) {
                 break;
             }
-            const PoolEvent taken{PoolEventKind::Reserved, *serial, bench_, now};
+            const PoolEvent taken = Event(PoolEventKind::Reserved, *serial, now);
             pool.Apply(taken);
             lines += FormatPoolEventLine(taken);
             serials.push_back(*serial);
@@ -118,8 +146,108 @@ class JournalLedger final : public Ledger {
         return serials;
     }
 
-    void MarkBurnt(const std::string& serial) override { Change(PoolEventKind::Burnt, serial); }
-    void Release(const std::string& serial) override { Change(PoolEventKind::Released, serial); }
+    std::optional<std::string> ReserveHeld(const std::string& address, int port) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        const auto now = Now();
+        for (const PoolEntry& entry : pool.Held()) {
+            if (entry.Box.Address != address || entry.Box.Port != port) {
+                continue;
+            }
+            const bool stale = pool.ClaimedAt(entry.Serial) <= now - kReservationLifetime;
+            std::string lines;
+            if (entry.State == PoolState::Sent) {
+                // A sent serial whose burn went quiet for a lifetime died with its process.
+                if (!stale) {
+                    continue;
+                }
+                PoolEvent held = Event(PoolEventKind::Held, entry.Serial, now);
+                held.Box = entry.Box;
+                held.Reason = "烧写中断";
+                pool.Apply(held);
+                lines += FormatPoolEventLine(held);
+            } else if (!pool.ClaimOf(entry.Serial).empty() && !stale) {
+                continue;
+            }
+            const PoolEvent claimed = Event(PoolEventKind::Claimed, entry.Serial, now);
+            pool.Apply(claimed);
+            journal.Append(lines + FormatPoolEventLine(claimed));
+            return entry.Serial;
+        }
+        return std::nullopt;
+    }
+
+    SerialClaim ClaimSerial(const std::string& serial, const BoxRef& box) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        const auto now = Now();
+        std::string lines = ExpireIn(pool, now, nullptr);
+        const std::string key = PoolKey(serial);
+        SerialClaim claim;
+        const std::optional<PoolEntry> entry = pool.EntryOf(key);
+        if (entry) {
+            claim.Holder = *entry;
+            const bool mine = entry->Box.Address == box.Address && entry->Box.Port == box.Port;
+            const bool unclaimed =
+                pool.ClaimOf(key).empty() || pool.ClaimedAt(key) <= now - kReservationLifetime;
+            switch (entry->State) {
+                case PoolState::Free:
+                case PoolState::Held: {
+                    if (entry->State == PoolState::Held && !(mine && unclaimed)) {
+                        claim.Outcome = SerialClaim::Result::InUse;
+                        break;
+                    }
+                    const PoolEvent taken =
+                        Event(entry->State == PoolState::Free ? PoolEventKind::Reserved
+                                                              : PoolEventKind::Claimed,
+                              key, now);
+                    pool.Apply(taken);
+                    lines += FormatPoolEventLine(taken);
+                    claim.Outcome = SerialClaim::Result::Claimed;
+                    break;
+                }
+                case PoolState::Reserved:
+                case PoolState::Sent:
+                    claim.Outcome = SerialClaim::Result::InUse;
+                    break;
+                case PoolState::Burnt:
+                    claim.Outcome = SerialClaim::Result::Burnt;
+                    break;
+                case PoolState::Retired:
+                    claim.Outcome = SerialClaim::Result::Retired;
+                    break;
+            }
+        }
+        journal.Append(lines);
+        return claim;
+    }
+
+    bool MarkSent(const std::string& serial, const BoxRef& box) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        const std::string key = PoolKey(serial);
+        if (!pool.StateOf(key)) {
+            return true;
+        }
+        const auto now = Now();
+        // Still this ledger's, and not aged past the lifetime: one that aged may have been
+        // taken by another bench already, or will be at its next take.
+        if (pool.ClaimOf(key) != claim_ || pool.ClaimedAt(key) <= now - kReservationLifetime) {
+            return false;
+        }
+        PoolEvent sent = Event(PoolEventKind::Sent, key, now);
+        sent.Box = box;
+        if (!pool.Apply(sent)) {
+            return false;
+        }
+        journal.Append(FormatPoolEventLine(sent));
+        return true;
+    }
+
+    void MarkBurnt(const std::string& serial) override {
+        AddPoolChange(serial, PoolChange::MarkBurnt);
+    }
+    void Release(const std::string& serial) override { AddPoolChange(serial, PoolChange::Release); }
 
     int ExpireReservations() override {
         Journal journal(path_, LockedFile::Mode::Exclusive);
@@ -132,6 +260,18 @@ class JournalLedger final : public Ledger {
     PoolCounts Counts() override {
         Journal journal(path_, LockedFile::Mode::Shared);
         return JournalPool(ParsePoolEvents(journal.Bytes())).Counts();
+    }
+
+    std::vector<PoolEntry> Held() override {
+        Journal journal(path_, LockedFile::Mode::Shared);
+        return JournalPool(ParsePoolEvents(journal.Bytes())).Held();
+    }
+
+    bool ReleaseHeld(const std::string& serial, const std::string& reason) override {
+        return OperatorsWord(serial, PoolEventKind::Freed, reason);
+    }
+    bool Retire(const std::string& serial, const std::string& reason) override {
+        return OperatorsWord(serial, PoolEventKind::Retired, reason);
     }
 
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override {
@@ -175,19 +315,64 @@ class JournalLedger final : public Ledger {
         return marks;
     }
 
-  private:
-    std::chrono::sys_seconds Now() const {
-        return std::chrono::floor<std::chrono::seconds>(clock_ ? clock_()
-                                                               : std::chrono::system_clock::now());
+    std::vector<std::optional<PoolState>> PoolStates(
+        const std::vector<std::string>& serials) override {
+        Journal journal(path_, LockedFile::Mode::Shared);
+        const JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        std::vector<std::optional<PoolState>> states;
+        for (const std::string& serial : serials) {
+            states.push_back(pool.StateOf(PoolKey(serial)));
+        }
+        return states;
     }
 
-    void Change(PoolEventKind kind, const std::string& serial) {
+  private:
+    std::chrono::sys_seconds Now() const {
+        if (clock_) {
+            return std::chrono::floor<std::chrono::seconds>(clock_());
+        }
+        return std::chrono::sys_seconds(std::chrono::seconds(StoreSeconds(path_)));
+    }
+
+    PoolEvent Event(PoolEventKind kind, const std::string& serial,
+                    std::chrono::sys_seconds now) const {
+        PoolEvent event{kind, serial, bench_, now};
+        event.Claim = claim_;
+        event.Operator = operator_;
+        return event;
+    }
+
+    void AddPoolChange(const std::string& serial, PoolChange change) {
         Journal journal(path_, LockedFile::Mode::Exclusive);
         JournalPool pool(ParsePoolEvents(journal.Bytes()));
-        const PoolEvent event{kind, PoolKey(serial), "", Now()};
+        const std::string key = PoolKey(serial);
+        PoolEvent event = Event(PoolEventKind::Burnt, key, Now());
+        if (change == PoolChange::Release) {
+            if (pool.ClaimOf(key) != claim_) {
+                return;
+            }
+            event.Kind = pool.StateOf(key) == PoolState::Held ? PoolEventKind::Unclaimed
+                                                              : PoolEventKind::Released;
+        }
         if (pool.Apply(event)) {
             journal.Append(FormatPoolEventLine(event));
         }
+    }
+
+    bool OperatorsWord(const std::string& serial, PoolEventKind kind, const std::string& reason) {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        const std::string key = PoolKey(serial);
+        const std::optional<PoolEntry> entry = pool.EntryOf(key);
+        if (!entry || (entry->State != PoolState::Held && entry->State != PoolState::Sent)) {
+            return false;
+        }
+        PoolEvent event = Event(kind, key, Now());
+        event.Box = entry->Box;
+        event.Reason = reason;
+        pool.Apply(event);
+        journal.Append(FormatPoolEventLine(event));
+        return true;
     }
 
     // The rows returning expired reservations to free, applied to `pool`.
@@ -211,7 +396,7 @@ class JournalLedger final : public Ledger {
 
     std::string path_;
     Clock clock_;
-    std::string bench_;
+    std::string claim_;
 };
 
 }  // namespace

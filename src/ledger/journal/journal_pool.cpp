@@ -5,6 +5,7 @@
 
 #include "burn/serial_rules.h"
 #include "ledger/ledger_text.h"
+#include "ledger/record_fields.h"
 #include "report/report_fields.h"
 
 namespace quenlor::ledger {
@@ -12,7 +13,27 @@ namespace quenlor::ledger {
 namespace {
 
 constexpr const char* kPoolRow = "pool";
-constexpr std::array<const char*, 4> kEventNames = {"imported", "reserved", "burnt", "released"};
+constexpr std::array<const char*, 10> kEventNames = {"imported", "reserved", "burnt", "released",
+                                                     "sent",     "held",     "freed", "retired",
+                                                     "claimed",  "unclaimed"};
+constexpr std::size_t kShortRow = 5;
+constexpr std::size_t kLongRow = 11;
+
+bool ShortForm(PoolEventKind kind) {
+    return kind == PoolEventKind::Imported || kind == PoolEventKind::Burnt ||
+           kind == PoolEventKind::Released;
+}
+
+int ToPort(const std::string& text) {
+    int value = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9' || value > 100000) {
+            return 0;
+        }
+        value = value * 10 + (c - '0');
+    }
+    return value;
+}
 
 int Digits(const std::string& text, std::size_t at, std::size_t count) {
     int value = 0;
@@ -25,26 +46,46 @@ int Digits(const std::string& text, std::size_t at, std::size_t count) {
 }  // namespace
 
 std::string FormatPoolEventLine(const PoolEvent& event) {
-    return std::string(kPoolRow) + "," + kEventNames[static_cast<std::size_t>(event.Kind)] + "," +
-           event.Serial + "," + CsvQuote(event.Bench) + "," + FormatUtcTime(event.Time) + "\n";
+    std::string line = std::string(kPoolRow) + "," +
+                       kEventNames[static_cast<std::size_t>(event.Kind)] + "," + event.Serial +
+                       "," + CsvQuote(event.Bench) + "," + FormatUtcTime(event.Time);
+    if (!ShortForm(event.Kind)) {
+        line += "," + CsvQuote(event.Claim) + "," + CsvQuote(event.Operator) + "," +
+                CsvQuote(event.Box.Address) + "," + std::to_string(event.Box.Port) + "," +
+                CsvQuote(event.Box.Model) + "," + CsvQuote(event.Reason);
+    }
+    return line + "\n";
 }
 
 std::vector<PoolEvent> ParsePoolEvents(const std::string& journal) {
     std::vector<PoolEvent> events;
     for (const auto& row : ParseCsvRows(journal)) {
-        if (row.size() != 5 || row[0] != kPoolRow) {
+        if ((row.size() != kShortRow && row.size() != kLongRow) || row[0] != kPoolRow) {
             continue;
         }
         const auto kind = std::find_if(kEventNames.begin(), kEventNames.end(),
                                        [&](const char* name) { return row[1] == name; });
-        // The time comes last and is checked whole: a row cut within it is no event.
+        // The time is checked whole: a short row cut within it is no event.
         const auto time = ParseUtcTime(row[4]);
         if (kind == kEventNames.end() || !time || row[2].size() != kSerialLength ||
             !IsHexSerial(row[2])) {
             continue;
         }
-        events.push_back({static_cast<PoolEventKind>(kind - kEventNames.begin()), PoolKey(row[2]),
-                          row[3], *time});
+        PoolEvent event{static_cast<PoolEventKind>(kind - kEventNames.begin()), PoolKey(row[2]),
+                        row[3], *time};
+        if (row.size() == kLongRow) {
+            event.Claim = row[5];
+            event.Operator = row[6];
+            event.Box = BoxRef{row[7], ToPort(row[8]), row[9]};
+            event.Reason = row[10];
+        } else if (!ShortForm(event.Kind)) {
+            // A long event cut to five fields lost its claim: reading it would free nothing and
+            // could mislead; the one event of the first version in that form is "reserved".
+            if (event.Kind != PoolEventKind::Reserved) {
+                continue;
+            }
+        }
+        events.push_back(std::move(event));
     }
     return events;
 }
@@ -88,32 +129,93 @@ bool JournalPool::Apply(const PoolEvent& event) {
             return false;
         }
         index_.emplace(event.Serial, entries_.size());
-        entries_.push_back({event.Serial, State::Free, {}});
+        macs_.emplace(MacKey(event.Serial), entries_.size());
+        Entry entry;
+        entry.Shown.Serial = event.Serial;
+        entries_.push_back(std::move(entry));
         return true;
     }
     if (found == index_.end()) {
         return false;
     }
     Entry& entry = entries_[found->second];
+    PoolEntry& shown = entry.Shown;
+    const PoolState now = shown.State;
+    const auto stamp = [&] { shown.Time = FormatUtcTime(event.Time); };
+    const auto take = [&](PoolState state) {
+        shown.State = state;
+        shown.Bench = event.Bench;
+        shown.Operator = event.Operator;
+        entry.Claim = event.Claim;
+        entry.ClaimedAt = event.Time;
+        stamp();
+    };
     switch (event.Kind) {
         case PoolEventKind::Reserved:
-            if (entry.Now != State::Free) {
+            if (now != PoolState::Free) {
                 return false;
             }
-            entry.Now = State::Reserved;
-            entry.ReservedAt = event.Time;
+            take(PoolState::Reserved);
+            return true;
+        case PoolEventKind::Claimed:
+            if (now != PoolState::Held) {
+                return false;
+            }
+            take(PoolState::Held);
+            return true;
+        case PoolEventKind::Sent:
+            if ((now != PoolState::Reserved && now != PoolState::Held) ||
+                entry.Claim != event.Claim) {
+                return false;
+            }
+            shown.State = PoolState::Sent;
+            shown.Box = event.Box;
+            shown.Reason.clear();
+            entry.ClaimedAt = event.Time;
+            stamp();
             return true;
         case PoolEventKind::Burnt:
-            if (entry.Now == State::Burnt) {
+            if (now == PoolState::Burnt) {
                 return false;
             }
-            entry.Now = State::Burnt;
+            shown.State = PoolState::Burnt;
+            entry.Claim.clear();
+            stamp();
             return true;
         case PoolEventKind::Released:
-            if (entry.Now != State::Reserved) {
+            if (now != PoolState::Reserved) {
                 return false;
             }
-            entry.Now = State::Free;
+            shown.State = PoolState::Free;
+            entry.Claim.clear();
+            stamp();
+            return true;
+        case PoolEventKind::Unclaimed:
+            if (now != PoolState::Held || entry.Claim.empty()) {
+                return false;
+            }
+            entry.Claim.clear();
+            return true;
+        case PoolEventKind::Held:
+            if (now != PoolState::Reserved && now != PoolState::Sent && now != PoolState::Held) {
+                return false;
+            }
+            shown.State = PoolState::Held;
+            shown.Box = event.Box;
+            shown.Reason = event.Reason;
+            entry.Claim.clear();
+            stamp();
+            return true;
+        case PoolEventKind::Freed:
+        case PoolEventKind::Retired:
+            if (now != PoolState::Reserved && now != PoolState::Sent && now != PoolState::Held) {
+                return false;
+            }
+            shown.State = event.Kind == PoolEventKind::Freed ? PoolState::Free : PoolState::Retired;
+            shown.Reason = event.Reason;
+            shown.Operator = event.Operator;
+            entry.Claim.clear();
+            stamp();
             return true;
         case PoolEventKind::Imported:
             break;
@@ -121,19 +223,39 @@ bool JournalPool::Apply(const PoolEvent& event) {
     return false;
 }
 
-std::optional<JournalPool::State> JournalPool::StateOf(const std::string& serial) const {
+std::optional<PoolEntry> JournalPool::EntryOf(const std::string& serial) const {
     const auto found = index_.find(serial);
     if (found == index_.end()) {
         return std::nullopt;
     }
-    return entries_[found->second].Now;
+    return entries_[found->second].Shown;
+}
+
+std::optional<PoolState> JournalPool::StateOf(const std::string& serial) const {
+    const auto entry = EntryOf(serial);
+    return entry ? std::optional<PoolState>(entry->State) : std::nullopt;
+}
+
+std::string JournalPool::ClaimOf(const std::string& serial) const {
+    const auto found = index_.find(serial);
+    return found == index_.end() ? std::string{} : entries_[found->second].Claim;
+}
+
+std::chrono::sys_seconds JournalPool::ClaimedAt(const std::string& serial) const {
+    const auto found = index_.find(serial);
+    return found == index_.end() ? std::chrono::sys_seconds{} : entries_[found->second].ClaimedAt;
+}
+
+bool JournalPool::HasMac(const std::string& macKey) const {
+    return macs_.count(macKey) > 0;
 }
 
 std::vector<std::string> JournalPool::Expired(std::chrono::sys_seconds now) const {
     std::vector<std::string> expired;
     for (const Entry& entry : entries_) {
-        if (entry.Now == State::Reserved && entry.ReservedAt <= now - kReservationLifetime) {
-            expired.push_back(entry.Serial);
+        if (entry.Shown.State == PoolState::Reserved &&
+            entry.ClaimedAt <= now - kReservationLifetime) {
+            expired.push_back(entry.Shown.Serial);
         }
     }
     return expired;
@@ -141,19 +263,27 @@ std::vector<std::string> JournalPool::Expired(std::chrono::sys_seconds now) cons
 
 std::optional<std::string> JournalPool::FirstFree() const {
     for (const Entry& entry : entries_) {
-        if (entry.Now == State::Free) {
-            return entry.Serial;
+        if (entry.Shown.State == PoolState::Free) {
+            return entry.Shown.Serial;
         }
     }
     return std::nullopt;
 }
 
+std::vector<PoolEntry> JournalPool::Held() const {
+    std::vector<PoolEntry> held;
+    for (const Entry& entry : entries_) {
+        if (entry.Shown.State == PoolState::Sent || entry.Shown.State == PoolState::Held) {
+            held.push_back(entry.Shown);
+        }
+    }
+    return held;
+}
+
 PoolCounts JournalPool::Counts() const {
     PoolCounts counts;
     for (const Entry& entry : entries_) {
-        (entry.Now == State::Free       ? counts.Free
-         : entry.Now == State::Reserved ? counts.Reserved
-                                        : counts.Burnt) += 1;
+        AddCount(counts, entry.Shown.State, 1);
     }
     return counts;
 }

@@ -1,8 +1,9 @@
 #pragma once
 // The journal's serial pool, pure: its rows and their replay. A pool row is
-// "pool,EVENT,SERIAL,BENCH,TIME" (five fields), so a reader of the records, which takes rows of
-// twelve fields only, passes over it and old journals stay what they were. The state of every
-// serial is the replay of its rows in file order.
+// "pool,EVENT,SERIAL,BENCH,TIME" (five fields, as the first version wrote every event), or with
+// six more "CLAIM,OPERATOR,ADDRESS,PORT,MODEL,REASON" for what a burn's reservation, send or
+// hold carries. A reader of the records, which takes rows of twelve or fifteen fields only,
+// passes over them. The state of every serial is the replay of its rows in file order.
 #include <chrono>
 #include <optional>
 #include <string>
@@ -13,18 +14,33 @@
 
 namespace quenlor::ledger {
 
-enum class PoolEventKind { Imported, Reserved, Burnt, Released };
+enum class PoolEventKind {
+    Imported,
+    Reserved,   // free -> reserved, by CLAIM
+    Burnt,      // anything -> burnt
+    Released,   // reserved -> free (the burn sent nothing, or the reservation expired)
+    Sent,       // reserved or held, claimed by CLAIM -> sent to the box
+    Held,       // reserved, sent or held -> held for the box, with the reason
+    Freed,      // sent or held -> free: the operator's release, or nothing of it on the box
+    Retired,    // sent or held -> out of the pool for good
+    Claimed,    // held -> held, taken by CLAIM for a retry on its box
+    Unclaimed,  // held, claimed -> held: the retry sent nothing
+};
 
 struct PoolEvent {
     PoolEventKind Kind = PoolEventKind::Imported;
     std::string Serial;  // upper-case
     std::string Bench;   // who took it (reservations), else empty
     std::chrono::sys_seconds Time{};
+    std::string Claim{};
+    std::string Operator{};
+    BoxRef Box{};
+    std::string Reason{};
 
     bool operator==(const PoolEvent&) const = default;
 };
 
-// One row ending in "\n".
+// One row ending in "\n": five fields for imports, burns and releases, eleven otherwise.
 std::string FormatPoolEventLine(const PoolEvent& event);
 // The pool rows of a journal in file order; any other row, and a pool row cut short or
 // otherwise malformed, is left out.
@@ -41,30 +57,35 @@ std::optional<std::chrono::sys_seconds> ParseUtcTime(const std::string& text);
 // The pool as its rows leave it.
 class JournalPool {
   public:
-    enum class State { Free, Reserved, Burnt };
-
     explicit JournalPool(const std::vector<PoolEvent>& events);
 
-    // Applies an event as a replay does: imported adds an unknown serial as free; reserved
-    // takes a free one; burnt ends a known one; released frees a reserved one. False (and
-    // nothing changes) when the event changes nothing, so no row need be written for it.
+    // Applies an event as a replay does. False (and nothing changes) when the event changes
+    // nothing, so no row need be written for it.
     bool Apply(const PoolEvent& event);
 
-    std::optional<State> StateOf(const std::string& serial) const;
+    std::optional<PoolEntry> EntryOf(const std::string& serial) const;
+    std::optional<PoolState> StateOf(const std::string& serial) const;
+    // The claim on a reserved, sent or held serial and when it was made; empty when none.
+    std::string ClaimOf(const std::string& serial) const;
+    std::chrono::sys_seconds ClaimedAt(const std::string& serial) const;
+    bool HasMac(const std::string& macKey) const;
     // Reservations made at or before `now - kReservationLifetime`, in import order.
     std::vector<std::string> Expired(std::chrono::sys_seconds now) const;
     // The first free serial in import order.
     std::optional<std::string> FirstFree() const;
+    // Sent and held serials in import order.
+    std::vector<PoolEntry> Held() const;
     PoolCounts Counts() const;
 
   private:
     struct Entry {
-        std::string Serial;
-        State Now = State::Free;
-        std::chrono::sys_seconds ReservedAt{};
+        PoolEntry Shown;
+        std::chrono::sys_seconds ClaimedAt{};
+        std::string Claim;
     };
     std::vector<Entry> entries_;  // import order
     std::unordered_map<std::string, std::size_t> index_;
+    std::unordered_map<std::string, std::size_t> macs_;
 };
 
 }  // namespace quenlor::ledger

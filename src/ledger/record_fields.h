@@ -1,0 +1,40 @@
+#pragma once
+// The record's fields in one table: their names in order (the CSV header, the JSON keys, the
+// terminal table's heading, both SQL column lists) and their values as text. Every form the
+// ledger writes or reads goes through here, so a new field is added in one place.
+#include <array>
+#include <cstddef>
+#include <string>
+#include <vector>
+
+#include "ledger/ledger.h"
+
+namespace quenlor::ledger {
+
+// The twelve fields of the first version, then the ones added since; older journals and CSV
+// files hold the first twelve only.
+inline constexpr std::array<const char*, 15> kRecordFieldNames = {
+    "time",        "bench",   "address",      "port",   "model", "recipe",   "serial",
+    "mac",         "outcome", "verification", "detail", "reuse", "operator", "previous_serial",
+    "previous_mac"};
+inline constexpr std::size_t kFirstVersionFields = 12;
+
+enum class FieldKind { Text, Number, Flag };
+FieldKind RecordFieldKind(std::size_t field);
+
+enum class Flags { Words, Digits };  // reuse as yes/no (CSV, tables) or 1/0 (SQL)
+
+// Every field's value as text, in kRecordFieldNames order.
+std::vector<std::string> RecordValues(const LedgerRecord& record, Flags flags = Flags::Words);
+// The record of values in that order (twelve or all); flags in any of their written forms
+// (yes/no, 1/0, t/f, true/false).
+LedgerRecord RecordFromValues(const std::vector<std::string>& values);
+// "time, bench, ..., previous_mac": the SQL column list.
+std::string RecordColumnList();
+
+// "free" ... "retired" back to the state; Free for any other text.
+PoolState ParsePoolState(const std::string& name);
+// Adds n serials in `state` to the counts (sent ones count as held).
+void AddCount(PoolCounts& counts, PoolState state, long long n);
+
+}  // namespace quenlor::ledger

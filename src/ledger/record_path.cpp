@@ -1,0 +1,80 @@
+#include "ledger/record_path.h"
+
+#include "ledger/burn_record.h"
+#include "ledger/record_spool.h"
+
+namespace quenlor::ledger {
+
+std::optional<std::string> TakeForBox(Ledger& ledger, const std::string& address, int port) {
+    if (std::optional<std::string> held = ledger.ReserveHeld(address, port)) {
+        return held;
+    }
+    return ReserveUnburnt(ledger);
+}
+
+std::string InUseText(const PoolEntry& holder) {
+    std::string box = holder.Box.Address.empty()
+                          ? std::string("未定")
+                          : holder.Box.Address + ":" + std::to_string(holder.Box.Port);
+    return "串号正在使用: 工位 " + (holder.Bench.empty() ? std::string("未知") : holder.Bench) +
+           " · 机顶盒 " + box;
+}
+
+BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
+                                 BoxRef box) {
+    return [&ledger, guard, serial = std::move(serial),
+            box = std::move(box)](const PresentIdentity&) -> std::string {
+        std::unique_lock<std::mutex> lock;
+        if (guard != nullptr) {
+            lock = std::unique_lock<std::mutex>(*guard);
+        }
+        try {
+            return ledger.MarkSent(serial, box) ? std::string{} : std::string(kMsgClaimLost);
+        } catch (const LedgerError& e) {
+            return std::string("串号池不可用, 未烧写: ") + e.what();
+        }
+    };
+}
+
+PoolChange ChangeFor(const WriteResult& result) {
+    if (result.Outcome == WriteOutcome::Succeeded) {
+        return PoolChange::MarkBurnt;
+    }
+    if (!result.SerialSent) {
+        return PoolChange::Release;
+    }
+    return result.NothingKept ? PoolChange::FreeSent : PoolChange::Hold;
+}
+
+RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& result,
+                              const Ledger& ledger, std::chrono::system_clock::time_point time,
+                              bool reuse) {
+    RecordChange change{MakeBurnRecord(request, result, ledger.Bench(), time, reuse),
+                        ChangeFor(result)};
+    change.Record.Operator = ledger.Operator();
+    return change;
+}
+
+RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& records,
+                           const std::string& spoolPath) {
+    RecordResult result;
+    if (ledger != nullptr) {
+        try {
+            ledger->AddRecords(records);
+            result.Recorded = true;
+            return result;
+        } catch (const LedgerError& e) {
+            result.Error = e.what();
+        }
+    } else {
+        result.Error = "烧写记录不可用";
+    }
+    std::string spoolError;
+    result.Spooled = SpoolRecords(spoolPath, records, spoolError);
+    if (!result.Spooled) {
+        result.Error += "; " + spoolError;
+    }
+    return result;
+}
+
+}  // namespace quenlor::ledger

@@ -1,0 +1,52 @@
+#pragma once
+// Where a burn's serial comes from and what the burn's outcome does to the ledger and the pool:
+// one path for the window, the command line and the batch. A serial that may sit on a box is
+// never handed to another box: it is marked sent before its first line goes out, and a failure
+// after that holds it for its box instead of freeing it.
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "burn/write_command.h"
+#include "ledger/ledger.h"
+
+namespace quenlor::ledger {
+
+inline constexpr const char* kMsgNotRecorded = "本次烧写未记录";
+inline constexpr const char* kMsgClaimLost = "串号预留已失效 (已被其他工位取用), 未烧写";
+
+// The serial for the box from the pool: the one held for that box first (a retry gives it the
+// identity it already half has), else the next free one that no record shows burnt. Nothing
+// when the pool has none. Throws LedgerError.
+std::optional<std::string> TakeForBox(Ledger& ledger, const std::string& address, int port);
+
+// "串号正在使用: 工位 B · 机顶盒 A" for a serial reserved, sent or held elsewhere.
+std::string InUseText(const PoolEntry& holder);
+
+// The burn's hook that marks the serial sent just before its first carrying line; it stops the
+// burn (nothing carrying sent) when the mark cannot be written or the serial is no longer this
+// ledger's. Calls the ledger under `guard` when one is given.
+BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string serial, BoxRef box);
+
+// What a burn's outcome does to its serial: burnt on success; free again when nothing carrying
+// it was sent; free when the read-back found nothing of it on the box; else held for the box.
+PoolChange ChangeFor(const WriteResult& result);
+
+// The record of a burn, its pool change and who made it.
+RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& result,
+                              const Ledger& ledger, std::chrono::system_clock::time_point time,
+                              bool reuse);
+
+struct RecordResult {
+    bool Recorded = false;  // in the ledger now
+    bool Spooled = false;   // kept in the spool for the next open
+    std::string Error;      // why the ledger refused, one line
+};
+
+// Adds the records with their changes in one transaction; when the ledger is missing or
+// refuses, keeps them in the spool (on the disk before this returns) for the next open.
+RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& records,
+                           const std::string& spoolPath);
+
+}  // namespace quenlor::ledger

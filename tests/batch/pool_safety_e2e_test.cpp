@@ -1,0 +1,342 @@
+// One serial, one box, through quenlor-cli and the real adb against simulated boxes: whatever
+// fails after a serial went to a box (the box, the process, the ledger), no other box is given
+// that serial. Addresses 127.0.171.x are this test's own.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <csignal>
+#include <fstream>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "burn/model_table.h"
+#include "burn/recipes.h"
+#include "cli_process.h"
+#include "ledger/ledger.h"
+#include "postgres_server.h"
+#include "simulated_boxes.h"
+#include "temp_folder.h"
+#include "test_adb_server.h"
+
+extern char** environ;
+
+namespace quenlor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::BoxSpec;
+
+std::string At(int host) {
+    return "127.0.171." + std::to_string(host);
+}
+
+BoxSpec Box(int host, const std::string& model) {
+    BoxSpec box;
+    box.Address = At(host);
+    box.Ports = {RecipePort(RecipeForModel(FindModel(model)))};
+    box.Equipment = model;
+    box.Model = model;
+    return box;
+}
+
+std::string PoolSerial(int n) {
+    char text[33];
+    std::snprintf(text, sizeof text, "0011223344556677889900000000%04d", n);
+    return text;
+}
+
+// A pool of `count` serials in a folder of the test's own.
+struct Bench {
+    test::TempFolder Folder;
+    std::string Dir = Folder.Path().string();
+    std::string Ledger = Dir + "/ledger.db";
+
+    void Import(int count, const std::string& ledger) {
+        const std::string list = Dir + "/serials.txt";
+        std::ofstream out(list);
+        for (int n = 0; n < count; ++n) {
+            out << PoolSerial(n) << "\n";
+        }
+        out.close();
+        const test::CliResult run = test::RunCli({"pool", "import", list, "--ledger", ledger}, Dir);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    }
+};
+
+// The serial column of a batch's CSV, by address.
+std::vector<std::pair<std::string, std::string>> SerialsOf(const std::string& csv) {
+    std::vector<std::pair<std::string, std::string>> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);  // header
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::stringstream in(line);
+        for (std::string field; fields.size() < 4 && std::getline(in, field, ',');) {
+            fields.push_back(field);
+        }
+        if (fields.size() == 4 && !fields[3].empty()) {
+            rows.emplace_back(fields[0], fields[3]);
+        }
+    }
+    return rows;
+}
+
+// What each EC6108V9 box keeps at its serial's place; no value may sit on two boxes.
+void ExpectNoSerialOnTwoBoxes(const test::SimulatedBoxes& boxes, std::size_t count) {
+    std::set<std::string> seen;
+    for (std::size_t box = 0; box < count; ++box) {
+        const std::string stored = boxes.PartitionBytes(box, "mmcblk0p4", 0x54, 32);
+        if (stored.find_first_not_of(std::string(1, '\0')) == std::string::npos) {
+            continue;  // nothing written
+        }
+        EXPECT_TRUE(seen.insert(stored).second) << "on two boxes: " << stored;
+    }
+}
+
+pid_t StartCli(const std::vector<std::string>& args, const std::string& dir,
+               const std::string& outPath) {
+    std::vector<std::string> full = {QUENLOR_BIN_DIR "/quenlor-cli"};
+    full.insert(full.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (const std::string& arg : full) {
+        argv.push_back(const_cast<char*>(arg.c_str()));
+    }
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
+    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
+    posix_spawn_file_actions_addopen(&actions, 2, (outPath + ".err").c_str(), O_WRONLY | O_CREAT,
+                                     0600);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t child = -1;
+    EXPECT_EQ(posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+int WaitExit(pid_t child) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// True once every box given has run a line of its recipe (the scan sends getprop only).
+bool AllBurning(const test::SimulatedBoxes& boxes, const std::vector<std::size_t>& which) {
+    return std::all_of(which.begin(), which.end(), [&](std::size_t box) {
+        const std::vector<std::string> log = boxes.CommandLog(box);
+        return std::any_of(log.begin(), log.end(), [](const std::string& command) {
+            return command.find("dd of=") != std::string::npos;
+        });
+    });
+}
+
+void WaitUntilBurning(const test::SimulatedBoxes& boxes, const std::vector<std::size_t>& which) {
+    for (int wait = 0; wait < 1500 && !AllBurning(boxes, which); ++wait) {
+        std::this_thread::sleep_for(10ms);
+    }
+    ASSERT_TRUE(AllBurning(boxes, which));
+}
+
+TEST(PoolSafety, AFailureAfterTheSerialWentOutHoldsItAndOnlyAnEarlierOneFreesIt) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs = {Box(1, "EC6108V9"), Box(2, "EC6108V9"), Box(3, "EC6108V9"),
+                                  Box(4, "EC6108V9"), Box(5, "MG100-U-M1_HN")};
+    specs[1].DropOn = "seek=$((0x54))";  // drops at its serial line, after its MAC went out
+    specs[4].DenyDataLocal = true;       // recipe 9: every key written, then the rights fail
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    bench.Import(10, bench.Ledger);
+
+    // Nothing answers at .9: the connection fails before any line, so its serial is free again.
+    const test::CliResult closed = test::RunCli({"burn", "--ip", At(9), "--model", "EC6108V9",
+                                                 "--serial", "next", "--ledger", bench.Ledger},
+                                                bench.Dir);
+    EXPECT_EQ(closed.ExitCode, 1) << closed.Out << closed.Err;
+
+    const test::CliResult first = test::RunCli(
+        {"batch", "--start", At(1), "--end", At(2), "--format", "csv", "--ledger", bench.Ledger},
+        bench.Dir);
+    EXPECT_EQ(first.ExitCode, 1) << first.Out << first.Err;
+    const test::CliResult rights = test::RunCli(
+        {"batch", "--start", At(5), "--end", At(5), "--format", "csv", "--ledger", bench.Ledger},
+        bench.Dir);
+    EXPECT_EQ(rights.ExitCode, 1) << rights.Out << rights.Err;
+    auto failed = SerialsOf(first.Out);
+    const auto rightsRows = SerialsOf(rights.Out);
+    failed.insert(failed.end(), rightsRows.begin(), rightsRows.end());
+    ASSERT_EQ(failed.size(), 3u) << first.Out << rights.Out;
+    EXPECT_EQ(failed[0].second, PoolSerial(0)) << "the closed port's serial came back first";
+
+    {
+        const auto ledger = ledger::OpenLedger(bench.Ledger);
+        const std::vector<ledger::PoolEntry> held = ledger->Held();
+        ASSERT_EQ(held.size(), 2u);
+        std::set<std::string> heldAt;
+        for (const auto& entry : held) {
+            heldAt.insert(entry.Box.Address);
+        }
+        EXPECT_EQ(heldAt, (std::set<std::string>{At(2), At(5)}));
+    }
+    const test::CliResult listed =
+        test::RunCli({"pool", "held", "--format", "json", "--ledger", bench.Ledger}, bench.Dir);
+    EXPECT_NE(listed.Out.find("\"address\": \"" + At(2) + "\""), std::string::npos) << listed.Out;
+
+    // The next boxes get serials no failed box was sent.
+    const test::CliResult next = test::RunCli(
+        {"batch", "--start", At(3), "--end", At(4), "--format", "csv", "--ledger", bench.Ledger},
+        bench.Dir);
+    EXPECT_EQ(next.ExitCode, 0) << next.Out << next.Err;
+    for (const auto& [address, serial] : SerialsOf(next.Out)) {
+        for (const auto& [failedAt, failedSerial] : failed) {
+            if (failedAt != At(1)) {
+                EXPECT_NE(serial, failedSerial)
+                    << address << " got the serial held for " << failedAt;
+            }
+        }
+    }
+    ExpectNoSerialOnTwoBoxes(boxes, 4);
+}
+
+// A batch ended from outside after its boxes took and sent their serials: killed outright (no
+// record), or asked to stop by SIGTERM or a closed terminal (the running boxes finish and are
+// recorded). Once every reservation has aged, a batch on other boxes gets other serials.
+TEST(PoolSafety, ABatchEndedFromOutsideNeverHasItsSerialsReissued) {
+    for (const int signal : {SIGKILL, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        Bench bench;
+        test::TestAdbServer adb;
+        ASSERT_TRUE(adb.Started());
+        std::vector<BoxSpec> specs;
+        for (int host = 11; host <= 15; ++host) {
+            specs.push_back(Box(host, "EC6108V9"));
+            specs.back().DelayMs = host <= 13 ? 120 : 0;
+        }
+        test::SimulatedBoxes boxes(specs);
+        ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+        bench.Import(10, bench.Ledger);
+
+        const std::string out = bench.Dir + "/first.csv";
+        const pid_t child = StartCli({"batch", "--start", At(11), "--end", At(13), "--jobs", "3",
+                                      "--format", "csv", "--ledger", bench.Ledger},
+                                     bench.Dir, out);
+        WaitUntilBurning(boxes, {0, 1, 2});
+        ::kill(child, signal);
+        const int exit = WaitExit(child);
+        if (signal == SIGKILL) {
+            EXPECT_EQ(exit, -SIGKILL);
+        } else {
+            EXPECT_EQ(exit, 130) << ReadFile(out) << ReadFile(out + ".err");
+            EXPECT_EQ(SerialsOf(ReadFile(out)).size(), 3u) << ReadFile(out);
+        }
+        std::set<std::string> firstSerials;
+        {
+            // The store's clock moved past every reservation's lifetime.
+            const auto later =
+                std::chrono::system_clock::now() + ledger::kReservationLifetime + 1min;
+            const auto ledger = ledger::OpenLedger(bench.Ledger, [later] { return later; });
+            ledger->ExpireReservations();
+            for (const auto& entry : ledger->Held()) {
+                firstSerials.insert(entry.Serial);
+            }
+            for (const auto& record : ledger->RecordsSince("")) {
+                firstSerials.insert(record.Serial);
+            }
+            EXPECT_EQ(firstSerials.size(), 3u);
+        }
+        const test::CliResult second = test::RunCli({"batch", "--start", At(14), "--end", At(15),
+                                                     "--format", "csv", "--ledger", bench.Ledger},
+                                                    bench.Dir);
+        EXPECT_EQ(second.ExitCode, 0) << second.Out << second.Err;
+        for (const auto& [address, serial] : SerialsOf(second.Out)) {
+            EXPECT_EQ(firstSerials.count(serial), 0u) << address << " got " << serial;
+        }
+        ExpectNoSerialOnTwoBoxes(boxes, 5);
+    }
+}
+
+// The ledger's server stops while the boxes burn: the burns stand, their records wait in the
+// spool and reach the ledger on its next open; the batch says so and exits 5.
+TEST(PoolSafety, ALedgerLostMidBatchSpoolsTheRecordsAndExitsFive) {
+    Bench bench;
+    test::PostgresServer server;
+    const std::string url = server.NewDatabase();
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs = {Box(21, "EC6108V9"), Box(22, "EC6108V9")};
+    for (BoxSpec& spec : specs) {
+        spec.DelayMs = 150;
+    }
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    bench.Import(5, url);
+
+    const std::string out = bench.Dir + "/batch.csv";
+    const pid_t child = StartCli({"batch", "--start", At(21), "--end", At(22), "--jobs", "2",
+                                  "--format", "csv", "--ledger", url},
+                                 bench.Dir, out);
+    WaitUntilBurning(boxes, {0, 1});
+    server.Stop();
+    EXPECT_EQ(WaitExit(child), 5) << ReadFile(out) << ReadFile(out + ".err");
+    EXPECT_NE(ReadFile(out).find("本次烧写未记录"), std::string::npos) << ReadFile(out);
+    server.Start();
+
+    const test::CliResult pool = test::RunCli({"pool", "--ledger", url}, bench.Dir);
+    EXPECT_EQ(pool.ExitCode, 0) << pool.Err;
+    EXPECT_NE(pool.Err.find("2 spooled record(s)"), std::string::npos) << pool.Err;
+    EXPECT_NE(pool.Out.find("burnt: 2"), std::string::npos) << pool.Out;
+    const auto ledger = ledger::OpenLedger(url);
+    EXPECT_EQ(ledger->RecordsSince("").size(), 2u);
+    EXPECT_EQ(ledger->Counts().Free, 3);
+}
+
+// A serial typed by hand that a running batch has taken is refused, naming who has it.
+TEST(PoolSafety, ATypedSerialTakenByARunningBatchIsRefused) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs = {Box(31, "EC6108V9"), Box(32, "EC6108V9"), Box(34, "EC6108V9")};
+    specs[0].DelayMs = 150;
+    specs[1].DelayMs = 150;
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    bench.Import(5, bench.Ledger);
+
+    const std::string out = bench.Dir + "/batch.csv";
+    const pid_t child = StartCli({"batch", "--start", At(31), "--end", At(32), "--jobs", "1",
+                                  "--format", "csv", "--ledger", bench.Ledger},
+                                 bench.Dir, out);
+    WaitUntilBurning(boxes, {0});
+    const test::CliResult typed =
+        test::RunCli({"burn", "--ip", At(34), "--model", "EC6108V9", "--serial", PoolSerial(0),
+                      "--ledger", bench.Ledger},
+                     bench.Dir);
+    EXPECT_EQ(typed.ExitCode, 3) << typed.Out << typed.Err;
+    EXPECT_NE(typed.Err.find("串号正在使用"), std::string::npos) << typed.Err;
+    EXPECT_NE(typed.Err.find(At(31)), std::string::npos) << typed.Err;
+    EXPECT_EQ(WaitExit(child), 0) << ReadFile(out + ".err");
+    ExpectNoSerialOnTwoBoxes(boxes, 3);
+}
+
+}  // namespace
+}  // namespace quenlor
