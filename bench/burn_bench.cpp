@@ -6,9 +6,11 @@
 #include <cstdio>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench_timing.h"
+#include "burn/box_identity.h"
 #include "burn/burn_serial.h"
 #include "burn/recipes.h"
 #include "link/command_runner.h"
@@ -25,10 +27,15 @@ constexpr int kRounds = 9;
 class RecordingRunner final : public CommandRunner {
   public:
     CommandResult Run(const std::string& commandLine) override {
-        Lines.push_back(commandLine);
-        return SystemRunner().Run(commandLine);
+        return RunWith(commandLine, RunOptions{});
     }
-    std::vector<std::string> Lines;
+    // With the options: a line that names its box through ANDROID_SERIAL must keep it, or adb
+    // finds more than one box once the families' boxes are all connected.
+    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+        Lines.push_back({commandLine, options});
+        return SystemRunner().RunWith(commandLine, options);
+    }
+    std::vector<std::pair<std::string, RunOptions>> Lines;
 };
 
 struct Figures {
@@ -42,7 +49,11 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
     BurnOptions options;
     options.Verify = verify;
     RecordingRunner recorder;
-    BurnSerialEx(recipe, address, kSerial, recorder, SystemProbes(), options);  // warm-up
+    const BurnResult warm =
+        BurnSerialEx(recipe, address, kSerial, recorder, SystemProbes(), options);
+    if (warm.Outcome != BurnOutcome::Burned) {
+        std::printf("recipe %d: the warm-up burn failed: %s\n", recipe, warm.Detail.c_str());
+    }
     std::vector<double> burns;
     std::vector<double> bares;
     for (int round = 0; round < kRounds; ++round) {
@@ -54,12 +65,26 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
             }
         }));
         bares.push_back(Seconds([&] {
-            for (const std::string& line : recorder.Lines) {
-                SystemRunner().Run(line);
+            for (const auto& [line, lineOptions] : recorder.Lines) {
+                SystemRunner().RunWith(line, lineOptions);
             }
         }));
     }
     return {Median(burns), Median(bares), recorder.Lines.size()};
+}
+
+// The median of kRounds runs of what a burn now sends before its first write, on a box the
+// burns above left connected: the model's three properties, and the read of what it holds.
+std::pair<double, double> BeforeTheFirstWrite(int recipe, const std::string& address) {
+    const std::string endpoint = address + ":" + std::to_string(RecipePort(recipe));
+    const SendLine send = BoxLineSender(SystemRunner(), endpoint);
+    std::vector<double> models;
+    std::vector<double> identities;
+    for (int round = 0; round < kRounds; ++round) {
+        models.push_back(Seconds([&] { ReadBoxModel(endpoint, send); }));
+        identities.push_back(Seconds([&] { ReadIdentity(recipe, send); }));
+    }
+    return {Median(models), Median(identities)};
 }
 
 }  // namespace
@@ -106,6 +131,12 @@ int main() {
         std::printf("| %s | %.3f (%zu calls) | %.3f | %.3f (%zu calls) | %.3f | %.3f | %.3f |\n",
                     family.Name, off.Burn, off.Lines, off.Bare, on.Burn, on.Lines, on.Bare,
                     on.Burn - off.Burn, on.Bare - off.Bare);
+    }
+    std::puts("\n| family | model read again (3 getprop) | what the box holds |");
+    std::puts("|---|---|---|");
+    for (const Family& family : families) {
+        const auto [model, identity] = bench::BeforeTheFirstWrite(family.Recipe, family.Address);
+        std::printf("| %s | %.3f | %.3f |\n", family.Name, model, identity);
     }
     return 0;
 }

@@ -174,8 +174,7 @@ bool AdbConnection::Open(std::uint32_t remoteId, std::string service) {
     std::lock_guard<std::mutex> lock(streamsMutex_);
     stream->LocalId = nextLocalId_++;
     Send(kOkay, stream->LocalId, remoteId, {});
-    if (!box_.Config().DropOn.empty() &&
-        stream->Command.find(box_.Config().DropOn) != std::string::npos) {
+    if (box_.DropsOn(stream->Command)) {
         return false;  // a box that dies in the middle of a command
     }
     Stream& s = *stream;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "box_layout.h"
 
@@ -68,6 +69,29 @@ void ServeKeyRead(const fs::path& dir, const KeyStore& store) {
              IsPlainName(name) ? ReadAll(StoredKeyPath(dir, store.Store, name)) : std::string());
 }
 
+// A shell without root: the partitions and the key stores' files refuse it, so the shell,
+// dd and cat say "Permission denied" as they do on such a box.
+std::string DenyShell(const fs::path& dir) {
+    std::vector<fs::path> files;
+    for (const char* partition : kPartitions) {
+        files.push_back(PartitionPath(dir, partition));
+    }
+    for (const auto& store : kKeyStores) {
+        for (const char* file : {store.NameFile, store.WriteFile, store.ReadFile}) {
+            files.push_back(store.Dir(dir) / file);
+        }
+    }
+    files.push_back(UnifykeysDir(dir) / "attach");
+    for (const fs::path& file : files) {
+        std::error_code ec;
+        fs::permissions(file, fs::perms::none, ec);
+        if (ec) {
+            return "cannot take the shell's rights to " + file.string() + ": " + ec.message();
+        }
+    }
+    return {};
+}
+
 }  // namespace
 
 std::string BoxFolder::Prepare(const fs::path& selfPath) {
@@ -114,12 +138,16 @@ std::string BoxFolder::Prepare(const fs::path& selfPath) {
     for (const char* const* tool = kBoxToolNames; *tool != nullptr; ++tool) {
         const fs::path link = ToolBinDir(dir) / *tool;
         fs::remove(link, ec);
+        if (std::find(config_.MissingTools.begin(), config_.MissingTools.end(), *tool) !=
+            config_.MissingTools.end()) {
+            continue;
+        }
         fs::create_symlink(selfPath, link, ec);
         if (ec) {
             return "cannot link " + link.string() + ": " + ec.message();
         }
     }
-    return {};
+    return config_.NotRoot ? DenyShell(dir) : std::string();
 }
 
 void BoxFolder::LogCommand(const std::string& command) {
@@ -127,6 +155,21 @@ void BoxFolder::LogCommand(const std::string& command) {
     char name[32];
     std::snprintf(name, sizeof name, "%06lu", ++commandCount_);
     WriteAll(CommandLogDir(config_.Dir) / name, command);
+    // Each round of the scan's identity is three getprops.
+    if (config_.ChangeAfterRounds > 0 && command.rfind("getprop ", 0) == 0 &&
+        ++getprops_ == 3 * config_.ChangeAfterRounds + 1) {
+        for (const auto& [property, value] : config_.LaterProperties) {
+            WriteAll(PropertyPath(config_.Dir, property), value);
+        }
+    }
+}
+
+bool BoxFolder::DropsOn(const std::string& command) {
+    if (config_.DropOn.empty() || command.find(config_.DropOn) == std::string::npos) {
+        return false;
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    return config_.DropAt == 0 || ++dropMatches_ == config_.DropAt;
 }
 
 void BoxFolder::SyncKeyStores() {

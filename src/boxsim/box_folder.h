@@ -23,8 +23,13 @@ class BoxFolder {
     // otherwise what failed.
     std::string Prepare(const std::filesystem::path& selfPath);
 
-    // Records one command line exactly as received. Safe from several connections at once.
+    // Records one command line exactly as received, before it runs; a box that changes its
+    // properties after some rounds of getprop changes them here. Safe from several
+    // connections at once.
     void LogCommand(const std::string& command);
+
+    // True when the box drops its connection on this command (--drop-on, --drop-at).
+    bool DropsOn(const std::string& command);
 
     // A value written to a key store's write file is stored under the name selected at that
     // moment (kept nowhere with --lose-writes), and the read file shows the value of the name
@@ -36,6 +41,8 @@ class BoxFolder {
     BoxConfig config_;
     std::mutex mutex_;
     unsigned long commandCount_ = 0;
+    int getprops_ = 0;
+    int dropMatches_ = 0;
 };
 
 }  // namespace quenlor::boxsim

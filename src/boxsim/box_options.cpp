@@ -11,7 +11,9 @@ const char* const kUsage =
     "usage: quenlor-boxsim --box ADDRESS:PORT[,PORT...] --dir FOLDER [--equipment TEXT]\n"
     "         [--build-id TEXT] [--model TEXT] [--deny-data-local] [--stb-port] [--mute]\n"
     "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--adb-keys FILE] [--lose-writes]\n"
-    "         [--no-hexdump] [--deny-auth] [--drop-at-connect] [--hang-on TEXT] [--box ...]...\n"
+    "         [--no-hexdump] [--deny-auth] [--drop-at-connect] [--hang-on TEXT] [--not-root]\n"
+    "         [--missing-tool NAME]... [--drop-at N] [--changes-after N [--later-equipment TEXT]\n"
+    "         [--later-build-id TEXT] [--later-model TEXT]] [--box ...]...\n"
     "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
     "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n"
     "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x), and\n"
@@ -112,8 +114,9 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         BoxConfig& box = parsed.Boxes.back();
         bool consumed = false;
         std::string faultError;
-        if (ParseFaultOption(option, i + 1 < args.size() ? &args[i + 1] : nullptr, box, consumed,
-                             faultError)) {
+        const std::string* value = i + 1 < args.size() ? &args[i + 1] : nullptr;
+        if (ParseFaultOption(option, value, box, consumed, faultError) ||
+            ParseShellFaultOption(option, value, box, consumed, faultError)) {
             if (!faultError.empty()) {
                 return fail(faultError);
             }
@@ -160,6 +163,14 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
     }
     if (parsed.Boxes.empty()) {
         return fail("no --box given");
+    }
+    for (const BoxConfig& box : parsed.Boxes) {
+        if (box.DropAt > 0 && box.DropOn.empty()) {
+            return fail("--drop-at needs --drop-on");
+        }
+        if (box.ChangeAfterRounds > 0 && box.LaterProperties.empty()) {
+            return fail("--changes-after needs a --later-... property");
+        }
     }
     std::set<std::string> addresses;
     std::set<std::filesystem::path> dirs;

@@ -10,14 +10,17 @@
 
 namespace quenlor {
 
+inline constexpr const char* kMsgNoReadForm = "该型号无读取方式";
+
 struct BoxIdentity {
     // The family has a read form and the box answered every read of it. False for firmware-tool
     // families, boxes lacking every dump tool, and reads that failed (Failure says why).
     bool Readable = false;
-    std::string Serial;   // as the box keeps it; empty when nothing is there
-    std::string Mac;      // AA:BB:CC:DD:EE:FF; empty when nothing is there
-    std::string Note;     // what the read form cannot show (aml_keys keeps 20 characters)
-    std::string Failure;  // why the box could not be reached or read; empty otherwise
+    std::string Serial;       // as the box keeps it; empty when nothing is there
+    std::string Mac;          // AA:BB:CC:DD:EE:FF; empty when nothing is there
+    std::string Note;         // what the read form cannot show (aml_keys keeps 20 characters)
+    std::string Failure;      // why the box could not be reached or read; empty otherwise
+    bool LinkFailed = false;  // Failure is adb's: the box was not reached, rather than refused
 };
 
 // Reads the serial and MAC of the box `send` reaches, with recipe `recipeId`'s read forms.
@@ -26,5 +29,14 @@ BoxIdentity ReadIdentity(int recipeId, const SendLine& send);
 // Connects to the box at `address` on the recipe's port, reads its identity, and disconnects.
 BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRunner& runner,
                             Prober& prober);
+
+// The model the box at endpoint ("ADDRESS:PORT") reports now, read with the scan's three
+// getprop lines and recognised by its rules.
+struct ModelReading {
+    int ModelIndex = -1;  // a ModelTable index, or kModelNotRecognised
+    std::string Failure;  // adb's words, or the box's refusal; empty when read
+    bool LinkFailed = false;
+};
+ModelReading ReadBoxModel(const std::string& endpoint, const SendLine& send);
 
 }  // namespace quenlor

@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "burn/box_identity.h"
+#include "burn/model_recognition.h"
+#include "burn/model_table.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
@@ -19,13 +22,12 @@ BurnResult Result(BurnOutcome outcome, std::string detail = {}) {
     return result;
 }
 
-BurnResult Sent(BurnResult result, bool sent) {
-    result.SerialSent = sent;
-    return result;
-}
-
 std::string Seconds(int milliseconds) {
     return std::to_string((milliseconds + 999) / 1000);
+}
+
+std::string ModelName(int modelIndex) {
+    return std::string(ModelTable[static_cast<std::size_t>(modelIndex)].Name);
 }
 
 std::string LineFailure(std::size_t number, const std::string& reason) {
@@ -103,40 +105,89 @@ BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::str
         return Result(ready.AdbMissing ? BurnOutcome::AdbNotStarted : BurnOutcome::NotConnected,
                       "连接失败: " + ready.TransportFailure);
     }
+    // The box may have been swapped or reflashed since the scan: another model's recipe
+    // would write where this box keeps nothing.
+    if (options.ExpectedModel >= 0 && options.ExpectedModel < kModelCount) {
+        const ModelReading now = ReadBoxModel(endpoint, send);
+        if (!now.Failure.empty()) {
+            return Result(now.LinkFailed ? BurnOutcome::TransportFailed : BurnOutcome::BoxRefused,
+                          "读取型号时: " + now.Failure);
+        }
+        if (now.ModelIndex != kModelNotRecognised && now.ModelIndex != options.ExpectedModel) {
+            return Result(BurnOutcome::ModelChanged, "型号已变: 扫描时 " +
+                                                         ModelName(options.ExpectedModel) +
+                                                         ", 现在 " + ModelName(now.ModelIndex));
+        }
+    }
+    const BoxIdentity present = ReadIdentity(recipeId, send);
+    if (!present.Failure.empty()) {
+        return Result(present.LinkFailed ? BurnOutcome::TransportFailed : BurnOutcome::ReadFailed,
+                      "读取现有串号时: " + present.Failure);
+    }
+    const auto finish = [&present](BurnResult result, bool sent) {
+        result.SerialSent = sent;
+        result.PreviousSerial = present.Serial;
+        result.PreviousMac = present.Mac;
+        return result;
+    };
     std::string lastOutput;
     std::size_t number = 0;
     for (const std::string& line : plan->Lines) {
         if (number == plan->FirstCarrying && options.BeforeCarrying) {
-            if (std::string stop = options.BeforeCarrying(PresentIdentity{}); !stop.empty()) {
-                return Result(BurnOutcome::Stopped, std::move(stop));
+            const PresentIdentity held{present.Readable, present.Serial, present.Mac};
+            if (std::string stop = options.BeforeCarrying(held); !stop.empty()) {
+                return finish(Result(BurnOutcome::Stopped, std::move(stop)), false);
             }
         }
         LineStep step = send(line);
         ++number;
         if (step.AdbMissing) {
             // The line never reached the box; calling that a burn would be a lie.
-            return Sent(Result(BurnOutcome::AdbNotStarted), number > plan->FirstCarrying + 1);
+            return finish(Result(BurnOutcome::AdbNotStarted), number > plan->FirstCarrying + 1);
         }
         if (!step.TransportFailure.empty()) {
             // A line cut off may still have reached the box's shell.
-            return Sent(Result(BurnOutcome::TransportFailed,
-                               LineFailure(number, step.TransportFailure)),
-                        number > plan->FirstCarrying);
+            return finish(
+                Result(BurnOutcome::TransportFailed, LineFailure(number, step.TransportFailure)),
+                number > plan->FirstCarrying);
+        }
+        // Recipe 9's last line tests the shell's rights and has its own verdict below.
+        const bool rightsTest = number == plan->Lines.size() && !plan->RefusalMark.empty();
+        if (const std::string words = BoxRefusal(step.Output); !rightsTest && !words.empty()) {
+            return finish(
+                Result(BurnOutcome::BoxRefused, LineFailure(number, PrintableBytes(words))),
+                number > plan->FirstCarrying);
         }
         lastOutput = std::move(step.Output);
     }
     const bool sent = number > plan->FirstCarrying;
     if (const std::string lost = LinkLost(send); !lost.empty()) {
-        return Sent(Result(BurnOutcome::TransportFailed, LineFailure(number, lost)), sent);
+        return finish(Result(BurnOutcome::TransportFailed, LineFailure(number, lost)), sent);
     }
     if (!plan->RefusalMark.empty() && lastOutput.find(plan->RefusalMark) != std::string::npos) {
-        return Sent(Result(BurnOutcome::RightsRefused, LineFailure(number, LastLine(lastOutput))),
-                    sent);
+        return finish(Result(BurnOutcome::RightsRefused, LineFailure(number, LastLine(lastOutput))),
+                      sent);
     }
     if (!options.Verify) {
-        return Sent(Result(BurnOutcome::Burned), sent);
+        return finish(Result(BurnOutcome::Burned), sent);
     }
-    return Sent(ReadBackBurn(recipeId, address, serial, send), sent);
+    std::size_t reads = 0;
+    const SendLine counted = [&send, &reads](const std::string& line) {
+        ++reads;
+        return send(line);
+    };
+    BurnResult checked = ReadBackBurn(recipeId, address, serial, counted);
+    // A box that drops the link while answering a read gives it no error of adb's either; what
+    // was read then says nothing sure of what the box keeps.
+    if (reads > 0 && checked.Outcome != BurnOutcome::TransportFailed) {
+        if (const std::string lost = LinkLost(send); !lost.empty()) {
+            checked.Outcome = BurnOutcome::TransportFailed;
+            checked.Check = Verification::Off;
+            checked.Detail = "读回时 adb 出错: " + lost;
+            checked.NothingKept = false;
+        }
+    }
+    return finish(std::move(checked), sent);
 }
 
 bool BurnSerial(int recipeId, const std::string& address, const std::string& serial,

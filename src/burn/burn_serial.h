@@ -19,11 +19,14 @@ enum class BurnOutcome {
     TransportFailed,  // adb itself did not reach the box for one line (offline, closed, no answer)
     Mismatch,         // the read-back found a field that differs from what was written
     Stopped,          // the caller stopped the burn before the first line carrying the serial
+    BoxRefused,       // the box's shell or tools refused a line (not found, Permission denied, ...)
+    ReadFailed,       // a read of the box (before the first write, or the read-back) gave no value
+    ModelChanged,     // the box reports another model than the one chosen
 };
 
 // What the read-back after the recipe's lines found.
 enum class Verification {
-    Off,           // not asked for, or the burn failed before it
+    Off,           // not asked for, the burn failed before it, or a read failed
     Verified,      // every field read back equal
     Mismatch,      // a field read back and differs
     Unverifiable,  // the recipe has no read form, or the box lacks the read path
@@ -61,6 +64,11 @@ struct BurnOptions {
     bool Verify = true;  // read back what the recipe wrote before calling the burn done
     int LineTimeLimitMs = kAdbCallLimitMs;  // each line's limit; tests shorten it
     BeforeFirstCarrying BeforeCarrying{};   // may be empty
+    // The model chosen for the box (a ModelTable index). Just before the first write the box's
+    // properties are read again, and a box recognised as another model stops the burn. A box
+    // recognised as none goes on: the operator may have chosen its model by hand because no
+    // rule knows it. -1: no check.
+    int ExpectedModel = -1;
 };
 
 // What one adb line sent to the box during a burn gave.

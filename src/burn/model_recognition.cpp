@@ -108,4 +108,32 @@ int RecognizeModel(std::string_view equipment, std::string_view buildId, std::st
     return kModelNotRecognised;
 }
 
+ReportedTexts TextsOfModel(int modelIndex) {
+    // Where the model's name alone is not what its rule tests, the texts such boxes report.
+    static constexpr std::array<ReportedTexts, kModelCount> kTexts{{
+        {"CM101s", "", ""},
+        {"CM101s-2_HN", "", ""},
+        {"CM201-2_ZN", "CM201-2", ""},
+        {"CM201-2_CH", "KOT49H", ""},
+        {"M301H", "M301H_ZN0_HA47", ""},
+        {"M301H_U_HN", "", ""},
+        {"MG100-U5_HN", "", ""},
+        {"M101_UM_HN", "", ""},
+        {"UNT400B", "", ""},
+        {"UNT400C", "", ""},
+        {"E900V21E", "", ""},
+        {"MGV2000-U_HN", "", ""},
+        {"EC6108V9", "", ""},
+        {"HG680V", "", ""},
+        {"MG100", "", "MG100-U-M1_HN"},
+        {"EC6109M", "", ""},
+        {"CM201-1_CW", "", ""},
+        {"ZTE-B860A", "", ""},
+    }};
+    if (modelIndex < 0 || modelIndex >= kModelCount) {
+        return {};
+    }
+    return kTexts[static_cast<std::size_t>(modelIndex)];
+}
+
 }  // namespace quenlor

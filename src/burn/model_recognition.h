@@ -10,4 +10,14 @@ inline constexpr int kModelNotRecognised = 99;  // outside ModelTable, never use
 // order), or kModelNotRecognised. Pure.
 int RecognizeModel(std::string_view equipment, std::string_view buildId, std::string_view model);
 
+// The three texts a box of model `modelIndex` reports, as RecognizeModel takes them for that
+// model: what a dry run answers for the box the operator chose. Empty for an index outside
+// ModelTable.
+struct ReportedTexts {
+    std::string_view Equipment;
+    std::string_view BuildId;
+    std::string_view Model;
+};
+ReportedTexts TextsOfModel(int modelIndex);
+
 }  // namespace quenlor

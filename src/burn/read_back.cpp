@@ -8,6 +8,7 @@
 #include "burn/box_command.h"
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
+#include "link/adb_verdict.h"
 #include "link/command_line.h"
 #include "text/terminal_text.h"
 
@@ -53,8 +54,10 @@ std::string HexText(std::string_view bytes, bool upper, const char* separator = 
     return out;
 }
 
-// Control characters and the bytes above ASCII as escapes: a raw MAC byte is not UTF-8.
-std::string Printable(const std::string& bytes) {
+}  // namespace
+
+// A raw MAC byte is not UTF-8: every byte above ASCII is escaped too.
+std::string PrintableBytes(const std::string& bytes) {
     std::string out;
     for (const char c : EscapeForTerminal(bytes)) {
         if (static_cast<unsigned char>(c) >= 0x80) {
@@ -65,6 +68,8 @@ std::string Printable(const std::string& bytes) {
     }
     return out;
 }
+
+namespace {
 
 // "hexdump -n K -v -e '/1 "%02X"'", as recipe 10 has the box turn a value into text.
 std::optional<std::string> HexDumpStageOutput(const BoxStage& stage, const std::string& input) {
@@ -156,9 +161,9 @@ char HexPairByte(std::string_view pair) {
     return static_cast<char>(std::stoi(std::string(pair), nullptr, 16));
 }
 
-// Which of the serial's texts a partition write holds, for the operator. The serial may be
-// anything a direct caller passes; only a well-formed MAC gives raw bytes to compare.
-std::string PartitionField(const std::string& bytes, std::string_view serial) {
+// Which of the serial's texts a partition write holds. The serial may be anything a direct
+// caller passes; only a well-formed MAC gives raw bytes to compare.
+ReadBackItem::Holds PartitionContent(const std::string& bytes, std::string_view serial) {
     const std::string mac = SerialToMac(serial);
     std::string macBytes;
     for (std::size_t i = 0; i < mac.size(); i += 3) {
@@ -169,11 +174,33 @@ std::string PartitionField(const std::string& bytes, std::string_view serial) {
         }
         macBytes += HexPairByte(pair);
     }
-    if (bytes == mac || (!macBytes.empty() && bytes == macBytes)) {
-        return "mac";
+    if (bytes == mac) {
+        return ReadBackItem::Holds::MacText;
     }
-    if (bytes == serial || bytes == SerialToTaggedString(serial)) {
-        return "serial";
+    if (!macBytes.empty() && bytes == macBytes) {
+        return ReadBackItem::Holds::MacBytes;
+    }
+    if (bytes == serial) {
+        return ReadBackItem::Holds::Serial;
+    }
+    if (bytes == SerialToTaggedString(serial)) {
+        return ReadBackItem::Holds::TaggedSerial;
+    }
+    return ReadBackItem::Holds::Other;
+}
+
+const char* FieldLabel(ReadBackItem::Holds content) {
+    switch (content) {
+        case ReadBackItem::Holds::MacText:
+        case ReadBackItem::Holds::MacBytes:
+        case ReadBackItem::Holds::MacHex:
+            return "mac";
+        case ReadBackItem::Holds::Serial:
+        case ReadBackItem::Holds::TaggedSerial:
+        case ReadBackItem::Holds::SerialHex:
+            return "serial";
+        case ReadBackItem::Holds::Other:
+            break;
     }
     return "data";
 }
@@ -187,66 +214,6 @@ std::string WithoutLineEnd(std::string text) {
     }
     return text;
 }
-
-// What one field read gave: its bytes, or why it could not be read.
-struct FieldRead {
-    std::optional<std::string> Bytes;
-    std::string Cause;             // unverifiable: the box lacks the read path
-    std::string TransportFailure;  // adb did not reach the box
-};
-
-class Reader {
-  public:
-    explicit Reader(const SendLine& send) : send_(send) {}
-
-    FieldRead Read(const ReadBackItem& item) {
-        return item.Where == ReadBackItem::Kind::Partition ? ReadPartition(item) : ReadKey(item);
-    }
-
-  private:
-    // The first tool that answers with a dump is kept for the other fields.
-    FieldRead ReadPartition(const ReadBackItem& item) {
-        FieldRead read;
-        for (; tool_ < kHexDumpToolCount; ++tool_) {
-            const LineStep step = send_(PartitionReadLine(item, tool_));
-            if (!step.TransportFailure.empty()) {
-                read.TransportFailure = step.TransportFailure;
-                return read;
-            }
-            if (auto dump = ParseHexDump(step.Output)) {
-                if (dump->empty()) {
-                    read.Cause = "读不出 " + item.Partition;
-                } else {
-                    read.Bytes = std::move(dump);
-                }
-                return read;
-            }
-        }
-        read.Cause = kNoHexDumpTool;
-        return read;
-    }
-
-    FieldRead ReadKey(const ReadBackItem& item) {
-        FieldRead read;
-        for (const std::string* line : {&item.SelectLine, &item.ReadLine}) {
-            LineStep step = send_(*line);
-            if (!step.TransportFailure.empty()) {
-                read.TransportFailure = step.TransportFailure;
-                return read;
-            }
-            read.Bytes = WithoutLineEnd(std::move(step.Output));
-        }
-        // cat's own complaint about the read file (missing, refused) is not a value.
-        if (read.Bytes->rfind("cat: ", 0) == 0) {
-            read.Cause = Printable(*read.Bytes);
-            read.Bytes.reset();
-        }
-        return read;
-    }
-
-    const SendLine& send_;
-    std::size_t tool_ = 0;
-};
 
 ReadBackResult Finding(Verification check, std::string detail) {
     ReadBackResult result;
@@ -279,8 +246,9 @@ std::vector<ReadBackItem> PlanReadBack(const std::vector<std::string>& recipeLin
                 item.Offset = write->Offset;
                 char offset[24];
                 std::snprintf(offset, sizeof offset, "0x%zx", write->Offset);
-                item.Field = PartitionField(*echoed, serial) + " (" + write->Partition + " @ " +
-                             offset + ")";
+                item.Content = PartitionContent(*echoed, serial);
+                item.Field = std::string(FieldLabel(item.Content)) + " (" + write->Partition +
+                             " @ " + offset + ")";
                 items.push_back(std::move(item));
             }
             continue;
@@ -291,7 +259,8 @@ std::vector<ReadBackItem> PlanReadBack(const std::vector<std::string>& recipeLin
                 selected[s] = WithoutLineEnd(*echoed);
             } else if (pipeline->RedirectTo == store.WriteFile && !selected[s].empty()) {
                 std::optional<std::string> value = echoed;
-                if (pipeline->Stages.size() == 2) {
+                const bool dumped = pipeline->Stages.size() == 2;
+                if (dumped) {
                     value = HexDumpStageOutput(pipeline->Stages[1], *echoed);
                 } else if (pipeline->Stages.size() > 2) {
                     value.reset();
@@ -301,6 +270,14 @@ std::vector<ReadBackItem> PlanReadBack(const std::vector<std::string>& recipeLin
                 }
                 ReadBackItem item;
                 item.Where = ReadBackItem::Kind::Key;
+                const std::string text = WithoutLineEnd(*echoed);
+                if (text == serial) {
+                    item.Content =
+                        dumped ? ReadBackItem::Holds::SerialHex : ReadBackItem::Holds::Serial;
+                } else if (text == SerialToMac(serial)) {
+                    item.Content =
+                        dumped ? ReadBackItem::Holds::MacHex : ReadBackItem::Holds::MacText;
+                }
                 item.Field = selected[s] + " (" + store.Label + ")";
                 item.Expected = WithoutLineEnd(*value);
                 item.SelectLine = AdbShell("echo " + selected[s] + " > " + store.NameFile);
@@ -339,26 +316,83 @@ std::optional<std::string> ParseHexDump(std::string_view output) {
 }
 
 std::vector<std::pair<std::string, std::string>> HealthyReadBack(
-    const std::vector<ReadBackItem>& items) {
+    const std::vector<ReadBackItem>& items, bool blank) {
     std::vector<std::pair<std::string, std::string>> exchange;
     for (const ReadBackItem& item : items) {
         if (item.Where == ReadBackItem::Kind::Partition) {
+            const std::string bytes =
+                blank ? std::string(item.Expected.size(), '\0') : item.Expected;
             // od's layout: sixteen bytes a line, each after a blank.
             std::string dump;
-            for (std::size_t i = 0; i < item.Expected.size(); i += 16) {
+            for (std::size_t i = 0; i < bytes.size(); i += 16) {
                 // Appended piece by piece: GCC 12 at -O3 takes " " + text + "\r\n" for an
                 // overlapping copy (-Wrestrict).
                 dump += ' ';
-                dump += HexText(std::string_view(item.Expected).substr(i, 16), false, " ");
+                dump += HexText(std::string_view(bytes).substr(i, 16), false, " ");
                 dump += "\r\n";
             }
             exchange.emplace_back(PartitionReadLine(item, 0), dump);
         } else {
             exchange.emplace_back(item.SelectLine, "");
-            exchange.emplace_back(item.ReadLine, item.Expected + "\r\n");
+            exchange.emplace_back(item.ReadLine, (blank ? std::string() : item.Expected) + "\r\n");
         }
     }
     return exchange;
+}
+
+FieldRead FieldReader::Read(const ReadBackItem& item) {
+    return item.Where == ReadBackItem::Kind::Partition ? ReadPartition(item) : ReadKey(item);
+}
+
+FieldRead FieldReader::ReadPartition(const ReadBackItem& item) {
+    FieldRead read;
+    for (; tool_ < kHexDumpToolCount; ++tool_) {
+        const LineStep step = send_(PartitionReadLine(item, tool_));
+        if (!step.TransportFailure.empty()) {
+            read.TransportFailure = step.TransportFailure;
+            return read;
+        }
+        if (auto dump = ParseHexDump(step.Output)) {
+            if (dump->empty()) {
+                // dd's own complaint goes to /dev/null with its record counts: a partition
+                // the shell may not read, or a box gone, gives no bytes at all.
+                read.Refusal = "读不出 " + item.Partition;
+            } else {
+                read.Bytes = std::move(dump);
+            }
+            return read;
+        }
+        // Only the shell saying the tool is missing sends for the next one.
+        const std::string refusal = BoxRefusal(step.Output);
+        if (!refusal.ends_with("not found")) {
+            read.Refusal = PrintableBytes(refusal.empty() ? LastLine(step.Output) : refusal);
+            return read;
+        }
+    }
+    read.NoTool = kNoHexDumpTool;
+    return read;
+}
+
+FieldRead FieldReader::ReadKey(const ReadBackItem& item) {
+    FieldRead read;
+    for (const std::string* line : {&item.SelectLine, &item.ReadLine}) {
+        LineStep step = send_(*line);
+        if (!step.TransportFailure.empty()) {
+            read.TransportFailure = step.TransportFailure;
+            return read;
+        }
+        // cat's own complaint about the read file (missing, refused) is not a value.
+        std::string refusal = BoxRefusal(step.Output);
+        if (refusal.empty() && step.Output.rfind("cat: ", 0) == 0) {
+            refusal = LastLine(step.Output);
+        }
+        if (!refusal.empty()) {
+            read.Refusal = PrintableBytes(refusal);
+            return read;
+        }
+        read.Bytes = WithoutLineEnd(std::move(step.Output));
+    }
+    return read;
 }
 
 ReadBackResult VerifyRecipe(int recipeId, std::string_view address, std::string_view serial,
@@ -371,8 +405,10 @@ ReadBackResult VerifyRecipe(int recipeId, std::string_view address, std::string_
                                                        "烧写方式 (配方 " +
                                                        std::to_string(recipeId) + ") 没有读回办法");
     }
-    Reader reader(send);
+    FieldReader reader(send);
     std::string cause;
+    std::string mismatch;
+    std::size_t differing = 0;
     for (const ReadBackItem& item : items) {
         const FieldRead read = reader.Read(item);
         if (!read.TransportFailure.empty()) {
@@ -380,16 +416,28 @@ ReadBackResult VerifyRecipe(int recipeId, std::string_view address, std::string_
             result.TransportFailure = read.TransportFailure;
             return result;
         }
+        if (!read.Refusal.empty()) {
+            ReadBackResult result;
+            result.ReadFailure = item.Field + ": " + read.Refusal;
+            return result;
+        }
         if (!read.Bytes) {
-            cause = cause.empty() ? read.Cause : cause;
+            cause = cause.empty() ? read.NoTool : cause;
             continue;
         }
         if (*read.Bytes != item.Expected) {
-            return Finding(Verification::Mismatch, std::string(kMismatchPrefix) + item.Field +
-                                                       " 应为 \"" + Printable(item.Expected) +
-                                                       "\", 读回 \"" + Printable(*read.Bytes) +
-                                                       "\"");
+            ++differing;
+            if (mismatch.empty()) {
+                mismatch = std::string(kMismatchPrefix) + item.Field + " 应为 \"" +
+                           PrintableBytes(item.Expected) + "\", 读回 \"" +
+                           PrintableBytes(*read.Bytes) + "\"";
+            }
         }
+    }
+    if (!mismatch.empty()) {
+        ReadBackResult result = Finding(Verification::Mismatch, mismatch);
+        result.NothingKept = differing == items.size();
+        return result;
     }
     if (!cause.empty()) {
         return Finding(Verification::Unverifiable, kUnverifiedPrefix + cause);
@@ -406,8 +454,12 @@ BurnResult ReadBackBurn(int recipeId, std::string_view address, std::string_view
     if (!found.TransportFailure.empty()) {
         result.Outcome = BurnOutcome::TransportFailed;
         result.Detail = "读回时 adb 出错: " + found.TransportFailure;
+    } else if (!found.ReadFailure.empty()) {
+        result.Outcome = BurnOutcome::ReadFailed;
+        result.Detail = "读回失败: " + found.ReadFailure;
     } else if (found.Check == Verification::Mismatch) {
         result.Outcome = BurnOutcome::Mismatch;
+        result.NothingKept = found.NothingKept;
     } else {
         result.Outcome = BurnOutcome::Burned;
     }

@@ -20,7 +20,18 @@ inline constexpr const char* kUnverifiedPrefix = "未校验: ";
 // One field a recipe line left on the box, and how to read it.
 struct ReadBackItem {
     enum class Kind { Partition, Key };
+    // Which of the serial's texts the field holds, so that what a box holds can be told.
+    enum class Holds {
+        Serial,        // the serial's text
+        TaggedSerial,  // SerialToTaggedString
+        MacText,       // AA:BB:CC:DD:EE:FF as text
+        MacBytes,      // the MAC's six raw bytes
+        SerialHex,     // the serial's first characters as hex digits (aml_keys)
+        MacHex,        // the MAC's text as hex digits (aml_keys)
+        Other,
+    };
     Kind Where = Kind::Partition;
+    Holds Content = Holds::Other;
     std::string Field;     // the operator's name for it, e.g. "mac (/dev/block/mmcblk0p4 @ 0x24)"
     std::string Expected;  // the bytes written (a key's without its trailing line end)
     // Partition: the box's path and the offset written at.
@@ -46,24 +57,55 @@ std::string PartitionReadLine(const ReadBackItem& item, std::size_t tool);
 // text is anything else, e.g. the shell saying the tool is not found.
 std::optional<std::string> ParseHexDump(std::string_view output);
 
-// Every line a healthy box is sent during the read-back, in order, with what it answers.
+// Every line a healthy box is sent during the read-back, in order, with what it answers; with
+// blank, what a box that holds nothing yet (zeros, empty keys) answers to the same lines.
 std::vector<std::pair<std::string, std::string>> HealthyReadBack(
-    const std::vector<ReadBackItem>& items);
+    const std::vector<ReadBackItem>& items, bool blank = false);
+
+// What one field read gave: its bytes, or why not.
+struct FieldRead {
+    std::optional<std::string> Bytes;  // a key's without its line end
+    std::string NoTool;            // the box lacks every hex-dump tool: the field cannot be read
+    std::string Refusal;           // the box refused the read, or gave nothing: its words
+    std::string TransportFailure;  // adb did not reach the box
+};
+
+// Reads fields in turn; the first hex-dump tool that answers is kept for the later fields, and
+// once none did, no further partition read is sent.
+class FieldReader {
+  public:
+    explicit FieldReader(const SendLine& send) : send_(send) {}
+    FieldRead Read(const ReadBackItem& item);
+
+  private:
+    FieldRead ReadPartition(const ReadBackItem& item);
+    FieldRead ReadKey(const ReadBackItem& item);
+
+    const SendLine& send_;
+    std::size_t tool_ = 0;
+};
 
 struct ReadBackResult {
     Verification Check = Verification::Off;
     std::string Detail;            // the operator's line: verified, mismatch or unverifiable
     std::string TransportFailure;  // set when adb failed during the read-back
+    std::string ReadFailure;       // set when the box refused a read or gave nothing for it
+    // Every field was read and none holds what the recipe wrote there.
+    bool NothingKept = false;
 };
 
-// Reads back every field of the recipe for this serial, stopping at the first mismatch.
+// Reads back every field of the recipe for this serial (all of them, past a mismatch, so that
+// a box keeping nothing shows), stopping only where a read fails.
 ReadBackResult VerifyRecipe(int recipeId, std::string_view address, std::string_view serial,
                             const SendLine& send);
 
-// A burn whose lines all reached the box, with the read-back's finding folded in: a mismatch
-// or a transport failure during it fails the burn.
+// A burn whose lines all reached the box, with the read-back's finding folded in: a mismatch,
+// a refused or empty read and a transport failure during it fail the burn.
 BurnResult ReadBackBurn(int recipeId, std::string_view address, std::string_view serial,
                         const SendLine& send);
+
+// Control characters and the bytes above ASCII as escapes, for a line to the operator.
+std::string PrintableBytes(const std::string& bytes);
 
 // What is printed for a verdict on a line of its own, for a text-only caller: "verified",
 // "unverifiable: CAUSE" or the mismatch line; empty when there was no read-back.

@@ -79,4 +79,25 @@ std::string SerialToMacEscapes(std::string_view serial) {
     return escapes;
 }
 
+std::optional<std::string> SerialFromTaggedString(std::string_view tagged) {
+    std::string serial;
+    std::size_t at = 0;
+    for (const TaggedField& field : kTaggedFields) {
+        if (tagged.substr(at, field.Code.size()) != field.Code) {
+            return std::nullopt;
+        }
+        at += field.Code.size();
+        const std::string_view piece = tagged.substr(at, field.Count);
+        if (piece.size() != field.Count || !IsHexSerial(piece)) {
+            return std::nullopt;
+        }
+        serial += piece;
+        at += field.Count;
+    }
+    if (at != tagged.size()) {
+        return std::nullopt;
+    }
+    return serial;
+}
+
 }  // namespace quenlor

@@ -1,6 +1,7 @@
 #pragma once
 // What a valid serial is and the texts derived from it. Pure text functions: they take the
 // serial exactly as given (no trimming, no case change) and never fail on short input.
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,5 +13,8 @@ bool IsHexSerial(std::string_view serial);                  // every character a
 std::string SerialToMac(std::string_view serial);           // 45:67:89:ab:cd:ef
 std::string SerialToTaggedString(std::string_view serial);  // 62 characters
 std::string SerialToMacEscapes(std::string_view serial);    // \\x45\\x67... (30 characters)
+// The serial a tagged string was made from; nullopt when the text is not one (wrong length, a
+// tag missing, a piece not hexadecimal).
+std::optional<std::string> SerialFromTaggedString(std::string_view tagged);
 
 }  // namespace quenlor

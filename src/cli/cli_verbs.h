@@ -41,5 +41,6 @@ void AddDiscoveryVerbs(CLI::App& app, VerbTable& verbs);  // probe, scan
 void AddConsoleVerbs(CLI::App& app, VerbTable& verbs);    // recognize, import
 void AddLedgerVerbs(CLI::App& app, VerbTable& verbs);     // pool, pool import, ledger
 void AddBatchVerbs(CLI::App& app, VerbTable& verbs);      // batch
+void AddReadVerbs(CLI::App& app, VerbTable& verbs);       // read
 
 }  // namespace quenlor::cli

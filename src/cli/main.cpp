@@ -38,6 +38,7 @@ int main(int argc, char** argv) {
     AddConsoleVerbs(app, verbs);
     AddLedgerVerbs(app, verbs);
     AddBatchVerbs(app, verbs);
+    AddReadVerbs(app, verbs);
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {

@@ -1,11 +1,13 @@
 // burn: the write button from the command line; models: the model table.
 #include <cstdio>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
+#include "burn/model_recognition.h"
 #include "burn/model_table.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
@@ -13,6 +15,7 @@
 #include "cli/burn_ledger.h"
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
+#include "discovery/device_probe.h"
 #include "discovery/ipv4_text.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
@@ -78,12 +81,34 @@ class DryProber final : public Prober {
     bool PingHost(const std::string&, int) override { return true; }
 };
 
-WriteResult RunDry(const WriteRequest& request) {
+// What the chosen box answers before the first write: its model's properties, and a box that
+// holds nothing yet; then, when asked for, the read-back of a healthy box.
+std::vector<std::pair<std::string, std::string>> DryAnswers(const WriteRequest& request) {
+    std::vector<std::pair<std::string, std::string>> answers;
     const std::optional<RecipePlan> plan =
         PlanRecipe(RecipeForModel(request.ModelIndex), request.Address, request.SerialText);
-    DryRunner runner(plan && request.Verify
-                         ? HealthyReadBack(PlanReadBack(plan->Lines, request.SerialText))
-                         : std::vector<std::pair<std::string, std::string>>{});
+    if (!plan) {
+        return answers;
+    }
+    const std::string endpoint = request.Address + ":" + std::to_string(plan->Port);
+    const ReportedTexts texts = TextsOfModel(request.ModelIndex);
+    const std::string_view values[] = {texts.Equipment, texts.BuildId, texts.Model};
+    for (std::size_t i = 0; i < std::size(values); ++i) {
+        answers.emplace_back(PropertyLine(endpoint, kIdentityProperties[i]),
+                             std::string(values[i]) + "\r\n");
+    }
+    const std::vector<ReadBackItem> items = PlanReadBack(plan->Lines, request.SerialText);
+    for (const bool blank : {true, false}) {
+        if (blank || request.Verify) {
+            const auto exchange = HealthyReadBack(items, blank);
+            answers.insert(answers.end(), exchange.begin(), exchange.end());
+        }
+    }
+    return answers;
+}
+
+WriteResult RunDry(const WriteRequest& request) {
+    DryRunner runner(DryAnswers(request));
     DryProber prober;
     const WriteDependencies deps{
         runner, prober, [](const std::string&, const std::string&) {},

@@ -34,6 +34,14 @@ struct ProbeOptions {
 DeviceRecord ProbeDevice(const std::string& address, const ProbeOptions& options,
                          CommandRunner& runner, Prober& prober);
 
+// The properties a box is identified by, in the order they are read: equipment, build ID,
+// model.
+inline constexpr const char* kIdentityProperties[] = {"ro.build.equipment", "ro.build.id",
+                                                      "ro.product.model"};
+
+// The line reading one property of the box at endpoint ("ADDRESS:PORT").
+std::string PropertyLine(const std::string& endpoint, const char* property);
+
 // The stages of ProbeDevice, for a scan that does the reachability part of many addresses
 // at once and the adb part one box at a time.
 

@@ -61,6 +61,52 @@ bool IsClientError(std::string_view line) {
            line.substr(line.size() - 11) == "' not found";
 }
 
+bool EndsWith(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() && text.substr(text.size() - suffix.size()) == suffix;
+}
+
+// How a box's shell and tools word a refusal (mksh, toybox and busybox alike). The shell
+// names the missing program before the phrase, so "not found" counts only as a line's end
+// after a colon; a vendor tool saying "key not found, created" is its ordinary output.
+struct Refusal {
+    enum class Where { LineEnd, Anywhere, LineStart };
+    Where At;
+    std::string_view Text;
+};
+
+constexpr std::array<Refusal, 7> kBoxRefusals = {{
+    {Refusal::Where::LineEnd, ": not found"},
+    {Refusal::Where::LineEnd, ": inaccessible or not found"},
+    {Refusal::Where::LineEnd, ": command not found"},
+    {Refusal::Where::Anywhere, "Permission denied"},
+    {Refusal::Where::Anywhere, "Read-only file system"},
+    {Refusal::Where::Anywhere, "No such file or directory"},
+    {Refusal::Where::LineStart, "dd: "},
+}};
+
+bool IsBoxRefusal(std::string_view line) {
+    for (const Refusal& refusal : kBoxRefusals) {
+        switch (refusal.At) {
+            case Refusal::Where::LineEnd:
+                if (EndsWith(line, refusal.Text)) {
+                    return true;
+                }
+                break;
+            case Refusal::Where::Anywhere:
+                if (line.find(refusal.Text) != std::string_view::npos) {
+                    return true;
+                }
+                break;
+            case Refusal::Where::LineStart:
+                if (StartsWith(line, refusal.Text)) {
+                    return true;
+                }
+                break;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 bool AdbSaysConnected(std::string_view output, std::string_view endpoint) {
@@ -78,6 +124,15 @@ bool AdbSaysConnected(std::string_view output, std::string_view endpoint) {
 std::string AdbClientError(std::string_view output) {
     for (std::string_view line : Lines(output)) {
         if (IsClientError(line)) {
+            return std::string(line);
+        }
+    }
+    return {};
+}
+
+std::string BoxRefusal(std::string_view output) {
+    for (std::string_view line : Lines(output)) {
+        if (IsBoxRefusal(line)) {
             return std::string(line);
         }
     }

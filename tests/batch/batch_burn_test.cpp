@@ -154,7 +154,7 @@ class StopOnceTakenAheadRunner final : public CommandRunner {
             stop_.store(true);
             return {"connected to " + line.substr(12) + "\n", true};
         }
-        return {line == "adb get-state" ? "device\n" : "", true};
+        return {line == "adb get-state" ? "device\n" : test::BlankPartitionRead(line), true};
     }
 
   private:
@@ -222,7 +222,7 @@ class GatheringRunner final : public CommandRunner {
             --inside_;
             return {"connected to " + line.substr(12) + "\n", true};
         }
-        return {line == "adb get-state" ? "device\n" : "", true};
+        return {line == "adb get-state" ? "device\n" : test::BlankPartitionRead(line), true};
     }
     int Most() {
         std::lock_guard<std::mutex> lock(mutex_);

@@ -59,6 +59,45 @@ TEST(ParseOptions, ReadBackFaultsBelongToTheirBox) {
     EXPECT_TRUE(!parsed.Boxes[1].LoseWrites && parsed.Boxes[1].NoHexDump);
 }
 
+TEST(ParseOptions, ShellFaultsBelongToTheirBox) {
+    const auto parsed = ParseOptions({"--box",
+                                      "127.0.62.1:5555",
+                                      "--dir",
+                                      "/tmp/a",
+                                      "--not-root",
+                                      "--missing-tool",
+                                      "swdevinfo",
+                                      "--missing-tool",
+                                      "od",
+                                      "--box",
+                                      "127.0.62.2:5555",
+                                      "--dir",
+                                      "/tmp/b",
+                                      "--drop-on",
+                                      "if=",
+                                      "--drop-at",
+                                      "2",
+                                      "--changes-after",
+                                      "1",
+                                      "--later-equipment",
+                                      "MGV2000-U_HN",
+                                      "--later-model",
+                                      "M"});
+    ASSERT_EQ(parsed.Error, "");
+    ASSERT_EQ(parsed.Boxes.size(), 2u);
+    const BoxConfig& first = parsed.Boxes[0];
+    EXPECT_TRUE(first.NotRoot);
+    EXPECT_EQ(first.MissingTools, (std::vector<std::string>{"swdevinfo", "od"}));
+    EXPECT_EQ(first.DropAt, 0);
+    const BoxConfig& second = parsed.Boxes[1];
+    EXPECT_FALSE(second.NotRoot);
+    EXPECT_EQ(second.DropAt, 2);
+    EXPECT_EQ(second.ChangeAfterRounds, 1);
+    EXPECT_EQ(second.LaterProperties,
+              (std::map<std::string, std::string>{{"ro.build.equipment", "MGV2000-U_HN"},
+                                                  {"ro.product.model", "M"}}));
+}
+
 TEST(ParseOptions, RefusesWhatItCannotPlay) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -78,6 +117,11 @@ TEST(ParseOptions, RefusesWhatItCannotPlay) {
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--delay-ms", "-1"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--drop-on", ""},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--colour"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--drop-at", "2"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--drop-on", "x", "--drop-at", "0"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--changes-after", "1"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--missing-tool", "../sh"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--later-model"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--box", "127.0.50.1:5888", "--dir",
          "/tmp/b"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--box", "127.0.50.2:5555", "--dir",

@@ -55,25 +55,52 @@ struct CliCase {
     std::string Output;  // exact, or (when ending in "...") its beginning
 };
 
+// Just before the first write: the model read again, with the scan's lines.
+std::string ModelLines(const std::string& endpoint) {
+    std::string lines;
+    for (const char* property : {"ro.build.equipment", "ro.build.id", "ro.product.model"}) {
+        lines += "adb -s " + endpoint + " shell getprop " + property + "\n";
+    }
+    return lines;
+}
+
+const std::string kRecipeFourReads =
+    R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=6 2>/dev/null | od -An -tx1 -v")"
+    "\n"
+    R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=84 count=32 2>/dev/null | od -An -tx1 -v")"
+    "\n";
+
+// The connection, the model, what the box holds, the recipe and the link check after it.
 const std::string kRecipeFourLines =
     "adb disconnect 192.168.1.101:5555\n"
     "adb connect 192.168.1.101:5555\n"
-    "adb wait-for-device\n"
+    "adb wait-for-device\n" +
+    ModelLines("192.168.1.101:5555") + kRecipeFourReads +
     R"(adb shell "echo -ne "\\x45\\x67\\x89\\xab\\xcd\\xef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")"
     "\n"
     R"(adb shell "echo -ne "0123456789ABCDEF0123456789abcdef" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")"
     "\n"
     "adb get-state\n";
 
+const std::string kRecipeTenReads =
+    R"(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")"
+    "\n"
+    R"(adb shell "cat /sys/class/aml_keys/aml_keys/key_read")"
+    "\n"
+    R"(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")"
+    "\n"
+    R"(adb shell "cat /sys/class/aml_keys/aml_keys/key_read")"
+    "\n";
+
+const std::string kRecipeEightRead =
+    R"(adb shell "dd if=/dev/block/mmcblk0p14 bs=1 skip=8 count=62 2>/dev/null | od -An -tx1 -v")"
+    "\n";
+
 const std::vector<CliCase> kDryRuns = {
     {"RecipeFourByNameReadsBackAfterTheRecipe",
      {"burn", "--ip", "192.168.1.101", "--model", "EC6108V9", "--serial", kSerial, "--dry-run"},
      0,
-     kRecipeFourLines +
-         R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=6 2>/dev/null | od -An -tx1 -v")"
-         "\n"
-         R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=84 count=32 2>/dev/null | od -An -tx1 -v")"
-         "\n"},
+     kRecipeFourLines + kRecipeFourReads + "adb get-state\n"},
     {"RecipeFourWithoutReadBack",
      {"burn", "--ip", "192.168.1.101", "--model", "EC6108V9", "--serial", kSerial, "--dry-run",
       "--no-verify"},
@@ -84,38 +111,32 @@ const std::vector<CliCase> kDryRuns = {
      0,
      "adb disconnect 192.168.1.101:5555\n"
      "adb connect 192.168.1.101:5555\n"
-     "adb wait-for-device\n"
-     R"(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")"
-     "\n"
-     R"(adb shell "echo -n 45:67:89:ab:cd:ef | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")"
-     "\n"
-     R"(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")"
-     "\n"
-     R"(adb shell "echo -n 0123456789ABCDEF0123456789abcdef | hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")"
-     "\n"
-     "adb get-state\n"
-     R"(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")"
-     "\n"
-     R"(adb shell "cat /sys/class/aml_keys/aml_keys/key_read")"
-     "\n"
-     R"(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")"
-     "\n"
-     R"(adb shell "cat /sys/class/aml_keys/aml_keys/key_read")"
-     "\n"},
+     "adb wait-for-device\n" +
+         ModelLines("192.168.1.101:5555") + kRecipeTenReads +
+         R"(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")"
+         "\n"
+         R"(adb shell "echo -n 45:67:89:ab:cd:ef | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")"
+         "\n"
+         R"(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")"
+         "\n"
+         R"(adb shell "echo -n 0123456789ABCDEF0123456789abcdef | hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")"
+         "\n"
+         "adb get-state\n" +
+         kRecipeTenReads + "adb get-state\n"},
     {"RecipeEightByIndexWithRestartAndCanonicalAddress",
      {"burn", "--ip", "192.168.001.101", "--model-index", "5", "--serial", kSerial, "--reboot",
       "--dry-run"},
      0,
      "adb disconnect 192.168.1.101:30016\n"
      "adb connect 192.168.1.101:30016\n"
-     "adb wait-for-device\n"
-     R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")"
-     "\n"
-     "adb get-state\n"
-     R"(adb shell "dd if=/dev/block/mmcblk0p14 bs=1 skip=8 count=62 2>/dev/null | od -An -tx1 -v")"
-     "\n"
-     "adb shell am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity\n"
-     "adb shell input keyevent 19 && input keyevent 23 && input keyevent 23\n"},
+     "adb wait-for-device\n" +
+         ModelLines("192.168.1.101:30016") + kRecipeEightRead +
+         R"(adb -s 192.168.1.101:30016 shell " echo -ne "01070422345010626789AB08032CDE12012F04042012303122456789abcdef" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")"
+         "\n"
+         "adb get-state\n" +
+         kRecipeEightRead + "adb get-state\n" +
+         "adb shell am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity\n"
+         "adb shell input keyevent 19 && input keyevent 23 && input keyevent 23\n"},
     {"NoModelSelected",
      {"burn", "--ip", "192.168.1.101", "--model-index", "-1", "--serial", kSerial, "--dry-run"},
      1,
@@ -179,8 +200,10 @@ TEST(CliBurnE2e, BurnsAndWaitsForTheRestart) {
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Output, "烧写成功!\nunverifiable: 烧写方式 (配方 6) 没有读回办法\n");
     EXPECT_EQ(boxes.ToolValue(0, "skset", "sn"), kSerial);
+    // A box no rule recognises keeps the model the operator chose.
     EXPECT_EQ(boxes.CommandLog(0),
               (std::vector<std::string>{
+                  "getprop ro.build.equipment", "getprop ro.build.id", "getprop ro.product.model",
                   "skset sn 0123456789ABCDEF0123456789abcdef", "skset mac 45:67:89:ab:cd:ef",
                   "am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity",
                   "input keyevent 19 && input keyevent 23 && input keyevent 23"}));

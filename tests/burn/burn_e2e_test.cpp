@@ -1,6 +1,7 @@
 // Burns through the real adb client into simulated boxes and reads back what landed there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <filesystem>
 #include <string>
@@ -124,6 +125,18 @@ std::vector<std::string> Joined(std::vector<std::string> first,
     return first;
 }
 
+// What a box is sent before the recipe: its model's properties (when the burn was given its
+// model) and a read of what it holds, with the read-back's own lines.
+std::vector<std::string> BeforeCommands(int recipeId, const std::string& address,
+                                        bool modelChecked = true) {
+    std::vector<std::string> commands;
+    if (modelChecked) {
+        commands = {"getprop ro.build.equipment", "getprop ro.build.id",
+                    "getprop ro.product.model"};
+    }
+    return Joined(commands, ReadBackCommands(recipeId, address));
+}
+
 // The read-back's line on a box that keeps what it is sent.
 std::string HealthyDetail(int recipeId) {
     if (recipeId == 0 || recipeId == 5 || recipeId == 6) {
@@ -199,7 +212,8 @@ TEST_P(BurnEveryModel, LandsExactlyWhatTheRecipeWrites) {
     EXPECT_EQ(result.Detail, HealthyDetail(recipe));
     ExpectBoxHolds(boxes, before, recipe);
     EXPECT_EQ(boxes.CommandLog(0),
-              Joined(RecipeCommands(recipe, address), ReadBackCommands(recipe, address)));
+              Joined(BeforeCommands(recipe, address),
+                     Joined(RecipeCommands(recipe, address), ReadBackCommands(recipe, address))));
     EXPECT_EQ(runner.Lines().at(0),
               "adb disconnect " + address + ":" + std::to_string(RecipePort(recipe)));
     EXPECT_EQ(runner.Lines().at(1),
@@ -228,7 +242,8 @@ TEST(BurnRecipeOne, DirectCallWritesMacAndSerialIntoP4) {
     EXPECT_EQ(result.Check, Verification::Verified);
     ExpectBoxHolds(boxes, before, 1);
     EXPECT_EQ(boxes.CommandLog(0),
-              Joined(RecipeCommands(1, address), ReadBackCommands(1, address)));
+              Joined(BeforeCommands(1, address, false),
+                     Joined(RecipeCommands(1, address), ReadBackCommands(1, address))));
 }
 
 struct Scenario {
@@ -361,7 +376,7 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
                                                std::to_string(RecipePort(recipe))});
             break;
         case Scenario::Sent::Recipe:
-            commands = RecipeCommands(recipe, s.Address);
+            commands = Joined(BeforeCommands(recipe, s.Address), RecipeCommands(recipe, s.Address));
             if (result.Outcome == WriteOutcome::Succeeded) {
                 commands = Joined(commands, ReadBackCommands(recipe, s.Address));
             }
@@ -398,6 +413,7 @@ struct ReadBackCase {
     bool Verify;
     WriteOutcome Outcome;
     std::string DetailStart;
+    bool RecipeSent = true;  // false: the read before the first write already failed
 };
 
 const std::vector<ReadBackCase> kReadBackCases = {
@@ -410,11 +426,12 @@ const std::vector<ReadBackCase> kReadBackCases = {
     {"UnifykeysKeptNothing", "127.0.61.13", 11, true, false, nullptr, true, WriteOutcome::Failed,
      R"(校验失败: usid (unifykeys) 应为 "0123456789ABCDEF0123456789abcdef", 读回 "")"},
     {"UnifykeysWithoutReadFile", "127.0.61.14", 14, false, false, "sys/class/unifykeys/read", true,
-     WriteOutcome::Succeeded, "未校验: cat: "},
+     WriteOutcome::Failed, "读取现有串号时: usid (unifykeys): cat: ", false},
     {"AmlKeysKeptNothing", "127.0.61.15", 17, true, false, nullptr, true, WriteOutcome::Failed,
      R"(校验失败: mac (aml_keys) 应为 "34353A36373A38393A61623A63643A6566", 读回 "")"},
     {"AmlKeysWithoutReadFile", "127.0.61.16", 17, false, false,
-     "sys/class/aml_keys/aml_keys/key_read", true, WriteOutcome::Succeeded, "未校验: cat: "},
+     "sys/class/aml_keys/aml_keys/key_read", true, WriteOutcome::Failed,
+     "读取现有串号时: mac (aml_keys): cat: ", false},
     {"FirmwareToolKeptNothingCannotBeTold", "127.0.61.17", 3, true, false, nullptr, true,
      WriteOutcome::Succeeded, "未校验: 烧写方式 (配方 5) 没有读回办法"},
     {"TurnedOffOnABoxThatKeptNothing", "127.0.61.18", 11, true, false, nullptr, false,
@@ -445,17 +462,25 @@ TEST_P(ReadBackOnBoxes, FindsWhatTheBoxKept) {
     EXPECT_EQ(result.Message, c.Outcome == WriteOutcome::Failed ? "烧写失败!" : "烧写成功!");
     EXPECT_EQ(result.Detail.rfind(c.DetailStart, 0), 0u) << result.Detail;
     EXPECT_EQ(result.Detail.empty(), c.DetailStart.empty());
-    // The recipe reached the box byte for byte; only read lines came after it.
+    // After the model and the read of what the box holds, the recipe reached the box byte
+    // for byte; only read lines came after it.
     const std::vector<std::string> log = boxes.CommandLog(0);
     const std::vector<std::string> recipeCommands = RecipeCommands(recipe, c.Address);
-    ASSERT_GE(log.size(), recipeCommands.size());
-    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + recipeCommands.size()),
-              recipeCommands);
+    const auto first =
+        std::search(log.begin(), log.end(), recipeCommands.begin(), recipeCommands.end());
+    EXPECT_EQ(first != log.end(), c.RecipeSent);
+    if (!c.RecipeSent) {
+        return;
+    }
+    EXPECT_EQ(std::vector<std::string>(log.begin(), log.begin() + 3),
+              (std::vector<std::string>{"getprop ro.build.equipment", "getprop ro.build.id",
+                                        "getprop ro.product.model"}));
     if (!c.Verify) {
-        EXPECT_EQ(log.size(), recipeCommands.size());
+        EXPECT_TRUE(first + static_cast<long>(recipeCommands.size()) == log.end());
     }
     if (c.Outcome == WriteOutcome::Succeeded && !c.LoseWrites && !c.NoHexDump) {
-        EXPECT_EQ(log, Joined(recipeCommands, ReadBackCommands(recipe, c.Address)));
+        EXPECT_EQ(log, Joined(BeforeCommands(recipe, c.Address),
+                              Joined(recipeCommands, ReadBackCommands(recipe, c.Address))));
     }
 }
 
@@ -475,8 +500,9 @@ TEST(ReadBackOnBoxes, MacBytesWithLineEndsLandAndReadBackExactly) {
     const BurnResult result = BurnSerialEx(4, address, serial, runner, SystemProbes());
     EXPECT_EQ(result.Check, Verification::Verified) << result.Detail;
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 36, 6), "\x0a\x0d\x0d\x0a\x0a\xff");
-    EXPECT_EQ(boxes.CommandLog(0),
-              Joined(RecipeCommands(4, address, serial), ReadBackCommands(4, address, serial)));
+    EXPECT_EQ(boxes.CommandLog(0), Joined(BeforeCommands(4, address, false),
+                                          Joined(RecipeCommands(4, address, serial),
+                                                 ReadBackCommands(4, address, serial))));
 }
 
 }  // namespace

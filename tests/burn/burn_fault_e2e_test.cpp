@@ -36,7 +36,7 @@ struct Fault {
     // The operator's second line; "{box}" stands for ADDRESS:5555, and a closing "..." asks
     // for the beginning only.
     std::string Detail;
-    std::size_t LinesReceived;
+    std::size_t RecipeLinesReceived;  // after the two reads of what the box holds
 };
 
 std::string WithBox(std::string text, const std::string& box) {
@@ -88,8 +88,9 @@ TEST_P(BurnIntoFaultyBox, FailsWithAdbsReasonAndWritesNothingAfterIt) {
     } else {
         EXPECT_EQ(result.Detail, detail);
     }
-    EXPECT_EQ(boxes.CommandLog(0).size(), fault.LinesReceived);
-    if (fault.LinesReceived < 2) {
+    const bool reached = !detail.starts_with("连接失败");
+    EXPECT_EQ(boxes.CommandLog(0).size(), reached ? 2 + fault.RecipeLinesReceived : 0);
+    if (fault.RecipeLinesReceived < 2) {
         // The serial at 0x54 never landed.
         EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), before.substr(0x54, 32));
     }
@@ -152,10 +153,12 @@ TEST(CliBurnFaults, CtrlCEndsTheHangingLineAtOnce) {
     ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
-    for (int i = 0; i < 1000 && boxes.CommandLog(0).empty(); ++i) {
+    // Three getprops (the model read again), two reads of what the box holds, then the line
+    // that hangs.
+    for (int i = 0; i < 1000 && boxes.CommandLog(0).size() < 6; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(boxes.CommandLog(0).size(), 1u);
+    ASSERT_EQ(boxes.CommandLog(0).size(), 6u);
     ::kill(child, SIGINT);
     std::string output;
     char buffer[512];
@@ -199,8 +202,9 @@ TEST(BurnSharedServer, WritesOnlyItsOwnBoxWhileAnotherProcessSwitchesBoxes) {
 
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), kSerial);
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x24, 6), "\x45\x67\x89\xAB\xCD\xEF");
-    // Each round: the recipe's two partition lines, then one read-back of each.
-    EXPECT_EQ(boxes.CommandLog(0).size(), 3 * (plan->Lines.size() + 2));
+    // Each round: a read of what the box holds, the recipe's two partition lines, then one
+    // read-back of each.
+    EXPECT_EQ(boxes.CommandLog(0).size(), 3 * (plan->Lines.size() + 4));
     for (const std::string& command : boxes.CommandLog(1)) {
         EXPECT_EQ(command, "getprop ro.product.model");
     }

@@ -19,7 +19,11 @@ using Lines = std::vector<std::string>;
 constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 constexpr const char* kAddress = "192.168.1.101";
 // These cases are about what the recipe sends; the read-back after it has tests of its own.
-const BurnOptions kNoReadBack{false};
+const BurnOptions kNoReadBack = [] {
+    BurnOptions options;
+    options.Verify = false;
+    return options;
+}();
 
 std::string Endpoint(int recipeId) {
     return std::string(kAddress) + ":" + std::to_string(RecipePort(recipeId));
@@ -29,10 +33,26 @@ Lines RecipeLines(int recipeId) {
     return PlanRecipe(recipeId, kAddress, kSerial)->Lines;
 }
 
-// The first `sent` recipe lines (all when negative), and the link check after a whole recipe.
+// What a box that holds nothing yet answers to the read of what it holds, before the first
+// write: the read-back's own lines.
+std::vector<std::pair<std::string, std::string>> BlankIdentity(int recipeId) {
+    return HealthyReadBack(PlanReadBack(RecipeLines(recipeId), kSerial), true);
+}
+
+void AnswerBlank(FakeRunner& runner, int recipeId) {
+    for (const auto& [line, answer] : BlankIdentity(recipeId)) {
+        runner.AnswerOnce(line, answer);
+    }
+}
+
+// The read of what the box holds, the first `sent` recipe lines (all when negative), and the
+// link check after a whole recipe.
 Lines Expected(int recipeId, int sent = -1) {
     Lines lines{"adb disconnect " + Endpoint(recipeId), "adb connect " + Endpoint(recipeId),
                 "adb wait-for-device"};
+    for (const auto& [line, answer] : BlankIdentity(recipeId)) {
+        lines.push_back(line);
+    }
     const Lines recipe = RecipeLines(recipeId);
     const auto count = sent < 0 ? recipe.size() : static_cast<std::size_t>(sent);
     lines.insert(lines.end(), recipe.begin(), recipe.begin() + static_cast<long>(count));
@@ -48,6 +68,7 @@ TEST(BurnSerial, EveryRecipeDisconnectsConnectsOnItsPortAndSendsItsLinesInOrder)
         FakeRunner runner;
         FakeProber prober;
         prober.Open(kAddress, RecipePort(recipe));
+        AnswerBlank(runner, recipe);
         EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
                   BurnOutcome::Burned);
         EXPECT_EQ(runner.Lines(), Expected(recipe));
@@ -61,6 +82,10 @@ TEST(BurnSerial, EveryLineGoesToItsBoxAloneWithinTheLimit) {
     FakeRunner runner;
     FakeProber prober;
     prober.Open(kAddress, 5888);
+    AnswerBlank(runner, 7);
+    for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(RecipeLines(7), kSerial))) {
+        runner.AnswerOnce(line, answer);
+    }
     BurnOptions options;
     options.LineTimeLimitMs = 1234;
     EXPECT_EQ(BurnSerialEx(7, kAddress, kSerial, runner, prober, options).Outcome,
@@ -154,6 +179,7 @@ TEST(BurnSerial, StopsAtTheFirstLineAdbDidNotDeliver) {
         FakeRunner runner;
         FakeProber prober;
         prober.Open(kAddress, RecipePort(c.Recipe));
+        AnswerBlank(runner, c.Recipe);
         if (*c.Output == '\0') {
             runner.Hang(c.LineHas);
         } else {
@@ -197,6 +223,7 @@ TEST(BurnSerial, RecipeNineJudgesTheListingOfDataLocal) {
         FakeRunner runner;
         FakeProber prober;
         prober.Open(kAddress, 5555);
+        AnswerBlank(runner, 9);
         runner.Answer("ls /data/local", c.Listing);
         EXPECT_EQ(BurnSerialEx(9, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
                   c.Outcome);
@@ -204,56 +231,212 @@ TEST(BurnSerial, RecipeNineJudgesTheListingOfDataLocal) {
     }
 }
 
-// Only the last line's output counts: a refusal earlier in the recipe changes nothing.
-TEST(BurnSerial, OutputOfOtherLinesIsNotJudged) {
-    for (int recipe : {2, 9, 5}) {
-        SCOPED_TRACE(recipe);
-        FakeRunner runner;
-        FakeProber prober;
-        prober.Open(kAddress, RecipePort(recipe));
-        runner.Answer("echo 1 >", "sh: error: closed\r\n");
-        runner.Answer("unifykeys", "Permission denied");
-        runner.Answer("writedeviceinfo", "/system/bin/sh: writedeviceinfo: not found");
-        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
-                  BurnOutcome::Burned);
-    }
-}
-
-// The read-back comes after every recipe line, and its finding decides the burn.
-TEST(BurnSerial, ReadBackFollowsTheRecipeAndDecides) {
-    struct Case {
+// The box's own refusal of a line ends the burn there, with the line and the box's words; a
+// tool's ordinary output is not judged.
+TEST(BurnSerial, BoxRefusalOfALineStopsTheBurnThere) {
+    const struct {
         int Recipe;
-        const char* Answer;  // what the first read answers instead of a healthy box's
-        BurnOutcome Outcome;
-        Verification Check;
+        const char* LineHas;
+        const char* Output;
+        int Number;  // 0: no refusal, the burn goes on
+        const char* Detail;
+    } cases[] = {
+        {0, "swdevinfo serialno", "sh: swdevinfo: inaccessible or not found\r\n", 1,
+         "第 1 行: sh: swdevinfo: inaccessible or not found"},
+        {5, "writedeviceinfo mac", "/system/bin/sh: writedeviceinfo: not found\r\n", 2,
+         "第 2 行: /system/bin/sh: writedeviceinfo: not found"},
+        {2, "echo 1 >",
+         "/system/bin/sh: can't create /sys/class/unifykeys/attach: Read-only file system\r\n", 1,
+         "第 1 行: /system/bin/sh: can't create /sys/class/unifykeys/attach: Read-only file "
+         "system"},
+        {7, "seek=$((0x248))", "dd: /dev/block/mmcblk0p11: Permission denied\r\n", 3,
+         "第 3 行: dd: /dev/block/mmcblk0p11: Permission denied"},
+        {9, "echo  mac", "sh: /sys/class/unifykeys/name: No such file or directory\r\n", 4,
+         "第 4 行: sh: /sys/class/unifykeys/name: No such file or directory"},
+        {0, "pm uninstall", "Success\r\n", 0, ""},
+        {4, "seek=$((0x54))", "32+0 records in\r\n32+0 records out\r\n", 0, ""},
+        {2, "echo 1 >", "sh: error: closed\r\n", 0, ""},
     };
-    const Case cases[] = {
-        {2, nullptr, BurnOutcome::Burned, Verification::Verified},
-        {4, nullptr, BurnOutcome::Burned, Verification::Verified},
-        {2, "0123\r\n", BurnOutcome::Mismatch, Verification::Mismatch},
-        {6, nullptr, BurnOutcome::Burned, Verification::Unverifiable},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Recipe);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Output);
         FakeRunner runner;
         FakeProber prober;
         prober.Open(kAddress, RecipePort(c.Recipe));
-        const auto exchange =
-            HealthyReadBack(PlanReadBack(PlanRecipe(c.Recipe, kAddress, kSerial)->Lines, kSerial));
+        AnswerBlank(runner, c.Recipe);
+        runner.Answer(c.LineHas, c.Output);
+        const BurnResult result =
+            BurnSerialEx(c.Recipe, kAddress, kSerial, runner, prober, kNoReadBack);
+        EXPECT_EQ(result.Outcome, c.Number == 0 ? BurnOutcome::Burned : BurnOutcome::BoxRefused);
+        EXPECT_EQ(result.Detail, c.Detail);
+        EXPECT_EQ(runner.Lines(), Expected(c.Recipe, c.Number == 0 ? -1 : c.Number));
+        EXPECT_EQ(result.SerialSent,
+                  c.Number == 0 ||
+                      c.Number >
+                          static_cast<int>(PlanRecipe(c.Recipe, kAddress, kSerial)->FirstCarrying));
+    }
+}
+
+// The read-back comes after every recipe line and reads every field; its finding, and the
+// link's state after it, decide the burn.
+TEST(BurnSerial, ReadBackFollowsTheRecipeAndDecides) {
+    enum class Box { Healthy, FirstKeyShort, KeptNothing, FirstReadEmpty, KeptNothingThenDropped };
+    struct Case {
+        int Recipe;
+        Box Answers;
+        BurnOutcome Outcome;
+        Verification Check;
+        bool NothingKept;
+        const char* DetailStart;
+    };
+    const Case cases[] = {
+        {2, Box::Healthy, BurnOutcome::Burned, Verification::Verified, false, "已校验"},
+        {4, Box::Healthy, BurnOutcome::Burned, Verification::Verified, false, "已校验"},
+        {2, Box::FirstKeyShort, BurnOutcome::Mismatch, Verification::Mismatch, false,
+         "校验失败: usid (unifykeys)"},
+        {2, Box::KeptNothing, BurnOutcome::Mismatch, Verification::Mismatch, true,
+         "校验失败: usid (unifykeys)"},
+        {7, Box::KeptNothing, BurnOutcome::Mismatch, Verification::Mismatch, true,
+         "校验失败: mac (/dev/block/mmcblk0p4 @ 0x0)"},
+        {4, Box::FirstReadEmpty, BurnOutcome::ReadFailed, Verification::Off, false,
+         "读回失败: mac (/dev/block/mmcblk0p4 @ 0x24): 读不出 /dev/block/mmcblk0p4"},
+        {3, Box::KeptNothingThenDropped, BurnOutcome::TransportFailed, Verification::Off, false,
+         "读回时 adb 出错: error: device offline"},
+        {6, Box::Healthy, BurnOutcome::Burned, Verification::Unverifiable, false, "未校验"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.DetailStart);
+        FakeRunner runner;
+        FakeProber prober;
+        prober.Open(kAddress, RecipePort(c.Recipe));
+        AnswerBlank(runner, c.Recipe);
+        const auto items = PlanReadBack(RecipeLines(c.Recipe), kSerial);
+        const bool blank =
+            c.Answers == Box::KeptNothing || c.Answers == Box::KeptNothingThenDropped;
+        const auto exchange = HealthyReadBack(items, blank);
         Lines expected = Expected(c.Recipe);
         for (const auto& [line, answer] : exchange) {
-            const bool firstRead = !c.Answer ? false : line.find("cat ") != std::string::npos;
-            runner.AnswerOnce(line, firstRead ? c.Answer : answer);
+            std::string given = answer;
+            if (c.Answers == Box::FirstKeyShort && line.find("cat ") != std::string::npos &&
+                expected.back().find("usid") != std::string::npos) {
+                given = "0123\r\n";
+            }
+            const bool stop = c.Answers == Box::FirstReadEmpty;
+            runner.AnswerOnce(line, stop ? "" : given);
             expected.push_back(line);
-            if (firstRead) {
+            if (stop) {
                 break;
             }
+        }
+        if (c.Answers == Box::KeptNothingThenDropped) {
+            runner.AnswerOnce("adb get-state", "device\n");
+            runner.AnswerOnce("adb get-state", "error: device offline\n");
+        }
+        if (!exchange.empty()) {
+            expected.push_back("adb get-state");
         }
         const BurnResult result = BurnSerialEx(c.Recipe, kAddress, kSerial, runner, prober);
         EXPECT_EQ(result.Outcome, c.Outcome);
         EXPECT_EQ(result.Check, c.Check);
+        EXPECT_EQ(result.NothingKept, c.NothingKept);
+        EXPECT_EQ(result.Detail.rfind(c.DetailStart, 0), 0u) << result.Detail;
+        EXPECT_TRUE(result.SerialSent);
         EXPECT_EQ(runner.Lines(), expected);
     }
+}
+
+// Just before the first write the box is asked which model it is, with the scan's lines; a
+// box recognised as another model than the chosen one gets nothing of the recipe.
+TEST(BurnSerial, ModelIsReadAgainBeforeTheFirstWrite) {
+    const struct {
+        const char* Equipment;
+        const char* Model;  // ro.product.model
+        BurnOutcome Outcome;
+        const char* Detail;
+    } cases[] = {
+        {"EC6108V9\r\n", "", BurnOutcome::Burned, ""},
+        {"MGV2000-U_HN\r\n", "", BurnOutcome::ModelChanged,
+         "型号已变: 扫描时 EC6108V9, 现在 MGV2000-U_HN"},
+        {"XY86Z\r\n", "", BurnOutcome::ModelChanged, "型号已变: 扫描时 EC6108V9, 现在 CM101s"},
+        // No rule knows it: the operator's choice stands.
+        {"SomeBox\r\n", "Generic\r\n", BurnOutcome::Burned, ""},
+        {"/system/bin/sh: getprop: not found\r\n", "", BurnOutcome::BoxRefused,
+         "读取型号时: /system/bin/sh: getprop: not found"},
+        {"error: device offline\n", "", BurnOutcome::TransportFailed,
+         "读取型号时: error: device offline"},
+    };
+    const std::string endpoint = Endpoint(4);
+    const Lines getprops{"adb -s " + endpoint + " shell getprop ro.build.equipment",
+                         "adb -s " + endpoint + " shell getprop ro.build.id",
+                         "adb -s " + endpoint + " shell getprop ro.product.model"};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Equipment);
+        FakeRunner runner;
+        FakeProber prober;
+        prober.Open(kAddress, 5555);
+        AnswerBlank(runner, 4);
+        runner.Answer("getprop ro.build.equipment", c.Equipment);
+        runner.Answer("getprop ro.product.model", c.Model);
+        BurnOptions options = kNoReadBack;
+        options.ExpectedModel = 12;  // EC6108V9, recipe 4
+        const BurnResult result = BurnSerialEx(4, kAddress, kSerial, runner, prober, options);
+        EXPECT_EQ(result.Outcome, c.Outcome);
+        EXPECT_EQ(result.Detail, c.Detail);
+        Lines expected = Expected(4);
+        const bool stopped = c.Outcome != BurnOutcome::Burned;
+        const bool allThree =
+            c.Outcome != BurnOutcome::BoxRefused && c.Outcome != BurnOutcome::TransportFailed;
+        expected.insert(expected.begin() + 3, getprops.begin(),
+                        getprops.begin() + (allThree ? 3 : 1));
+        if (stopped) {
+            expected.resize(3 + (allThree ? 3 : 1));
+        }
+        EXPECT_EQ(runner.Lines(), expected);
+        EXPECT_EQ(result.SerialSent, !stopped);
+    }
+}
+
+// What the box holds is read before the first write, reaches the hook before the first line
+// carrying the serial, and stays in the result; a read the box refuses sends nothing more.
+TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
+    const std::string held = "FEDCBA9876543210FEDCBA9876543210";
+    FakeRunner runner;
+    FakeProber prober;
+    prober.Open(kAddress, 5555);
+    for (const auto& [line, answer] :
+         HealthyReadBack(PlanReadBack(PlanRecipe(2, kAddress, held)->Lines, held))) {
+        runner.AnswerOnce(line, answer);
+    }
+    std::vector<PresentIdentity> seen;
+    std::size_t linesAtHook = 0;
+    BurnOptions options = kNoReadBack;
+    options.BeforeCarrying = [&](const PresentIdentity& present) {
+        seen.push_back(present);
+        linesAtHook = runner.Lines().size();
+        return std::string();
+    };
+    const BurnResult result = BurnSerialEx(2, kAddress, kSerial, runner, prober, options);
+    EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
+    EXPECT_EQ(result.PreviousSerial, held);
+    EXPECT_EQ(result.PreviousMac, "BA:98:76:54:32:10");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_TRUE(seen[0].Readable);
+    EXPECT_EQ(seen[0].Serial, held);
+    // disconnect, connect, wait, four identity lines, then recipe 2's two lines before its
+    // first carrying one.
+    EXPECT_EQ(linesAtHook, 3 + 4 + PlanRecipe(2, kAddress, kSerial)->FirstCarrying);
+
+    FakeRunner refusing;
+    refusing.Answer(
+        "echo usid > /sys/class/unifykeys/name",
+        "/system/bin/sh: can't create /sys/class/unifykeys/name: Permission denied\r\n");
+    const BurnResult refused = BurnSerialEx(2, kAddress, kSerial, refusing, prober, options);
+    EXPECT_EQ(refused.Outcome, BurnOutcome::ReadFailed);
+    EXPECT_EQ(refused.Detail,
+              "读取现有串号时: usid (unifykeys): /system/bin/sh: can't create "
+              "/sys/class/unifykeys/name: Permission denied");
+    EXPECT_FALSE(refused.SerialSent);
+    EXPECT_EQ(refusing.Lines().size(), 4u);
+    EXPECT_EQ(seen.size(), 1u);
 }
 
 TEST(BurnSerial, MissingAdbFailsAfterTheDisconnectAttempt) {

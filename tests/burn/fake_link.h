@@ -12,10 +12,25 @@
 
 namespace quenlor::test {
 
+// What a box that holds nothing yet answers to a partition read through od (the read of what
+// it holds before the first write, and the read-back): zeros. Empty for any other line.
+inline std::string BlankPartitionRead(const std::string& commandLine) {
+    const std::size_t count = commandLine.find(" count=");
+    if (count == std::string::npos || commandLine.find("| od ") == std::string::npos) {
+        return {};
+    }
+    std::string dump;
+    for (int n = std::stoi(commandLine.substr(count + 7)); n > 0; --n) {
+        dump += " 00";
+    }
+    return dump + "\r\n";
+}
+
 class FakeRunner final : public CommandRunner {
   public:
     // The first rule whose text occurs in the line gives its output; otherwise the output is
-    // empty. Connecting prints what adb prints on success unless a rule says otherwise.
+    // empty. Connecting prints what adb prints on success, and a partition read zeros, unless
+    // a rule says otherwise.
     void Answer(std::string whenLineHas, std::string output) {
         rules_.emplace_back(std::move(whenLineHas), std::move(output));
     }
@@ -59,6 +74,9 @@ class FakeRunner final : public CommandRunner {
             if (commandLine.find(text) != std::string::npos) {
                 return {output, true};
             }
+        }
+        if (std::string blank = BlankPartitionRead(commandLine); !blank.empty()) {
+            return {std::move(blank), true};
         }
         if (commandLine.rfind("adb connect ", 0) == 0) {
             return {"connected to " + commandLine.substr(12) + "\n", true};

@@ -236,49 +236,88 @@ TEST(VerifyRecipe, HealthyBoxVerifiesEveryFamilyWithItsOwnLinesOnly) {
     }
 }
 
+// Every field is read, past a mismatch, so that a box keeping nothing shows; a read the box
+// refuses or leaves empty is a failure, not a finding, and nothing is read after it.
 TEST(VerifyRecipe, FindingsOfBoxesThatDoNotHoldOrCannotShowTheValues) {
     const std::string serialRead = R"(adb shell "cat /sys/class/unifykeys/read")";
     const std::string p4Od =
         R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=36 count=6 2>/dev/null | od -An -tx1 -v")";
+    const std::string p4SerialOd =
+        R"(adb shell "dd if=/dev/block/mmcblk0p4 bs=1 skip=84 count=32 2>/dev/null | od -An -tx1 -v")";
     struct Case {
         const char* Name;
         int Recipe;
         std::map<std::string, std::string> Answers;  // over the healthy ones
         Verification Check;
         std::string Detail;
+        std::string ReadFailure;
+        bool NothingKept;
         std::size_t LinesSent;
     };
+    const std::string zeros32 = []() {
+        std::string dump;
+        for (int i = 0; i < 32; ++i) {
+            dump += " 00";
+        }
+        return dump + "\r\n";
+    }();
     const std::vector<Case> cases = {
-        {"key kept nothing: stops at the first field",
+        {"key kept nothing: the MAC's key is read all the same",
          2,
          {{serialRead, ""}},
          Verification::Mismatch,
          R"(校验失败: usid (unifykeys) 应为 "0123456789ABCDEF0123456789abcdef", 读回 "")",
-         2},
+         "",
+         false,
+         4},
         {"key read path missing",
          9,
          {{serialRead, "cat: /sys/class/unifykeys/read: No such file or directory\r\n"}},
-         Verification::Unverifiable,
-         "未校验: cat: /sys/class/unifykeys/read: No such file or directory",
-         4},
+         Verification::Off,
+         "",
+         "usid (unifykeys): cat: /sys/class/unifykeys/read: No such file or directory",
+         false,
+         2},
         {"raw bytes read back as zeros, escaped",
          4,
          {{p4Od, " 00 00 00 00 0a 0d\r\n"}},
          Verification::Mismatch,
          R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "Eg\x89\xab\xcd\xef", 读回 "\x00\x00\x00\x00\n\r")",
-         1},
+         "",
+         false,
+         2},
         {"a short read differs",
          4,
          {{p4Od, " 45 67\r\n"}},
          Verification::Mismatch,
          R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "Eg\x89\xab\xcd\xef", 读回 "Eg")",
-         1},
+         "",
+         false,
+         2},
+        {"neither field kept",
+         4,
+         {{p4Od, " 00 00 00 00 00 00\r\n"}, {p4SerialOd, zeros32}},
+         Verification::Mismatch,
+         R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "Eg\x89\xab\xcd\xef", 读回 "\x00\x00\x00\x00\x00\x00")",
+         "",
+         true,
+         2},
         {"partition gives nothing",
          4,
          {{p4Od, ""}},
-         Verification::Unverifiable,
-         "未校验: 读不出 /dev/block/mmcblk0p4",
-         2},
+         Verification::Off,
+         "",
+         "mac (/dev/block/mmcblk0p4 @ 0x24): 读不出 /dev/block/mmcblk0p4",
+         false,
+         1},
+        {"shell refuses the read itself",
+         4,
+         {{p4Od, "/system/bin/sh: dd: Permission denied\r\n"}},
+         Verification::Off,
+         "",
+         "mac (/dev/block/mmcblk0p4 @ 0x24): /system/bin/sh: dd: Permission denied",
+         false,
+         1},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -289,6 +328,8 @@ TEST(VerifyRecipe, FindingsOfBoxesThatDoNotHoldOrCannotShowTheValues) {
         const ReadBackResult result = VerifyRecipe(c.Recipe, kAddress, kSerial, box.Send());
         EXPECT_EQ(result.Check, c.Check);
         EXPECT_EQ(result.Detail, c.Detail);
+        EXPECT_EQ(result.ReadFailure, c.ReadFailure);
+        EXPECT_EQ(result.NothingKept, c.NothingKept);
         EXPECT_EQ(box.Sent.size(), c.LinesSent);
     }
 }

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "burn/model_table.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "fake_link.h"
@@ -41,6 +42,21 @@ struct Harness {
         return RunWriteCommand(request, deps);
     }
 };
+
+// The scan's three getprop lines to the box, then the read of what it holds.
+Lines ModelAndIdentityLines(int modelIndex) {
+    const int recipe = RecipeForModel(modelIndex);
+    const std::string endpoint = std::string(kAddress) + ":" + std::to_string(RecipePort(recipe));
+    Lines lines;
+    for (const char* property : {"ro.build.equipment", "ro.build.id", "ro.product.model"}) {
+        lines.push_back("adb -s " + endpoint + " shell getprop " + property);
+    }
+    const auto plan = PlanRecipe(recipe, kAddress, kSerial);
+    for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(plan->Lines, kSerial))) {
+        lines.push_back(line);
+    }
+    return lines;
+}
 
 struct WriteCase {
     const char* Name;
@@ -144,12 +160,17 @@ TEST(WriteCommand, RecordsBoxAndModelThenValidatesAndBurns) {
                   (std::vector<Setting>{{"CurrentIP", kAddress},
                                         {"CurrentModel", std::to_string(c.ModelIndex)}}));
         const Lines sent = h.Runner.Lines();
+        // After the wait for the box: the model read again, then what the box holds.
+        Lines start = c.LinesStart;
+        if (start.size() > 3) {
+            const Lines before = ModelAndIdentityLines(c.ModelIndex);
+            start.insert(start.begin() + 3, before.begin(), before.end());
+        }
         if (c.OnlyTheseLines) {
-            EXPECT_EQ(sent, c.LinesStart);
+            EXPECT_EQ(sent, start);
         } else {
-            ASSERT_GE(sent.size(), c.LinesStart.size());
-            EXPECT_EQ(Lines(sent.begin(), sent.begin() + static_cast<long>(c.LinesStart.size())),
-                      c.LinesStart);
+            ASSERT_GE(sent.size(), start.size());
+            EXPECT_EQ(Lines(sent.begin(), sent.begin() + static_cast<long>(start.size())), start);
         }
         EXPECT_EQ(h.Restarts, c.Restarts);
     }
@@ -213,11 +234,15 @@ TEST(WriteCommand, ReadBackVerdictDecidesMessageDetailAndRestart) {
         Harness h;
         h.Probes.Open(kAddress, 5555);
         const int recipe = c.ModelIndex == 11 ? 2 : 0;
+        const auto items = PlanReadBack(PlanRecipe(recipe, kAddress, kSerial)->Lines, kSerial);
+        // Before the first write the box holds nothing yet.
+        for (const auto& [line, answer] : HealthyReadBack(items, true)) {
+            h.Runner.AnswerOnce(line, answer);
+        }
         if (c.KeyReadAnswer != nullptr) {
             h.Runner.AnswerOnce(R"(adb shell "cat /sys/class/unifykeys/read")", c.KeyReadAnswer);
         }
-        for (const auto& [line, answer] :
-             HealthyReadBack(PlanReadBack(PlanRecipe(recipe, kAddress, kSerial)->Lines, kSerial))) {
+        for (const auto& [line, answer] : HealthyReadBack(items)) {
             h.Runner.AnswerOnce(line, answer);
         }
         const WriteResult result = h.Write({kSerial, kAddress, c.ModelIndex, true, c.Verify});
@@ -229,8 +254,10 @@ TEST(WriteCommand, ReadBackVerdictDecidesMessageDetailAndRestart) {
         EXPECT_EQ(h.Restarts, c.Restarts);
         const Lines sent = h.Runner.Lines();
         const std::size_t recipeLines = PlanRecipe(recipe, kAddress, kSerial)->Lines.size();
-        // disconnect, connect, wait for the box, the recipe, the link check: then the read-back
-        EXPECT_EQ(sent.size() > 4 + recipeLines, c.Verify && recipe == 2);
+        // disconnect, connect, wait for the box, the model and what the box holds, the recipe,
+        // the link check: then the read-back
+        const std::size_t before = 3 + ModelAndIdentityLines(c.ModelIndex).size();
+        EXPECT_EQ(sent.size() > before + recipeLines + 1, c.Verify && recipe == 2);
     }
 }
 
@@ -275,11 +302,17 @@ TEST(RestartBox, OnItsOwnThreadFollowsTheBurn) {
     ASSERT_TRUE(restart.joinable());
     restart.join();
     EXPECT_EQ(result.Outcome, WriteOutcome::Succeeded);
-    EXPECT_EQ(runner.Lines(),
-              (Lines{"adb disconnect 192.168.1.101:5555", "adb connect 192.168.1.101:5555",
-                     "adb wait-for-device", "adb shell skset sn 0123456789ABCDEF0123456789abcdef",
-                     "adb shell skset mac 45:67:89:ab:cd:ef", "adb get-state", kRestartLogout,
-                     kRestartKeys}));
+    Lines expected{"adb disconnect 192.168.1.101:5555", "adb connect 192.168.1.101:5555",
+                   "adb wait-for-device"};
+    for (const std::string& line : ModelAndIdentityLines(16)) {
+        expected.push_back(line);
+    }
+    for (const char* line :
+         {"adb shell skset sn 0123456789ABCDEF0123456789abcdef",
+          "adb shell skset mac 45:67:89:ab:cd:ef", "adb get-state", kRestartLogout, kRestartKeys}) {
+        expected.push_back(line);
+    }
+    EXPECT_EQ(runner.Lines(), expected);
 }
 
 }  // namespace

@@ -66,6 +66,40 @@ TEST(AdbVerdict, ClientErrorsAreAdbsOwnLinesNotTheBoxShell) {
     }
 }
 
+// The one table of what a box says when it refuses a line; anything else a tool prints is its
+// ordinary output.
+TEST(AdbVerdict, BoxRefusalsAreTheShellsAndToolsOwnWords) {
+    const struct {
+        const char* Output;
+        const char* Refusal;
+    } cases[] = {
+        {"/system/bin/sh: swdevinfo: not found\r\n", "/system/bin/sh: swdevinfo: not found"},
+        {"sh: swdevinfo: inaccessible or not found\r\n",
+         "sh: swdevinfo: inaccessible or not found"},
+        {"bash: skset: command not found\n", "bash: skset: command not found"},
+        {"/system/bin/sh: can't create /sys/class/unifykeys/name: Permission denied\r\n",
+         "/system/bin/sh: can't create /sys/class/unifykeys/name: Permission denied"},
+        {"dd: /dev/block/mmcblk0p4: Permission denied\r\n",
+         "dd: /dev/block/mmcblk0p4: Permission denied"},
+        {"sh: /sys/class/unifykeys/write: Read-only file system\r\n",
+         "sh: /sys/class/unifykeys/write: Read-only file system"},
+        {"cat: /sys/class/aml_keys/aml_keys/key_read: No such file or directory\r\n",
+         "cat: /sys/class/aml_keys/aml_keys/key_read: No such file or directory"},
+        {"4+0 records in\r\ndd: writing '/dev/block/mmcblk0p14': No space left on device\r\n",
+         "dd: writing '/dev/block/mmcblk0p14': No space left on device"},
+        // A tool's ordinary output.
+        {"4+0 records in\r\n4+0 records out\r\n4 bytes copied, 0.001 s, 3.9 KB/s\r\n", ""},
+        {"Success\r\n", ""},
+        {"usid: key not found, created\r\n", ""},
+        {"not found\r\n", ""},
+        {" 45 67 89\r\n", ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(BoxRefusal(c.Output), c.Refusal) << c.Output;
+    }
+}
+
 TEST(AdbVerdict, LastLineSkipsBlankEndings) {
     EXPECT_EQ(LastLine("* daemon started\nfailed to connect to 'x'\r\n\n"),
               "failed to connect to 'x'");

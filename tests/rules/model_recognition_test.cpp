@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "burn/model_table.h"
+
 namespace quenlor::ui {
 namespace {
 
@@ -50,6 +52,15 @@ TEST(RecognizeModel, FirstMatchingRuleWins) {
         SCOPED_TRACE(c.Equipment + " | " + c.BuildId + " | " + c.Model);
         EXPECT_EQ(RecognizeModel(c.Equipment, c.BuildId, c.Model), c.Index);
     }
+}
+
+TEST(RecognizeModel, EveryModelsOwnTextsAreRecognisedAsIt) {
+    for (int index = 0; index < kModelCount; ++index) {
+        const ReportedTexts texts = TextsOfModel(index);
+        EXPECT_EQ(RecognizeModel(texts.Equipment, texts.BuildId, texts.Model), index) << index;
+    }
+    const ReportedTexts none = TextsOfModel(-1);
+    EXPECT_EQ(RecognizeModel(none.Equipment, none.BuildId, none.Model), kModelNotRecognised);
 }
 
 }  // namespace

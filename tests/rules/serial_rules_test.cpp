@@ -55,6 +55,19 @@ TEST(SerialRules, ValidSerialGivesFixedLengths) {
     EXPECT_EQ(SerialToMacEscapes(serial).size(), 30u);
 }
 
+TEST(SerialRules, TaggedStringGivesBackItsSerialAndNothingElse) {
+    const std::string serial = "0123456789ABCDEF0123456789abcdef";
+    const std::string tagged = SerialToTaggedString(serial);
+    EXPECT_EQ(SerialFromTaggedString(tagged), serial);
+    for (const std::string& other :
+         {std::string(), tagged.substr(0, 61), tagged + "0", std::string(62, '\0'),
+          std::string("01070432345010626789AB08032CDE12012F04042012303122456789abcdef"),  // a tag
+          std::string("01070422345010626789AB08032CDE12012G04042012303122456789abcdef")}) {
+        SCOPED_TRACE(other);
+        EXPECT_EQ(SerialFromTaggedString(other), std::nullopt);
+    }
+}
+
 TEST(SerialRules, IsHexSerialAcceptsOnlyHexDigits) {
     const struct {
         std::string Text;

@@ -48,6 +48,28 @@ void AddReadBackFaults(const BoxSpec& spec, std::vector<std::string>& args) {
     }
 }
 
+void AddShellFaults(const BoxSpec& spec, std::vector<std::string>& args) {
+    if (spec.NotRoot) {
+        args.push_back("--not-root");
+    }
+    if (!spec.MissingTool.empty()) {
+        args.insert(args.end(), {"--missing-tool", spec.MissingTool});
+    }
+    if (spec.DropAt > 0) {
+        args.insert(args.end(), {"--drop-at", std::to_string(spec.DropAt)});
+    }
+    if (spec.ChangeAfterRounds > 0) {
+        args.insert(args.end(), {"--changes-after", std::to_string(spec.ChangeAfterRounds)});
+        for (const auto& [option, value] : {std::pair{"--later-equipment", &spec.LaterEquipment},
+                                            std::pair{"--later-build-id", &spec.LaterBuildId},
+                                            std::pair{"--later-model", &spec.LaterModel}}) {
+            if (!value->empty()) {
+                args.insert(args.end(), {option, *value});
+            }
+        }
+    }
+}
+
 void AddLinkFaults(const BoxSpec& spec, std::vector<std::string>& args) {
     if (spec.DenyAuth) {
         args.push_back("--deny-auth");
@@ -91,6 +113,7 @@ std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem
     }
     AddReadBackFaults(spec, args);
     AddLinkFaults(spec, args);
+    AddShellFaults(spec, args);
     return args;
 }
 

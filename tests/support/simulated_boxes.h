@@ -31,6 +31,13 @@ struct BoxSpec {
     bool DenyAuth = false;            // asks for authorization and never accepts
     bool DropAtConnect = false;       // drops the connection when the host's CNXN arrives
     std::string HangOn;               // never answers a command that contains this
+    bool NotRoot = false;             // partitions and key stores refuse the shell
+    std::string MissingTool;          // a box tool left off the shell's PATH
+    int DropAt = 0;                   // with DropOn: only the Nth such command drops
+    int ChangeAfterRounds = 0;        // after N rounds of the identity getprops, the Later...
+    std::string LaterEquipment;
+    std::string LaterBuildId;
+    std::string LaterModel;
 };
 
 class SimulatedBoxes {

@@ -147,6 +147,9 @@ TEST(DialogBatch, BurnsOnlyTheSelectedRowsWithTheWindowsReadBackAndRestart) {
     s.AddRow("127.0.150.13", "EC6108V9");
     s.view.Selected[kIdResultList] = {1};
     s.view.Checked[kIdRebootCheck] = true;
+    // Boxes without a hex-dump tool: the read-back runs, cannot tell, and says so.
+    s.runner->Script.Answer("| od ", "/system/bin/sh: od: not found\r\n");
+    s.runner->Script.Answer("hexdump -v", "/system/bin/sh: hexdump: not found\r\n");
     s.Burn();
 
     EXPECT_EQ(s.States()[0], "");

@@ -99,8 +99,9 @@ TEST(WinCommandLines, BurnReadsBackAndJudgesWhatTheBoxShows) {
                 ? std::string(kMsgVerified)
                 : R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "\n\r\r\n\n\xff", 读回 "\x00\x00\x00\x00\x00\x00")");
         ExpectArrivedAsSent(runner.Sent, adb);
-        // disconnect, connect, wait for the box, 2 recipe lines, the link check, the reads
-        EXPECT_EQ(runner.Sent.size(), kept ? 8u : 7u);
+        // disconnect, connect, wait for the box, the 2 reads of what it holds, 2 recipe lines,
+        // the link check, the 2 reads back (every field, past a mismatch), the link check
+        EXPECT_EQ(runner.Sent.size(), 11u);
     }
 }
 

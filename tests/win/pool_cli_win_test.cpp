@@ -130,6 +130,12 @@ class WinPoolCli : public ::testing::Test {
         adb.When("ro.build.id").Out("20240101\r\r\n");
         adb.When("ro.product.model").Out("EC6108V9\r\r\n");
         adb.When("adb get-state").Out("device\n");
+        AnswerAsBlank(adb);
+    }
+
+    // What a box holds before the first write: nothing yet.
+    static void AnswerAsBlank(FakeAdbSession& adb) {
+        adb.When("| od -An").Out(" 00 00 00 00 00 00\r\n");
     }
 
     fs::path folder_;
@@ -229,6 +235,7 @@ TEST_F(WinPoolCli, AFailedBurnReturnsItsSerialToThePool) {
     FakeAdbSession adb;
     AddBox(10, adb);
     adb.When("adb get-state").Out("offline\n");  // the box dropped during its lines
+    AnswerAsBlank(adb);
     CliRun run = Cli("burn --ip " + At(10) + " --model EC6108V9 --serial next --no-verify");
     EXPECT_EQ(run.ExitCode, 1u) << run.Out << run.Err;
     EXPECT_EQ(Cli("pool").Out, "free: 2\nreserved: 0\nburnt: 0\n");
@@ -236,6 +243,45 @@ TEST_F(WinPoolCli, AFailedBurnReturnsItsSerialToThePool) {
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Serial, Serial(0));
     EXPECT_EQ(records[0].Outcome, ledger::kOutcomeFailed);
+}
+
+// read: what a box burnt from the pool holds, with the journal's record of that serial.
+TEST_F(WinPoolCli, ReadShowsWhatABurntBoxHoldsAndItsRecord) {
+    WriteList(1);
+    ASSERT_EQ(Cli("pool import list.txt").ExitCode, 0u);
+    const std::string endpoint = At(11) + ":5555";
+    {
+        FakeAdbSession adb;
+        AddBox(11, adb);
+        AnswerAsBoxes(adb);
+        const CliRun burn =
+            Cli("burn --ip " + At(11) + " --model EC6108V9 --serial next --no-verify");
+        ASSERT_EQ(burn.ExitCode, 0u) << burn.Out << burn.Err;
+    }
+    // Serial(0) ends in 00000000A000: its MAC's raw bytes at 0x24, its text at 0x54.
+    std::string serialDump;
+    for (const char c : Serial(0)) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(c));
+        serialDump += pair;
+    }
+    FakeAdbSession adb;
+    adb.When("adb connect " + endpoint).Out("connected to " + endpoint + "\n");
+    adb.When("adb get-state").Out("device\n");
+    adb.When("skip=36 count=6").Out(" 00 00 00 00 a0 00\r\n");
+    adb.When("skip=84 count=32").Out(serialDump + "\r\n");
+    const CliRun read = Cli("read --ip " + At(11) + " --model EC6108V9 --format json");
+    EXPECT_EQ(read.ExitCode, 0u) << read.Out << read.Err;
+    const std::string head = "{\"address\": \"" + At(11) +
+                             "\", \"port\": 5555, \"model\": \"EC6108V9\", \"readable\": true, "
+                             "\"serial\": \"" +
+                             Serial(0) +
+                             "\", \"mac\": \"00:00:00:00:A0:00\", \"ledger\": {\"time\": \"";
+    EXPECT_EQ(read.Out.rfind(head, 0), 0u) << read.Out;
+    const std::string tail = "\"address\": \"" + At(11) + "\", \"outcome\": \"succeeded\"}}\n";
+    EXPECT_TRUE(read.Out.size() > tail.size() &&
+                read.Out.compare(read.Out.size() - tail.size(), tail.size(), tail) == 0)
+        << read.Out;
 }
 
 }  // namespace

@@ -77,6 +77,8 @@ class DialogBatchTest : public GuiFixture {
             adb.When("adb connect " + box.Endpoint()).Out("connected to " + box.Endpoint() + "\n");
         }
         adb.When("adb get-state").Out("device\n");
+        // What the boxes hold before the first write: nothing yet.
+        adb.When("| od -An").Out(" 00 00 00 00 00 00\r\n");
     }
 
     // The result list's context menu as the keyboard opens it; its last entry is the batch.

@@ -148,6 +148,10 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
         "adb disconnect 127.0.0.164:5555",
         "adb connect 127.0.0.164:5555",
         "adb wait-for-device",
+        // The model read again: this stand-in reports none, so the operator's choice stands.
+        "adb -s 127.0.0.164:5555 shell getprop ro.build.equipment",
+        "adb -s 127.0.0.164:5555 shell getprop ro.build.id",
+        "adb -s 127.0.0.164:5555 shell getprop ro.product.model",
         "adb shell swdevinfo serialno 0123456789ABCDEF0123456789ABCDEF",
         "adb shell swdevinfo mac 45:67:89:AB:CD:EF",
         "adb shell pm uninstall com.android.settings",

@@ -101,10 +101,11 @@ class SqliteLedger final : public Ledger {
         // A record that reached the ledger stays there through a power cut.
         db_.exec("PRAGMA synchronous=FULL");
         SQLite::Transaction create(db_, SQLite::TransactionBehavior::IMMEDIATE);
-        SQLite::Statement version(db_, "SELECT value FROM meta WHERE key = 'schema_version'");
-        const bool known = db_.tableExists("meta") && version.executeStep();
-        const int found = known ? version.getColumn(0).getInt() : 0;
-        version.reset();
+        int found = 0;
+        if (db_.tableExists("meta")) {
+            SQLite::Statement version(db_, "SELECT value FROM meta WHERE key = 'schema_version'");
+            found = version.executeStep() ? version.getColumn(0).getInt() : 0;
+        }
         if (found == 1) {
             db_.exec(kFromVersion1);
             db_.exec(kSchema);

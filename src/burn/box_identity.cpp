@@ -1,0 +1,235 @@
+#include "burn/box_identity.h"
+
+#include <cctype>
+#include <cstdio>
+#include <iterator>
+#include <optional>
+
+#include "burn/model_recognition.h"
+#include "burn/read_back.h"
+#include "burn/recipes.h"
+#include "burn/serial_rules.h"
+#include "discovery/device_probe.h"
+#include "discovery/property_text.h"
+#include "link/adb_connect.h"
+#include "link/adb_verdict.h"
+
+namespace quenlor {
+namespace {
+
+// Any valid serial gives the read forms: they depend on its texts' lengths, never their digits.
+constexpr const char* kPlanSerial = "0123456789ABCDEF0123456789ABCDEF";
+
+constexpr const char* kNoteAmlKeys = "aml_keys 只保存串号的前 20 个字符";
+constexpr const char* kNoteNoMacField = "该型号不单独保存 MAC";
+
+// A field never written holds zeros (or an erased flash's 0xff) and a key nothing.
+bool Blank(const std::string& bytes) {
+    return bytes.find_first_not_of('\0') == std::string::npos ||
+           bytes.find_first_not_of('\xff') == std::string::npos;
+}
+
+std::string Text(std::string bytes) {
+    while (!bytes.empty() && (bytes.back() == '\0' || bytes.back() == '\xff')) {
+        bytes.pop_back();
+    }
+    return PrintableBytes(bytes);
+}
+
+std::string MacText(const std::string& text) {
+    bool wellFormed = text.size() == 17;
+    for (std::size_t i = 0; wellFormed && i < text.size(); ++i) {
+        wellFormed =
+            i % 3 == 2 ? text[i] == ':' : std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
+    }
+    if (!wellFormed) {
+        return Text(text);
+    }
+    std::string upper = text;
+    for (char& c : upper) {
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return upper;
+}
+
+std::string MacOfBytes(const std::string& bytes) {
+    if (bytes.size() != 6) {
+        return PrintableBytes(bytes);
+    }
+    std::string mac;
+    for (const char c : bytes) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, "%02X",
+                      static_cast<unsigned>(static_cast<unsigned char>(c)));
+        mac += mac.empty() ? "" : ":";
+        mac += pair;
+    }
+    return mac;
+}
+
+// aml_keys keeps the hex digits of a text; anything else is shown as it is.
+std::string FromHexDigits(const std::string& digits) {
+    if (digits.size() % 2 != 0) {
+        return PrintableBytes(digits);
+    }
+    std::string bytes;
+    for (std::size_t i = 0; i < digits.size(); i += 2) {
+        if (std::isxdigit(static_cast<unsigned char>(digits[i])) == 0 ||
+            std::isxdigit(static_cast<unsigned char>(digits[i + 1])) == 0) {
+            return PrintableBytes(digits);
+        }
+        bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
+    }
+    return bytes;
+}
+
+// What one field shows of the serial or the MAC: (is it the MAC, the text), nothing when
+// the field holds neither.
+std::optional<std::pair<bool, std::string>> Decode(const ReadBackItem& item,
+                                                   const std::string& bytes) {
+    using Holds = ReadBackItem::Holds;
+    if (Blank(bytes)) {
+        return std::pair<bool, std::string>(item.Content == Holds::MacText ||
+                                                item.Content == Holds::MacBytes ||
+                                                item.Content == Holds::MacHex,
+                                            std::string());
+    }
+    switch (item.Content) {
+        case Holds::Serial:
+            return std::pair<bool, std::string>(false, Text(bytes));
+        case Holds::TaggedSerial: {
+            const std::optional<std::string> serial = SerialFromTaggedString(bytes);
+            return std::pair<bool, std::string>(false, serial ? *serial : Text(bytes));
+        }
+        case Holds::SerialHex:
+            return std::pair<bool, std::string>(false, Text(FromHexDigits(bytes)));
+        case Holds::MacText:
+            return std::pair<bool, std::string>(true, MacText(bytes));
+        case Holds::MacBytes:
+            return std::pair<bool, std::string>(true, MacOfBytes(bytes));
+        case Holds::MacHex:
+            return std::pair<bool, std::string>(true, MacText(FromHexDigits(bytes)));
+        case Holds::Other:
+            break;
+    }
+    return std::nullopt;
+}
+
+std::vector<ReadBackItem> ReadForms(int recipeId) {
+    const std::optional<RecipePlan> plan = PlanRecipe(recipeId, "", kPlanSerial);
+    return plan ? PlanReadBack(plan->Lines, kPlanSerial) : std::vector<ReadBackItem>{};
+}
+
+BoxIdentity Failed(std::string why, bool link) {
+    BoxIdentity identity;
+    identity.Failure = std::move(why);
+    identity.LinkFailed = link;
+    return identity;
+}
+
+}  // namespace
+
+BoxIdentity ReadIdentity(int recipeId, const SendLine& send) {
+    const std::vector<ReadBackItem> items = ReadForms(recipeId);
+    BoxIdentity identity;
+    if (items.empty()) {
+        identity.Note = kMsgNoReadForm;
+        return identity;
+    }
+    FieldReader reader(send);
+    bool serialSeen = false;
+    bool macSeen = false;
+    bool noTool = false;
+    for (const ReadBackItem& item : items) {
+        const FieldRead read = reader.Read(item);
+        if (!read.TransportFailure.empty()) {
+            return Failed(read.TransportFailure, true);
+        }
+        if (!read.Refusal.empty()) {
+            return Failed(item.Field + ": " + read.Refusal, false);
+        }
+        if (!read.Bytes) {
+            noTool = true;
+            identity.Note = read.NoTool;
+            continue;
+        }
+        const auto found = Decode(item, *read.Bytes);
+        if (!found) {
+            continue;
+        }
+        (found->first ? macSeen : serialSeen) = true;
+        std::string& field = found->first ? identity.Mac : identity.Serial;
+        if (field.empty()) {
+            field = found->second;
+        }
+        if (item.Content == ReadBackItem::Holds::SerialHex) {
+            identity.Note = kNoteAmlKeys;
+        }
+    }
+    identity.Readable = !noTool;
+    if (identity.Readable && serialSeen && !macSeen) {
+        identity.Note = kNoteNoMacField;
+    }
+    return identity;
+}
+
+BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRunner& runner,
+                            Prober& prober) {
+    const int port = RecipePort(recipeId);
+    if (port == 0) {
+        return Failed("没有配方 " + std::to_string(recipeId), false);
+    }
+    if (ReadForms(recipeId).empty()) {
+        BoxIdentity identity;
+        identity.Note = kMsgNoReadForm;
+        return identity;
+    }
+    const std::string endpoint = address + ":" + std::to_string(port);
+    // A stale connection of this box may be offline; only this box's is dropped.
+    if (!runner.RunWith("adb disconnect " + endpoint, RunOptions{}).Started) {
+        return Failed("adb 未能启动", true);
+    }
+    std::string refusal;
+    if (AdbConnectEx(address, port, runner, prober, &refusal) != AdbConnectOutcome::Connected) {
+        return Failed("连接失败: " + (refusal.empty() ? std::string("adb 未能启动") : refusal),
+                      true);
+    }
+    const SendLine send = BoxLineSender(runner, endpoint);
+    BoxIdentity identity;
+    if (const LineStep ready = send("adb wait-for-device"); !ready.TransportFailure.empty()) {
+        identity = Failed("连接失败: " + ready.TransportFailure, true);
+    } else {
+        identity = ReadIdentity(recipeId, send);
+        // A box that dropped the link while answering gives its last read no error of adb's.
+        const LineStep state = send("adb get-state");
+        const std::string answer =
+            state.TransportFailure.empty() ? LastLine(state.Output) : state.TransportFailure;
+        if (identity.Failure.empty() && answer != "device") {
+            identity = Failed(answer.empty() ? "adb 没有输出" : answer, true);
+        }
+    }
+    runner.RunWith("adb disconnect " + endpoint, RunOptions{});
+    return identity;
+}
+
+ModelReading ReadBoxModel(const std::string& endpoint, const SendLine& send) {
+    ModelReading reading;
+    std::string texts[std::size(kIdentityProperties)];
+    for (std::size_t i = 0; i < std::size(kIdentityProperties); ++i) {
+        const LineStep step = send(PropertyLine(endpoint, kIdentityProperties[i]));
+        if (!step.TransportFailure.empty()) {
+            reading.Failure = step.TransportFailure;
+            reading.LinkFailed = true;
+            return reading;
+        }
+        if (std::string refusal = BoxRefusal(step.Output); !refusal.empty()) {
+            reading.Failure = std::move(refusal);
+            return reading;
+        }
+        texts[i] = CleanPropertyText(step.Output);
+    }
+    reading.ModelIndex = RecognizeModel(texts[0], texts[1], texts[2]);
+    return reading;
+}
+
+}  // namespace quenlor

@@ -1,0 +1,18 @@
+#pragma once
+// What the ledger says of one serial, for an operator reading a box.
+#include <optional>
+#include <string>
+
+#include "ledger/ledger.h"
+
+namespace quenlor::ledger {
+
+// The latest record of the serial (compared without letter case), whatever its outcome;
+// nothing when no record names it. Throws LedgerError.
+std::optional<LedgerRecord> LatestRecordOf(Ledger& ledger, const std::string& serial);
+
+// A record's UTC time ("2026-12-15T09:22:44Z") in this computer's local time with its offset:
+// "2026-12-15 17:22:44 +0800". A text of another form is returned as it is.
+std::string LocalTimeText(const std::string& utcTime);
+
+}  // namespace quenlor::ledger
