@@ -1,8 +1,5 @@
 #include "ui/box_reading.h"
 
-#include <cstdio>
-#include <ctime>
-
 namespace quenlor::ui {
 namespace {
 
@@ -53,32 +50,6 @@ ReadingReport MakeReadingReport(const std::string& address, const std::string& m
         }
     }
     return {"读取 " + box, detail, false};
-}
-
-std::string LocalTimeText(const std::string& utc) {
-    std::tm parts{};
-    char zone = 0;
-    if (std::sscanf(utc.c_str(), "%4d-%2d-%2dT%2d:%2d:%2d%c", &parts.tm_year, &parts.tm_mon,
-                    &parts.tm_mday, &parts.tm_hour, &parts.tm_min, &parts.tm_sec, &zone) != 7 ||
-        zone != 'Z') {
-        return utc;
-    }
-    parts.tm_year -= 1900;
-    parts.tm_mon -= 1;
-    std::tm local{};
-#ifdef _WIN32
-    const std::time_t when = _mkgmtime(&parts);
-    const bool converted = when != -1 && localtime_s(&local, &when) == 0;
-#else
-    const std::time_t when = timegm(&parts);
-    const bool converted = when != -1 && localtime_r(&when, &local) != nullptr;
-#endif
-    if (!converted) {
-        return utc;
-    }
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &local);
-    return text;
 }
 
 }  // namespace quenlor::ui

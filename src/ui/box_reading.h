@@ -1,5 +1,5 @@
 #pragma once
-// What 读取 found on a box, and the texts that show it. Pure, except LocalTimeText.
+// What 读取 found on a box, and the texts that show it. Pure.
 #include <functional>
 #include <optional>
 #include <string>
@@ -32,8 +32,5 @@ struct ReadingReport {
 ReadingReport MakeReadingReport(const std::string& address, const std::string& model,
                                 const BoxReading& reading, bool ledgerOpen,
                                 const std::function<std::string(const std::string&)>& localTime);
-
-// "2026-12-15T09:22:44Z" as local time, "2026-12-15 17:22:44"; a text it cannot read as it is.
-std::string LocalTimeText(const std::string& utc);
 
 }  // namespace quenlor::ui

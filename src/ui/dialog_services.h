@@ -16,6 +16,7 @@
 #include "discovery/device_probe.h"
 #include "discovery/scanner.h"
 #include "ledger/ledger.h"
+#include "ledger/ledger_lookup.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "settings/settings.h"
@@ -121,7 +122,7 @@ struct DialogServices {
     };
     std::function<std::string()> ClockText = LocalClockText;
     // A record's UTC time ("2026-12-15T09:22:44Z") as the operator's local time.
-    std::function<std::string(const std::string&)> LocalTime = LocalTimeText;
+    std::function<std::string(const std::string&)> LocalTime = ledger::LocalTimeText;
     // Writes bytes to a file the operator chose; empty on success, else one line for an
     // error box.
     std::function<std::string(const std::string& path, const std::string& bytes)> SaveFile =
@@ -139,5 +140,8 @@ struct DialogServices {
 // folder at this call), the system's adb client and probes, the ledger at config.ini's Ledger
 // key or beside config.ini.
 DialogServices MakeSystemServices(const std::string& configPath);
+
+// 读取 over the system's adb client, with the ledger's latest record of the serial read.
+std::shared_ptr<BoxReader> MakeSystemBoxReader(std::shared_ptr<LedgerService> ledger);
 
 }  // namespace quenlor::ui

@@ -146,14 +146,7 @@ class SystemLedgerService final : public LedgerService {
     }
     std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) override {
         std::optional<ledger::LedgerRecord> found;
-        Call([&] {
-            const std::string key = ledger::PoolKey(serial);
-            for (const ledger::LedgerRecord& record : ledger_->RecordsSince("")) {
-                if (ledger::PoolKey(record.Serial) == key) {
-                    found = record;  // oldest first: the last one wins
-                }
-            }
-        });
+        Call([&] { found = ledger::LatestRecordOf(*ledger_, serial); });
         return found;
     }
     std::string Claim(WriteRequest& request) override {
@@ -262,6 +255,7 @@ DialogServices MakeSystemServices(const std::string& configPath) {
     services.SerialFiles = std::make_shared<SerialListFiles>();
     services.EndChildren = [] { EndRunningCommands(); };
     services.Ledger = std::make_shared<SystemLedgerService>(configPath);
+    services.Reader = MakeSystemBoxReader(services.Ledger);
     // Process-wide and stateless: owned by no one, so the pointers delete nothing.
     services.Runner = std::shared_ptr<CommandRunner>(&SystemRunner(), [](CommandRunner*) {});
     services.Probes = std::shared_ptr<Prober>(&SystemProbes(), [](Prober*) {});

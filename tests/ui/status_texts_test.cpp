@@ -40,25 +40,6 @@ TEST(TargetLine, NamesAddressModelSerialAndMac) {
     EXPECT_EQ(FormatTargetLine("", 12, ""), "目标: 未选机顶盒 · EC6108V9 · 串号未就绪 (0/32)");
 }
 
-#ifndef _WIN32
-// A record's time is UTC; the operator reads it in local time (UTC+8 here).
-TEST(LocalTime, RecordTimesReadInTheOperatorsZone) {
-    const char* before = std::getenv("TZ");
-    const std::string saved = before != nullptr ? before : "";
-    setenv("TZ", "CST-8", 1);
-    tzset();
-    EXPECT_EQ(LocalTimeText("2026-12-31T20:22:44Z"), "2027-01-01 04:22:44");
-    EXPECT_EQ(LocalTimeText("2026-12-31"), "2026-12-31");
-    EXPECT_EQ(LocalTimeText("garbage"), "garbage");
-    if (before != nullptr) {
-        setenv("TZ", saved.c_str(), 1);
-    } else {
-        unsetenv("TZ");
-    }
-    tzset();
-}
-#endif
-
 TEST(SerialInput, TypedHexOnlyPastedTrimmedFirst) {
     struct Case {
         const char* text;
