@@ -1,7 +1,7 @@
 #pragma once
-// What the dialog's logic uses besides its view: the settings store, the scanner, the burn
-// and the serial list file. Seams, so the controller is tested without files, processes or
-// a network; MakeSystemServices wires the real ones.
+// What the dialog's logic uses besides its view: the settings store, the scanner, the burn,
+// the reading of a box and the serial list file. Seams, so the controller is tested without files,
+// processes or a network; MakeSystemServices wires the real ones.
 //
 // The burn and restart run on threads of their own and may be abandoned when the window
 // closes, so the services are shared: a thread keeps alive everything it uses.
@@ -16,9 +16,11 @@
 #include "discovery/device_probe.h"
 #include "discovery/scanner.h"
 #include "ledger/ledger.h"
+#include "ledger/ledger_lookup.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "settings/settings.h"
+#include "ui/box_reading.h"
 #include "ui/serial_list_reader.h"
 #include "ui/status_texts.h"
 
@@ -76,11 +78,14 @@ class LedgerService {
     // Whether the ledger's location (config.ini's Ledger) names a password, which others can
     // read there and in the process list; said once at start.
     virtual bool LocationCarriesPassword() { return false; }
-    // Adds the valid serials among a list's lines to the pool.
-    virtual void AddToPool(const std::vector<std::string>& lines) = 0;
+    // Adds the valid serials among a list's lines to the pool: how many were new and how many
+    // were there already; nothing when the ledger could not take them.
+    virtual std::optional<ledger::PoolImport> AddToPool(const std::vector<std::string>& lines) = 0;
     // One mark per serial; empty when the ledger could not answer.
     virtual std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) = 0;
     virtual std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) = 0;
+    // The latest record of the serial, whatever its outcome; nothing when none names it.
+    virtual std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) = 0;
     // Takes the request's serial in the pool for its box (a typed or picked serial goes through
     // the pool too) and sets the hook that marks it sent before its first line. Empty to go on;
     // otherwise why this serial must not be burnt here ("串号正在使用: ...").
@@ -97,6 +102,14 @@ class LedgerService {
     virtual std::string Bench() = 0;
 };
 
+class BoxReader {
+  public:
+    virtual ~BoxReader() = default;
+    // Reads the box at the address with the read forms of the model's recipe; runs on a
+    // thread of its own, and ends promptly once EndChildren has run.
+    virtual BoxReading Read(const std::string& address, int modelIndex) = 0;
+};
+
 struct DialogServices {
     std::shared_ptr<SettingsStore> Settings;
     std::shared_ptr<ScanService> Scans;
@@ -111,12 +124,16 @@ struct DialogServices {
         return std::chrono::steady_clock::now();
     };
     std::function<std::string()> ClockText = LocalClockText;
+    // A record's UTC time ("2026-12-15T09:22:44Z") as the operator's local time.
+    std::function<std::string(const std::string&)> LocalTime = ledger::LocalTimeText;
     // Writes bytes to a file the operator chose; empty on success, else one line for an
     // error box.
     std::function<std::string(const std::string& path, const std::string& bytes)> SaveFile =
         SaveFileBytes;
     // None: the window keeps no ledger and says nothing of one.
     std::shared_ptr<LedgerService> Ledger;
+    // None: 读取 says it cannot read.
+    std::shared_ptr<BoxReader> Reader;
     // The bench-wide burn's adb client and probes, shared by its boxes' threads.
     std::shared_ptr<CommandRunner> Runner;
     std::shared_ptr<Prober> Probes;
@@ -126,5 +143,8 @@ struct DialogServices {
 // folder at this call), the system's adb client and probes, the ledger at config.ini's Ledger
 // key or beside config.ini.
 DialogServices MakeSystemServices(const std::string& configPath);
+
+// 读取 over the system's adb client, with the ledger's latest record of the serial read.
+std::shared_ptr<BoxReader> MakeSystemBoxReader(std::shared_ptr<LedgerService> ledger);
 
 }  // namespace quenlor::ui

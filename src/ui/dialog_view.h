@@ -66,10 +66,12 @@ class DialogView {
 
     // Edit fields (1008, 1016, 1023), the scan button's caption and the extra texts.
     virtual std::string GetText(int id) = 0;
-    // Programmatic text is never cut by a typing limit and raises no change event.
+    // Programmatic text raises no change event. In the serial field (1016) it is the
+    // program's fill (a pick, the next serial of the list): the operator's next typed or pasted
+    // text replaces it whole, so a scanner's burst after a fill is the serial and nothing else;
+    // an edit of the operator's own (a deletion, say) makes the text the operator's. The field
+    // never drops a typed character: a 33rd is kept, and the write refuses the serial.
     virtual void SetText(int id, const std::string& text) = 0;
-    // Limits what the operator can type (not what SetText puts there).
-    virtual void SetTypingLimit(int id, int maxCharacters) = 0;
 
     // Check boxes and radio buttons.
     virtual bool IsChecked(int id) = 0;
@@ -78,6 +80,8 @@ class DialogView {
     // IP address controls: a blank part reads as 0.
     virtual AddressNumbers GetAddress(int id) = 0;
     virtual void SetAddress(int id, const AddressNumbers& numbers) = 0;
+    // Blank parts, which read as 0.0.0.0: no box chosen.
+    virtual void ClearAddress(int id) = 0;
 
     virtual void SetVisible(int id, bool visible) = 0;
     virtual void SetFocus(int id) = 0;

@@ -53,7 +53,6 @@ void CQuenlorDlg::LoadControls() {
 
 void CQuenlorDlg::OnInitDialog() {
     LoadControls();
-    view_.SetTypingLimit(kIdSerialField, kSerialTypingLimit);
 
     const Settings stored = services_.Settings->Load();
     RebootAfterWrite = stored.reboot != 0;
@@ -127,7 +126,7 @@ void CQuenlorDlg::OnModeChanged() {
 }
 
 void CQuenlorDlg::OnReset() {
-    view_.SetText(kIdSerialField, "");
+    FillSerialField("");
     OnFormChanged();
     view_.SetFocus(kIdSerialField);
 }

@@ -36,6 +36,13 @@ inline constexpr const char* kMsgBatchStopping = "正在停止批量烧写…";
 inline constexpr const char* kBatchCaption = "批量烧写";
 inline constexpr const char* kBatchRunningState = "烧写中";
 inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择设备型号!";
+// A write or a read needs a box and its model; after a success the box is no longer chosen.
+inline constexpr const char* kMsgNoTarget = "未选机顶盒: 请双击扫描结果中的机顶盒";
+inline constexpr const char* kMsgNoModel = "请选择机顶盒型号";
+inline constexpr const char* kMsgReadRunning = "正在读取,请稍候";
+inline constexpr const char* kMsgReadUnavailable = "本程序无法读取机顶盒";
+inline constexpr const char* kMsgReadUnrecognised = "设备未识别: 请双击它并选择型号后再读取";
+inline constexpr const char* kReadCaption = "读取";
 // What a scan could not do, said once in the window's life: the condition lasts as long as
 // the program's rights and limits.
 inline constexpr const char* kMsgEchoNotPermitted =
@@ -53,7 +60,7 @@ inline constexpr const char* kMsgNotRecorded = "本次烧写未记录 (烧写记
 inline constexpr const char* kMarkUnused = "未用";
 inline constexpr const char* kMarkBurnt = "已烧写";
 inline constexpr const char* kMarkFailed = "失败";
-inline constexpr int kSerialTypingLimit = 32;
+inline constexpr const char* kMarkInvalid = "无效";
 // The result list's last column: each box's state in a batch.
 inline constexpr int kResultStateColumn = 6;
 inline constexpr const char* kScanCaption = "扫    描";
@@ -79,6 +86,11 @@ class CQuenlorDlg {
     // highlighted one; row -1 for none.
     void OnResultListDblClk(int row);
     void OnSerialListDblClk(int row);
+    // 读取: what the box holds, with the ledger's account of its serial. The result list's
+    // menu reads the first selected row's box with its recognised model; the button beside
+    // the write reads the target with the chosen model.
+    void OnReadSelectedBox();
+    void OnReadTargetBox();
     // Any change of the serial field, the box address or the model: the counter and the
     // target line follow the form.
     void OnFormChanged();
@@ -115,6 +127,7 @@ class CQuenlorDlg {
     bool WriteRunning() const { return writeRunning_; }
     bool RestartRunning() const { return restartRunning_; }
     bool BatchRunning() const { return batchRunning_; }
+    bool ReadRunning() const { return readRunning_; }
 
     // Stops the scan, cuts every worker off from the view and waits a short while for a
     // running burn or restart; one that takes longer is left to finish on its own, keeping
@@ -145,9 +158,19 @@ class CQuenlorDlg {
     void LoadSerialList(const std::string& path, bool byOperator);
     void ShowOutcome(const std::string& message, const std::string& detail);
     void FinishWrite(const WriteResult& result, const std::string& serial, bool recorded);
-    // Says why, and is true, when a scan, a write (or its restart) or a batch runs: none of
-    // them may start another write or batch.
+    // Says why, and is true, when a scan, a write (or its restart), a batch or a read runs:
+    // none of them may start another write, batch or read.
     bool RefusedWhileBusy();
+    // Says why, and is true, when no box or no model is chosen.
+    bool RefusedWithoutTarget(const std::string& address, int modelIndex);
+    // The serial field filled by the program (a pick, the next serial of the list), as the
+    // pick tells it from a serial the operator typed.
+    void FillSerialField(const std::string& text);
+    // The box address field as an address, empty when no box is chosen.
+    std::string TargetAddress();
+    // The read (quenlor_dlg_read.cpp).
+    void StartRead(const std::string& address, int modelIndex);
+    void FinishRead(const std::string& address, int modelIndex, const BoxReading& reading);
 
     // The batch (quenlor_dlg_batch.cpp).
     void ShowBatchState(const std::string& number, const std::string& text);
@@ -159,7 +182,8 @@ class CQuenlorDlg {
 
     // The ledger's part of the window (quenlor_dlg_ledger.cpp).
     void SayIfLedgerUnavailable();
-    void PoolAndMarkSerialRows(const std::vector<std::string>& lines);
+    // Nothing when the ledger is not open or could not take the serials.
+    std::optional<ledger::PoolImport> PoolAndMarkSerialRows(const std::vector<std::string>& lines);
     void MarkSerialRows();
     // False when the serial was burnt before and the operator does not want it burnt again.
     bool ConfirmReuse(const std::string& serial, bool& reuse);
@@ -174,6 +198,7 @@ class CQuenlorDlg {
     bool writeRunning_ = false;
     bool restartRunning_ = false;
     bool batchRunning_ = false;
+    bool readRunning_ = false;
     bool closeAfterBatch_ = false;
     bool shutDown_ = false;
     bool echoNoticeShown_ = false;
@@ -194,6 +219,7 @@ class CQuenlorDlg {
     std::optional<long long> batchFree_;
 
     std::string serialListPath_;  // the list last loaded (or tried)
+    std::string filledSerial_;    // the serial field's text as the program last filled it
     std::string ledgerError_;
 };
 

@@ -6,6 +6,7 @@
 #include "burn/serial_rules.h"
 #include "ledger/ledger_text.h"
 #include "ui/quenlor_dlg.h"
+#include "ui/serial_input.h"
 
 namespace quenlor::ui {
 
@@ -41,12 +42,14 @@ void CQuenlorDlg::SayIfLedgerUnavailable() {
     }
 }
 
-void CQuenlorDlg::PoolAndMarkSerialRows(const std::vector<std::string>& lines) {
+std::optional<ledger::PoolImport> CQuenlorDlg::PoolAndMarkSerialRows(
+    const std::vector<std::string>& lines) {
     if (!LedgerOpen()) {
-        return;
+        return std::nullopt;
     }
-    services_.Ledger->AddToPool(lines);
+    const std::optional<ledger::PoolImport> pooled = services_.Ledger->AddToPool(lines);
     MarkSerialRows();
+    return pooled;
 }
 
 void CQuenlorDlg::MarkSerialRows() {
@@ -55,11 +58,14 @@ void CQuenlorDlg::MarkSerialRows() {
     }
     std::vector<std::string> serials;
     for (int row = 0; row < view_.RowCount(kIdSerialList); ++row) {
-        serials.push_back(view_.GetCellText(kIdSerialList, row, 1));
+        serials.push_back(ListedSerial(view_.GetCellText(kIdSerialList, row, 1)));
     }
     const std::vector<ledger::SerialMark> marks = services_.Ledger->Marks(serials);
     for (std::size_t row = 0; row < marks.size() && row < serials.size(); ++row) {
-        view_.SetCellText(kIdSerialList, static_cast<int>(row), kMarkColumn, MarkText(marks[row]));
+        const int at = static_cast<int>(row);
+        if (view_.GetCellText(kIdSerialList, at, kMarkColumn) != kMarkInvalid) {
+            view_.SetCellText(kIdSerialList, at, kMarkColumn, MarkText(marks[row]));
+        }
     }
 }
 
@@ -84,7 +90,7 @@ void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcom
     const int rows = view_.RowCount(kIdSerialList);
     int burnt = -1;
     for (int row = 0; row < rows && burnt < 0; ++row) {
-        if (ledger::PoolKey(view_.GetCellText(kIdSerialList, row, 1)) == key) {
+        if (ledger::PoolKey(ListedSerial(view_.GetCellText(kIdSerialList, row, 1))) == key) {
             burnt = row;
         }
     }
@@ -102,7 +108,7 @@ void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcom
     for (int row = burnt + 1; row < rows; ++row) {
         const std::string mark = view_.GetCellText(kIdSerialList, row, kMarkColumn);
         if (mark.empty() || mark == kMarkUnused) {
-            view_.SetText(kIdSerialField, view_.GetCellText(kIdSerialList, row, 1));
+            FillSerialField(ListedSerial(view_.GetCellText(kIdSerialList, row, 1)));
             view_.SelectRow(kIdSerialList, row);
             return;
         }

@@ -5,6 +5,9 @@
 #include "burn/model_recognition.h"
 #include "ui/address_text.h"
 #include "ui/quenlor_dlg.h"
+#include "ui/serial_input.h"
+#include "ui/status_texts.h"
+#include "ui/target_line.h"
 
 namespace quenlor::ui {
 void CQuenlorDlg::OnResultListDblClk(int row) {
@@ -26,10 +29,22 @@ void CQuenlorDlg::OnResultListDblClk(int row) {
         view_.SetComboSelection(kIdModelCombo, modelIndex);
     }
     view_.SetAddress(kIdBoxAddress, AddressToNumbers(ParseAddressText(address)));
-    view_.SetText(kIdSerialField, "");
+    // A serial the program filled in (the list's next one, a pick) waits for this box; one the
+    // operator typed was meant for the box before.
+    const std::string serial = view_.GetText(kIdSerialField);
+    const bool keep = !serial.empty() && serial == filledSerial_;
+    if (!keep) {
+        FillSerialField("");
+    }
     OnFormChanged();
-    // The next step: choosing the model the box did not tell, else the serial.
+    // The next step: choosing the model the box did not tell, else the serial field, where a
+    // scanner's burst replaces a kept serial and Enter burns what it shows.
     view_.SetFocus(recognised ? kIdSerialField : kIdModelCombo);
+}
+
+void CQuenlorDlg::FillSerialField(const std::string& text) {
+    view_.SetText(kIdSerialField, text);
+    filledSerial_ = view_.GetText(kIdSerialField);  // as the field shows it (upper case)
 }
 
 void CQuenlorDlg::AddSerialRow(int index, int number, const std::string& serial) {
@@ -42,16 +57,25 @@ void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
     view_.DeleteAllRows(kIdSerialList);
     const SerialListRead read = services_.SerialFiles->Read(path);
     int rowCounter = 0;
+    int valid = 0;
     for (const std::string& line : read.Lines) {
         if (line.empty()) {
             continue;
         }
         AddSerialRow(rowCounter, rowCounter + 1, line);
+        if (SerialReady(ListedSerial(line))) {
+            ++valid;
+        } else {
+            // The pool leaves it out, so it is not unused: a pick of it could never burn.
+            view_.SetCellText(kIdSerialList, rowCounter, 2, kMarkInvalid);
+        }
         ++rowCounter;
     }
-    PoolAndMarkSerialRows(read.Lines);
+    const std::optional<ledger::PoolImport> pooled = PoolAndMarkSerialRows(read.Lines);
     view_.FitColumns(kIdSerialList);
-    if (!read.Error.empty()) {
+    if (read.Error.empty()) {
+        ShowOutcome(ImportText(pooled, valid, rowCounter - valid), "");
+    } else {
         ShowOutcome(read.Error, "");
         if (byOperator) {
             view_.ShowMessage(read.Error, MessageKind::Stop);
@@ -98,9 +122,11 @@ void CQuenlorDlg::OnSerialListDblClk(int row) {
     if (row < 0 || row >= view_.RowCount(kIdSerialList)) {
         return;
     }
-    view_.SetText(kIdSerialField, view_.GetCellText(kIdSerialList, row, 1));
+    // Blanks around the line are not part of the serial, as the pool reads it.
+    FillSerialField(ListedSerial(view_.GetCellText(kIdSerialList, row, 1)));
     OnFormChanged();
-    view_.SetFocus(kIdWriteButton);  // Enter burns it
+    // Enter there burns it; on the write button a scanner's burst would be lost unheard.
+    view_.SetFocus(kIdSerialField);
 }
 
 }  // namespace quenlor::ui

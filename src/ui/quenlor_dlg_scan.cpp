@@ -32,6 +32,11 @@ void CQuenlorDlg::OnScan() {
         view_.ShowMessage(kMsgBatchRunning, MessageKind::Info);
         return;
     }
+    // A scan's "adb disconnect" would cut the read's connection as well.
+    if (readRunning_) {
+        view_.ShowMessage(kMsgReadRunning, MessageKind::Info);
+        return;
+    }
     if (scanRunning_) {
         StopScan();
         return;

@@ -1,6 +1,5 @@
 // The status bar's lines that follow the form: the serial counter, the target line, and the
 // last outcome with its time.
-#include "ui/address_text.h"
 #include "ui/quenlor_dlg.h"
 #include "ui/status_texts.h"
 #include "ui/target_line.h"
@@ -10,9 +9,9 @@ namespace quenlor::ui {
 void CQuenlorDlg::OnFormChanged() {
     const std::string serial = view_.GetText(kIdSerialField);
     view_.SetText(kIdSerialCounter, SerialCounterText(serial));
-    view_.SetText(kIdStatusTarget,
-                  FormatTargetLine(FormatAddress(view_.GetAddress(kIdBoxAddress)),
-                                   view_.GetComboSelection(kIdModelCombo), serial));
+    view_.SetText(
+        kIdStatusTarget,
+        FormatTargetLine(TargetAddress(), view_.GetComboSelection(kIdModelCombo), serial));
 }
 
 void CQuenlorDlg::ShowOutcome(const std::string& message, const std::string& detail) {

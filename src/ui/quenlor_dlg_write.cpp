@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "burn/model_table.h"
 #include "ui/address_text.h"
 #include "ui/dialog_workers.h"
 #include "ui/quenlor_dlg.h"
@@ -19,11 +20,32 @@ bool CQuenlorDlg::RefusedWhileBusy() {
     const char* running = scanRunning_                       ? kMsgScanRunning
                           : writeRunning_ || restartRunning_ ? kMsgWriteRunning
                           : batchRunning_                    ? kMsgBatchRunning
+                          : readRunning_                     ? kMsgReadRunning
                                                              : nullptr;
     if (running != nullptr) {
         view_.ShowMessage(running, MessageKind::Info);
     }
     return running != nullptr;
+}
+
+std::string CQuenlorDlg::TargetAddress() {
+    const AddressNumbers numbers = view_.GetAddress(kIdBoxAddress);
+    return numbers == AddressNumbers{} ? std::string() : FormatAddress(numbers);
+}
+
+bool CQuenlorDlg::RefusedWithoutTarget(const std::string& address, int modelIndex) {
+    // Nothing runs and nothing is recorded: no recipe fits a box of an unknown kind.
+    if (address.empty()) {
+        view_.ShowMessage(kMsgNoTarget, MessageKind::Warning);
+        view_.SetFocus(kIdResultList);
+        return true;
+    }
+    if (modelIndex < 0 || modelIndex >= kModelCount) {
+        view_.ShowMessage(kMsgNoModel, MessageKind::Warning);
+        view_.SetFocus(kIdModelCombo);
+        return true;
+    }
+    return false;
 }
 
 void CQuenlorDlg::OnWriteSerial() {
@@ -33,8 +55,11 @@ void CQuenlorDlg::OnWriteSerial() {
     ReadControls();
     WriteRequest request;
     request.SerialText = SerialText;
-    request.Address = FormatAddress(view_.GetAddress(kIdBoxAddress));
+    request.Address = TargetAddress();
     request.ModelIndex = view_.GetComboSelection(kIdModelCombo);
+    if (RefusedWithoutTarget(request.Address, request.ModelIndex)) {
+        return;
+    }
     request.RebootAfterWrite = RebootAfterWrite;
     request.Verify = VerifyAfterWrite;
     bool reuse = false;
@@ -85,7 +110,16 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
     writeRunning_ = false;
     view_.SetBusy(false);
     workers_->ReapFinished();
+    if (result.Outcome == WriteOutcome::Succeeded) {
+        // A second Enter must not burn the next serial into the box just burnt.
+        view_.ClearAddress(kIdBoxAddress);
+    }
     AfterBurnInList(serial, result.Outcome);
+    if (result.Outcome == WriteOutcome::Succeeded && view_.GetText(kIdSerialField) == serial) {
+        // No serial followed it in the list: the one just burnt must not wait for a next box.
+        filledSerial_.clear();
+    }
+    OnFormChanged();
     std::string text = result.Message;
     if (!result.Detail.empty()) {
         text += "\n" + result.Detail;
@@ -119,6 +153,7 @@ void CQuenlorDlg::Shutdown() {
     writeRunning_ = false;
     restartRunning_ = false;
     batchRunning_ = false;
+    readRunning_ = false;
 }
 
 }  // namespace quenlor::ui

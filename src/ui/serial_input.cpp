@@ -26,4 +26,13 @@ std::optional<std::string> AcceptSerialInput(std::string_view text, bool pasted)
     return accepted;
 }
 
+std::string ListedSerial(std::string_view line) {
+    constexpr std::string_view kBlanks = " \t\r\n";
+    const auto first = line.find_first_not_of(kBlanks);
+    if (first == std::string_view::npos) {
+        return {};
+    }
+    return std::string(line.substr(first, line.find_last_not_of(kBlanks) - first + 1));
+}
+
 }  // namespace quenlor::ui

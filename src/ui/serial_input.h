@@ -11,4 +11,8 @@ namespace quenlor::ui {
 // at both ends, so a serial copied from a list or a mail goes in as one piece.
 std::optional<std::string> AcceptSerialInput(std::string_view text, bool pasted);
 
+// The serial a line of the serial list stands for, as the pool reads it: blanks and line ends
+// at both ends dropped.
+std::string ListedSerial(std::string_view line);
+
 }  // namespace quenlor::ui

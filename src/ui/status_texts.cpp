@@ -56,6 +56,20 @@ std::string BatchCountersText(int succeeded, int failed, std::optional<long long
            " · 剩余串号 " + (freeSerials ? std::to_string(*freeSerials) : std::string("?"));
 }
 
+std::string ImportText(const std::optional<ledger::PoolImport>& pooled, int valid, int invalid) {
+    const std::string bad = "无效 " + std::to_string(invalid) + " 个";
+    if (!pooled) {
+        return "列表有效 " + std::to_string(valid) + " 个, " + bad + " (未加入串号池)";
+    }
+    // A clash would give two boxes one MAC: said only when it happened, so the usual line
+    // stays as operators know it.
+    const std::string clash =
+        pooled->MacClash > 0 ? ", MAC 重复 " + std::to_string(pooled->MacClash) + " 个 (未导入)"
+                             : std::string{};
+    return "导入 " + std::to_string(pooled->Added) + " 个, 已在池中 " +
+           std::to_string(pooled->Already) + " 个" + clash + ", " + bad;
+}
+
 std::string LocalClockText() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};

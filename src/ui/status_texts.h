@@ -6,6 +6,7 @@
 #include <string>
 
 #include "batch/batch_burn.h"
+#include "ledger/ledger.h"
 
 namespace quenlor::ui {
 
@@ -25,6 +26,10 @@ std::string BatchStateText(const batch::BoxResult& box);
 
 // "成功 N · 失败 M · 剩余串号 K"; "?" for K when the pool could not be read.
 std::string BatchCountersText(int succeeded, int failed, std::optional<long long> freeSerials);
+
+// What loading a serial list did: "导入 N 个, 已在池中 M 个, 无效 K 个"; without a pool that
+// took them, "列表有效 V 个, 无效 K 个 (未加入串号池)".
+std::string ImportText(const std::optional<ledger::PoolImport>& pooled, int valid, int invalid);
 
 // The local time of day as "HH:MM:SS".
 std::string LocalClockText();

@@ -124,16 +124,18 @@ class SystemLedgerService final : public LedgerService {
     }
     std::string OpenError() override { return error_; }
     bool LocationCarriesPassword() override { return password_; }
-    void AddToPool(const std::vector<std::string>& lines) override {
+    std::optional<ledger::PoolImport> AddToPool(const std::vector<std::string>& lines) override {
         std::string text;
         for (const std::string& line : lines) {
             text += line + "\n";
         }
+        std::optional<ledger::PoolImport> pooled;
         Call([&] {
             if (ledger_->HasPool()) {
-                ledger_->ImportSerials(ledger::ParsePoolList(text).Serials);
+                pooled = ledger_->ImportSerials(ledger::ParsePoolList(text).Serials);
             }
         });
+        return pooled;
     }
     std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) override {
         std::vector<ledger::SerialMark> marks;
@@ -143,6 +145,11 @@ class SystemLedgerService final : public LedgerService {
     std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) override {
         std::optional<ledger::LedgerRecord> found;
         Call([&] { found = ledger_->FindSucceeded(serial); });
+        return found;
+    }
+    std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) override {
+        std::optional<ledger::LedgerRecord> found;
+        Call([&] { found = ledger::LatestRecordOf(*ledger_, serial); });
         return found;
     }
     std::string Claim(WriteRequest& request) override {
@@ -252,6 +259,7 @@ DialogServices MakeSystemServices(const std::string& configPath) {
     services.SerialFiles = std::make_shared<SerialListFiles>();
     services.EndChildren = [] { EndRunningCommands(); };
     services.Ledger = std::make_shared<SystemLedgerService>(configPath);
+    services.Reader = MakeSystemBoxReader(services.Ledger);
     // Process-wide and stateless: owned by no one, so the pointers delete nothing.
     services.Runner = std::shared_ptr<CommandRunner>(&SystemRunner(), [](CommandRunner*) {});
     services.Probes = std::shared_ptr<Prober>(&SystemProbes(), [](Prober*) {});

@@ -25,7 +25,6 @@ TEST(DialogInit, FirstStartShowsDefaultsAndWritesOnlyMultiIp) {
     EXPECT_EQ(s.view.Texts[kIdSerialField], "");
     EXPECT_FALSE(s.view.Checked[kIdRebootCheck]);
     EXPECT_FALSE(s.view.Checked[kIdStbOnlyCheck]);
-    EXPECT_EQ(s.view.TypingLimits[kIdSerialField], 32);
     EXPECT_EQ(s.view.Bar.Position, 0);
     EXPECT_EQ(s.services.Settings->Writes(), Strings{"MultiIP=1"});
     EXPECT_TRUE(s.view.Messages.empty());

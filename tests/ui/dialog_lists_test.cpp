@@ -77,13 +77,18 @@ TEST(DevicePick, ADoubleClickOffTheRowsChangesNothing) {
 TEST(SerialImport, ListsNonEmptyLinesNumberedWithoutGaps) {
     Started s;
     s.view.Rows[kIdSerialList] = {{"1", "previous"}};
-    s.services.SerialFiles->Files["/lists/a.txt"] = {{"A", "", " B "}, ""};
+    const std::string serial = " 0123456789abcdef0123456789ABCDEF\t";
+    s.services.SerialFiles->Files["/lists/a.txt"] = {{"A", "", serial}, ""};
     s.view.Texts[kIdImportPath] = "/lists/a.txt";
     s.dialog->OnImportPathConfirmed();
-    EXPECT_EQ(s.view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}, {"2", " B "}}));
+    // A line that is no serial is marked, not left to look unused; blanks around one are not
+    // part of it.
+    EXPECT_EQ(s.view.Rows[kIdSerialList],
+              (std::vector<Strings>{{"1", "A", "无效"}, {"2", serial}}));
     EXPECT_TRUE(s.view.Messages.empty());
     EXPECT_EQ(s.services.Settings->Writes().back(), "SerialList=/lists/a.txt");
-    EXPECT_EQ(s.view.Log.back(), "fit:1014");
+    EXPECT_EQ(s.view.Log.end()[-2], "fit:1014");
+    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 列表有效 1 个, 无效 1 个 (未加入串号池)");
 }
 
 TEST(SerialImport, AFileErrorKeepsTheRowsReadAndShowsAStopBox) {
@@ -98,7 +103,7 @@ TEST(SerialImport, AFileErrorKeepsTheRowsReadAndShowsAStopBox) {
     ASSERT_EQ(s.view.Messages.size(), 2u);
     EXPECT_NE(s.view.Messages[0].first.find("/lists/missing.txt"), std::string::npos);
     EXPECT_EQ(s.view.Messages[0].second, MessageKind::Stop);
-    EXPECT_EQ(s.view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}}));
+    EXPECT_EQ(s.view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A", "无效"}}));
     EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 读取文件 /lists/broken.txt 时出错");
     EXPECT_EQ(s.services.Settings->Writes().size(), 1u);  // a list that failed is not kept
 }
@@ -115,7 +120,7 @@ TEST(SerialImport, LoadsOnConfirmOnlyOnceAndOnChoiceOrReloadAlways) {
 
     s.dialog->OnSerialListChosen("/lists/a.txt");
     EXPECT_EQ(s.view.Texts[kIdImportPath], "/lists/a.txt");
-    EXPECT_EQ(s.view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}}));
+    EXPECT_EQ(s.view.Rows[kIdSerialList].size(), 1u);
     files["/lists/a.txt"] = {{"A", "B"}, ""};
     s.dialog->OnImportPathConfirmed();
     EXPECT_EQ(s.view.Rows[kIdSerialList].size(), 1u);
@@ -146,7 +151,8 @@ TEST(SerialImport, TheStoredListIsLoadedAtStartWithoutABox) {
     services.SerialFiles->Files["/lists/a.txt"] = {{"A", "B"}, ""};
     CQuenlorDlg dialog(view, services.Wire());
     dialog.OnInitDialog();
-    EXPECT_EQ(view.Rows[kIdSerialList], (std::vector<Strings>{{"1", "A"}, {"2", "B"}}));
+    EXPECT_EQ(view.Rows[kIdSerialList],
+              (std::vector<Strings>{{"1", "A", "无效"}, {"2", "B", "无效"}}));
     EXPECT_TRUE(view.Messages.empty());
     EXPECT_EQ(services.Settings->Writes(), (Strings{"MultiIP=1"}));  // nothing else at start
 }
@@ -159,7 +165,7 @@ TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
     s.dialog->OnSerialListDblClk(1);
     EXPECT_EQ(s.view.Texts[kIdSerialField], line40);
     EXPECT_EQ(s.view.Texts[kIdSerialCounter], "40/32");
-    EXPECT_EQ(s.view.Focus, kIdWriteButton);  // Enter burns the picked serial
+    EXPECT_EQ(s.view.Focus, kIdSerialField);  // Enter burns the picked serial
 }
 
 TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {

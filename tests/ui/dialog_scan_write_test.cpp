@@ -189,7 +189,6 @@ TEST(DialogWrite, SendsTheFieldsAndShowsTheOutcome) {
          5,
          "烧写失败!",
          0},
-        {"no model", {WriteOutcome::Failed, "烧写失败!", ""}, false, -1, "烧写失败!", 0},
         {"refused serial",
          {WriteOutcome::InvalidSerial, "串号不合法", ""},
          false,
@@ -238,17 +237,17 @@ TEST(DialogWrite, SendsTheFieldsAndShowsTheOutcome) {
     }
 }
 
-TEST(DialogWrite, AnUnrecognisedPickLeavesNoModelForTheWrite) {
+TEST(DialogWrite, AnUnrecognisedPickLeavesNoModelAndTheWriteRefuses) {
     Started s;
     s.view.Rows[kIdResultList] = {{"1", "127.0.90.21", "5555", "EC6108V9", "B", "M"},
                                   {"2", "127.0.90.22", "5555", "unknown", "B", "M"}};
     s.dialog->OnResultListDblClk(0);
     s.dialog->OnResultListDblClk(1);
-    s.Write();
-    const auto requests = s.services.Burns->Requests();
-    ASSERT_EQ(requests.size(), 1u);
-    EXPECT_EQ(requests[0].Address, "127.0.90.22");
-    EXPECT_EQ(requests[0].ModelIndex, -1);
+    s.dialog->OnWriteSerial();
+    EXPECT_FALSE(s.dialog->WriteRunning());
+    EXPECT_TRUE(s.services.Burns->Requests().empty());
+    EXPECT_EQ(s.view.Messages.back().first, kMsgNoModel);
+    EXPECT_EQ(s.view.Focus, kIdModelCombo);
 }
 
 // The read-back is the stored setting's to decide (on when absent), and its line is shown under

@@ -28,7 +28,6 @@ class FakeDialogView final : public DialogView {
     std::map<int, bool> Checked;
     std::map<int, AddressNumbers> Addresses;
     std::map<int, bool> Visible;  // absent: as the template has it (shown)
-    std::map<int, int> TypingLimits;
     std::vector<std::string> ComboItems;
     int ComboSelection = -1;
     std::map<int, std::vector<std::vector<std::string>>> Rows;
@@ -50,15 +49,28 @@ class FakeDialogView final : public DialogView {
     std::string GetText(int id) override { return Texts[id]; }
     void SetText(int id, const std::string& text) override {
         Texts[id] = text;
+        filled_[id] = true;
         Log.push_back("text:" + std::to_string(id) + "=" + text);
     }
-    void SetTypingLimit(int id, int maxCharacters) override { TypingLimits[id] = maxCharacters; }
+    // The operator's typing (or a scanner's burst) at the end of a field, as the views take it:
+    // it replaces a text the program filled in.
+    void Type(int id, const std::string& text) {
+        if (filled_[id] && !text.empty()) {
+            Texts[id].clear();
+            filled_[id] = false;
+        }
+        Texts[id] += text;
+    }
     bool IsChecked(int id) override { return Checked[id]; }
     void SetChecked(int id, bool checked) override { Checked[id] = checked; }
     AddressNumbers GetAddress(int id) override { return Addresses[id]; }
     void SetAddress(int id, const AddressNumbers& numbers) override {
         Addresses[id] = numbers;
         Log.push_back("address:" + std::to_string(id));
+    }
+    void ClearAddress(int id) override {
+        Addresses[id] = {};
+        Log.push_back("clear:" + std::to_string(id));
     }
     void SetVisible(int id, bool visible) override { Visible[id] = visible; }
     void SetFocus(int id) override {
@@ -168,6 +180,7 @@ class FakeDialogView final : public DialogView {
     std::mutex mutex_;
     std::condition_variable posted_;
     std::deque<std::function<void()>> queue_;
+    std::map<int, bool> filled_;
 };
 
 }  // namespace quenlor::ui::testing

@@ -1,6 +1,7 @@
 #pragma once
 // Scripted stand-ins for the dialog's services: settings in memory, a scan on a thread of its
 // own that reports scripted records, a burn that answers a given result.
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "ui/dialog_services.h"
+#include "ui/serial_input.h"
+#include "ui/target_line.h"
 
 namespace quenlor::ui::testing {
 
@@ -184,8 +187,20 @@ class FakeLedger final : public LedgerService {
     bool Password = false;  // the location names a password
     std::string OpenError() override { return Error; }
     bool LocationCarriesPassword() override { return Password; }
-    void AddToPool(const std::vector<std::string>& lines) override {
-        Pool.insert(Pool.end(), lines.begin(), lines.end());
+    // Counts the valid serials as the pool does: one already there, or earlier in the list, is
+    // not new.
+    std::optional<ledger::PoolImport> AddToPool(const std::vector<std::string>& lines) override {
+        ledger::PoolImport counts;
+        for (const std::string& line : lines) {
+            Pool.push_back(line);
+            const std::string key = ledger::PoolKey(ListedSerial(line));
+            if (SerialReady(key)) {
+                const bool there = std::find(keys_.begin(), keys_.end(), key) != keys_.end();
+                ++(there ? counts.Already : counts.Added);
+                keys_.push_back(key);
+            }
+        }
+        return counts;
     }
     std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) override {
         if (PoolStore) {
@@ -218,6 +233,15 @@ class FakeLedger final : public LedgerService {
         }
         return std::nullopt;
     }
+    std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) override {
+        const std::lock_guard lock(mutex_);
+        for (auto it = Records.rbegin(); it != Records.rend(); ++it) {
+            if (ledger::PoolKey(it->Serial) == ledger::PoolKey(serial)) {
+                return *it;
+            }
+        }
+        return std::nullopt;
+    }
     bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
         const std::lock_guard lock(mutex_);
         if (FailRecords) {
@@ -244,6 +268,38 @@ class FakeLedger final : public LedgerService {
 
   private:
     std::mutex mutex_;
+    std::vector<std::string> keys_;
+};
+
+// Answers every read with Answer after waiting while held; counts the reads.
+class FakeReader final : public BoxReader {
+  public:
+    BoxReading Answer;
+    std::vector<std::pair<std::string, int>> Reads() {
+        const std::lock_guard lock(mutex_);
+        return reads_;
+    }
+    void Hold() { SetHeld(true); }
+    void Release() { SetHeld(false); }
+    BoxReading Read(const std::string& address, int modelIndex) override {
+        std::unique_lock lock(mutex_);
+        reads_.emplace_back(address, modelIndex);
+        released_.wait(lock, [this] { return !held_; });
+        return Answer;
+    }
+
+  private:
+    void SetHeld(bool held) {
+        {
+            const std::lock_guard lock(mutex_);
+            held_ = held;
+        }
+        released_.notify_all();
+    }
+    std::mutex mutex_;
+    std::condition_variable released_;
+    bool held_ = false;
+    std::vector<std::pair<std::string, int>> reads_;
 };
 
 struct FakeServices {
@@ -252,6 +308,7 @@ struct FakeServices {
     std::shared_ptr<FakeBurns> Burns = std::make_shared<FakeBurns>();
     std::shared_ptr<FakeSerialFiles> SerialFiles = std::make_shared<FakeSerialFiles>();
     std::shared_ptr<FakeDesk> Desk = std::make_shared<FakeDesk>();
+    std::shared_ptr<FakeReader> Reader = std::make_shared<FakeReader>();
 
     std::shared_ptr<FakeLedger> Ledger;  // none unless a test makes one
 
@@ -266,6 +323,8 @@ struct FakeServices {
             return std::chrono::steady_clock::time_point(std::chrono::milliseconds(desk->NowMs));
         };
         services.ClockText = [] { return std::string("12:34:56"); };
+        services.LocalTime = [](const std::string& utc) { return "local " + utc; };
+        services.Reader = Reader;
         services.SaveFile = [desk = Desk](const std::string& path, const std::string& bytes) {
             if (desk->SaveError.empty()) {
                 desk->Saved[path] = bytes;

@@ -102,8 +102,8 @@ TEST_F(Console, TheTargetLineFollowsTheFormAndEnterOnARowPicksIt) {
         Text(kIdStatusTarget),
         QStringLiteral("目标: 127.0.90.22 · HG680V · 串号 FEDC…3210 → MAC BA:98:76:54:32:10"));
     EXPECT_EQ(Text(kIdSerialCounter), QStringLiteral("32/32"));
-    // The focus waits on the write button: Enter burns what the target line names.
-    EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(*window, kIdWriteButton));
+    // The focus waits in the serial field: Enter burns what the target line names.
+    EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(*window, kIdSerialField));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
     ASSERT_EQ(burns->Requests().size(), 1u);
@@ -240,13 +240,14 @@ TEST_F(Console, TabFollowsTheFormsReadingOrder) {
     auto* serial = Find<QWidget>(*window, kIdSerialField);
     serial->setFocus();
     std::vector<QString> order;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < 6; ++i) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         order.push_back(QApplication::focusWidget()->objectName());
     }
-    EXPECT_EQ(order, (std::vector<QString>{QStringLiteral("ctl1027"), QStringLiteral("ctl1017"),
-                                           QStringLiteral("ctl1018"), QStringLiteral("ctl1023"),
-                                           QStringLiteral("ctl1023browse")}));
+    EXPECT_EQ(order,
+              (std::vector<QString>{QStringLiteral("ctl1027"), QStringLiteral("ctl1017"),
+                                    QStringLiteral("ctl1018"), QStringLiteral("readBox"),
+                                    QStringLiteral("ctl1023"), QStringLiteral("ctl1023browse")}));
     // From the scan options down to the scan button, the batch beside it and the list both
     // work on.
     Find<QWidget>(*window, kIdTimeOut)->setFocus();

@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QProgressBar>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -163,6 +166,27 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     };
     EXPECT_TRUE(burnt(0));
     EXPECT_FALSE(burnt(1));
+
+    // The box just burnt is no target any more: a second Enter burns nothing into it.
+    const std::size_t lines = boxes.CommandLog(0).size();
+    QTest::keyClick(serial, Qt::Key_Return);
+    ASSERT_EQ(messages.size(), 3u);
+    EXPECT_EQ(messages[2], kMsgNoTarget);
+    EXPECT_EQ(boxes.CommandLog(0).size(), lines);
+    EXPECT_EQ(book->RecordsSince("").size(), 1u);
+
+    // 读取 from the result list's menu: what the box now holds, and the ledger's record of it.
+    results->selectRow(0);
+    std::unique_ptr<QMenu> menu(window.BuildListMenu(results));
+    menu->findChild<QAction*>(QStringLiteral("readBox"))->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 4; }, 60000));
+    EXPECT_EQ(
+        messages[3].rfind("读取 127.0.90.11 (EC6108V9)\n串号: 0123456789ABCDEF0123456789ABCDEF\n"
+                          "MAC: 45:67:89:AB:CD:EF\n记录: ",
+                          0),
+        0u)
+        << messages[3];
+    EXPECT_NE(messages[3].find(" · 127.0.90.11 · 成功"), std::string::npos) << messages[3];
 }
 
 // Three boxes: one burnt, one dropping the link at its second line, one not recognised. Each

@@ -32,6 +32,7 @@ struct WindowFixture : ::testing::Test {
     QTemporaryDir folder;
     std::shared_ptr<FakeBurns> burns = std::make_shared<FakeBurns>();
     std::shared_ptr<FakeScans> scans = std::make_shared<FakeScans>();
+    std::shared_ptr<testing::FakeReader> reader = std::make_shared<testing::FakeReader>();
     std::vector<std::pair<std::string, MessageKind>> messages;
     // The batch's adb client and probes; none: the system's.
     std::shared_ptr<CommandRunner> runner;
@@ -43,6 +44,7 @@ struct WindowFixture : ::testing::Test {
     void Open(bool realScan = false) {
         DialogServices services = MakeSystemServices(Config().toStdString());
         services.Burns = burns;
+        services.Reader = reader;
         if (!realScan) {
             services.Scans = scans;
         }
@@ -64,6 +66,7 @@ struct WindowFixture : ::testing::Test {
     void TearDown() override {
         window.reset();
         burns->Release();
+        reader->Release();
     }
     bool Shown(int id) { return Find<QWidget>(*window, id)->isVisibleTo(window.get()); }
     void Click(int id) { QTest::mouseClick(Find<QAbstractButton>(*window, id), Qt::LeftButton); }

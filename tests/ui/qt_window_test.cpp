@@ -65,22 +65,29 @@ TEST_F(WindowFixture, ModeClicksHideFieldsAndStoreTheMode) {
     EXPECT_EQ(LoadSettingsFrom(Config().toStdString()).MultiIP, 0);
 }
 
-TEST_F(WindowFixture, SerialFieldTakesHexOnlyUpTo32AndCounts) {
+TEST_F(WindowFixture, SerialFieldTakesHexOnlyDropsNothingAndCounts) {
     Open();
+    const auto counter = [&] { return Find<QLabel>(*window, kIdSerialCounter)->text(); };
     auto* serial = Find<QLineEdit>(*window, kIdSerialField);
     serial->setFocus();
     QTest::keyClicks(serial, QStringLiteral("0123456789abcdef0123456789abcdefX"));
     EXPECT_EQ(serial->text(), QStringLiteral("0123456789ABCDEF0123456789ABCDEF"));
-    // The program's own text is not cut.
+    // A 33rd digit is kept, not beeped away: the counter shows it and the write refuses.
+    QTest::keyClick(serial, Qt::Key_0);
+    EXPECT_EQ(serial->text().size(), 33);
+    EXPECT_EQ(counter(), QStringLiteral("33/32"));
+    // The program's own text is not cut; what is typed next replaces it, and once the
+    // operator edits it, it is theirs.
     window->SetText(kIdSerialField, std::string(40, 'a'));
     EXPECT_EQ(serial->text(), QString(40, QLatin1Char('A')));
-    QTest::keyClick(serial, Qt::Key_B);
-    EXPECT_EQ(serial->text().size(), 40);
     QTest::keyClick(serial, Qt::Key_Backspace);
-    EXPECT_EQ(serial->text().size(), 39);
+    QTest::keyClick(serial, Qt::Key_B);
+    EXPECT_EQ(serial->text(), QString(39, QLatin1Char('A')) + QLatin1Char('B'));
+    window->SetText(kIdSerialField, std::string(40, 'a'));
+    QTest::keyClick(serial, Qt::Key_B);
+    EXPECT_EQ(serial->text(), QStringLiteral("B"));
 
     // Hex digits only, typed or pasted (a paste trimmed first, refused whole otherwise).
-    const auto counter = [&] { return Find<QLabel>(*window, kIdSerialCounter)->text(); };
     serial->clear();
     QTest::keyClicks(serial, QStringLiteral("0g1 z-A"));
     EXPECT_EQ(serial->text(), QStringLiteral("01A"));

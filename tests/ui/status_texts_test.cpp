@@ -2,7 +2,11 @@
 // through.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
 #include "started_dialog.h"
+
+#include "ui/box_reading.h"
 #include "ui/serial_input.h"
 #include "ui/status_texts.h"
 #include "ui/target_line.h"
@@ -33,6 +37,7 @@ TEST(TargetLine, NamesAddressModelSerialAndMac) {
         SCOPED_TRACE(c.serial);
         EXPECT_EQ(FormatTargetLine("127.0.0.101", c.model, c.serial), c.line);
     }
+    EXPECT_EQ(FormatTargetLine("", 12, ""), "目标: 未选机顶盒 · EC6108V9 · 串号未就绪 (0/32)");
 }
 
 TEST(SerialInput, TypedHexOnlyPastedTrimmedFirst) {

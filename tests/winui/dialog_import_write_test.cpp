@@ -169,6 +169,70 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
         << records;
 }
 
+// The serial the operator means: a scanner's burst replaces the serial the list filled in, a
+// success leaves no box chosen so a second Enter burns nothing, and no model is refused before
+// adb is asked anything.
+TEST_F(DialogImportWriteTest, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
+    const std::string s1 = "11111111111111111111111111111111";
+    const std::string s2 = "22222222222222222222222222222222";
+    const std::wstring label = L"0123456789abcdef0123456789abcdef";
+    FakeAdbSession adb;
+    adb.When("connect 127.0.0.185:5555").Out("connected to 127.0.0.185:5555\r\n");
+    adb.When("get-state").Out("device\r\n");
+    Listeners listeners;
+    listeners.Listen("127.0.0.185", 5555);
+    SetWindowTextW(Ctl(1023),
+                   WriteFile("list.txt", s1 + "\n" + s2 + "\nnot a serial\n").wstring().c_str());
+    PressEnter(1023);
+    EXPECT_EQ(Cell(1014, 2, 2), "无效");
+    EXPECT_EQ(Window().GetText(ui::kIdStatusOutcome).find("导入 2 个, 已在池中 0 个, 无效 1 个"),
+              9u)
+        << Window().GetText(ui::kIdStatusOutcome);
+    const auto serialLines = [&] {
+        std::vector<std::string> lines;
+        for (const FakeAdbRun& run : adb.Runs()) {
+            if (run.Line.find("serialno") != std::string::npos) {
+                lines.push_back(run.Line);
+            }
+        }
+        return lines;
+    };
+
+    // No model: refused before adb runs.
+    Window().SetAddress(1021, {127, 0, 0, 185});
+    SendMessageW(Ctl(1013), CB_SETCURSEL, static_cast<WPARAM>(-1), 0);
+    DoubleClickRow(1014, 0);
+    PressEnter(1016);
+    ASSERT_EQ(Messages().size(), 1u);
+    EXPECT_EQ(Messages()[0].Text, ui::kMsgNoModel);
+    EXPECT_TRUE(adb.Runs().empty());
+
+    SendMessageW(Ctl(1013), CB_SETCURSEL, 0, 0);  // "CM101s": the swdevinfo recipe
+    PressEnter(1016);
+    WaitFor([&] { return Messages().size() == 2; }, 30000, "the first write's outcome");
+    EXPECT_EQ(Messages()[1].Text.rfind("烧写成功!", 0), 0u) << Messages()[1].Text;
+    EXPECT_EQ(TextOf(1016), Utf8ToWide(s2));
+    EXPECT_EQ(Window().GetText(ui::kIdStatusTarget).rfind("目标: 未选机顶盒", 0), 0u);
+    PressEnter(1016);
+    ASSERT_EQ(Messages().size(), 3u);
+    EXPECT_EQ(Messages()[2].Text, ui::kMsgNoTarget);
+
+    // The box again, and its label scanned over the serial the list filled in, the caret
+    // clicked to the field's end (no selection that the keys would replace anyway).
+    Window().SetAddress(1021, {127, 0, 0, 185});
+    SendMessageW(Ctl(1016), EM_SETSEL, 32, 32);
+    for (const wchar_t c : label) {
+        PostMessageW(Ctl(1016), WM_CHAR, c, 1);
+    }
+    Pump(50);
+    EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF");
+    PressEnter(1016);
+    WaitFor([&] { return Messages().size() == 4; }, 30000, "the second write's outcome");
+    EXPECT_EQ(serialLines(), (std::vector<std::string>{
+                                 "adb shell swdevinfo serialno " + s1,
+                                 "adb shell swdevinfo serialno 0123456789ABCDEF0123456789ABCDEF"}));
+}
+
 TEST_F(DialogImportWriteTest, MessageBoxesCarryTheTitleAndCloseWithOk) {
     Window().SetMessageHandler({});
     std::wstring seen;

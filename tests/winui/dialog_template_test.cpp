@@ -253,9 +253,14 @@ TEST_F(DialogTemplateTest, EscEndsTheWindow) {
 }
 
 TEST_F(DialogTemplateTest, TypingIsLimitedAndFiltered) {
-    // A 33rd character is refused; letters show in upper case.
+    // Only hexadecimal digits; letters show in upper case. A 33rd digit is not dropped: the
+    // counter shows it and the write refuses the serial.
     TypeChars(1016, L"0123456789abcdef0123456789abcdefX");
     EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF");
+    PostMessageW(Ctl(1016), WM_CHAR, L'0', 1);
+    Pump(50);
+    EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF0");
+    EXPECT_EQ(TextOf(ui::kIdSerialCounter), L"33/32");
     // Text put there by the program is not cut.
     SetWindowTextW(Ctl(1016), L"0123456789abcdef0123456789abcdef01234567");
     EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF01234567");

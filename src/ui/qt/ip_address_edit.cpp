@@ -57,6 +57,12 @@ void IpAddressEdit::SetNumbers(const AddressNumbers& numbers) {
     }
 }
 
+void IpAddressEdit::Clear() {
+    for (QLineEdit* part : parts_) {
+        part->clear();
+    }
+}
+
 bool IpAddressEdit::eventFilter(QObject* watched, QEvent* event) {
     if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

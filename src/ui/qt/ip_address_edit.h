@@ -17,6 +17,7 @@ class IpAddressEdit final : public QFrame {
 
     AddressNumbers Numbers() const;
     void SetNumbers(const AddressNumbers& numbers);
+    void Clear();  // blank parts
     QLineEdit* Part(int index) const { return parts_[static_cast<std::size_t>(index)]; }
 
   protected:

@@ -87,6 +87,7 @@ void QuenlorWindow::ConnectControls() {
     connect(buttons_[kIdWriteButton], &QAbstractButton::clicked, this,
             [&dlg] { dlg.OnWriteSerial(); });
     connect(buttons_[kIdResetButton], &QAbstractButton::clicked, this, [&dlg] { dlg.OnReset(); });
+    connect(read_, &QAbstractButton::clicked, this, [&dlg] { dlg.OnReadTargetBox(); });
     // The list loads once a path is confirmed: Enter (see eventFilter) or leaving the field.
     connect(importPath_, &QLineEdit::editingFinished, this,
             [&dlg] { dlg.OnImportPathConfirmed(); });
@@ -152,12 +153,6 @@ void QuenlorWindow::SetText(int id, const std::string& text) {
     }
 }
 
-void QuenlorWindow::SetTypingLimit(int id, int maxCharacters) {
-    if (id == kIdSerialField) {
-        serial_->SetTypingLimit(maxCharacters);
-    }
-}
-
 bool QuenlorWindow::IsChecked(int id) {
     const auto it = buttons_.find(id);
     return it != buttons_.end() && it->second->isChecked();
@@ -182,6 +177,10 @@ AddressNumbers QuenlorWindow::GetAddress(int id) {
 
 void QuenlorWindow::SetAddress(int id, const AddressNumbers& numbers) {
     addresses_.at(id)->SetNumbers(numbers);
+}
+
+void QuenlorWindow::ClearAddress(int id) {
+    addresses_.at(id)->Clear();
 }
 
 void QuenlorWindow::SetVisible(int id, bool visible) {

@@ -60,11 +60,11 @@ class QuenlorWindow final : public QDialog, public DialogView {
 
     std::string GetText(int id) override;
     void SetText(int id, const std::string& text) override;
-    void SetTypingLimit(int id, int maxCharacters) override;
     bool IsChecked(int id) override;
     void SetChecked(int id, bool checked) override;
     AddressNumbers GetAddress(int id) override;
     void SetAddress(int id, const AddressNumbers& numbers) override;
+    void ClearAddress(int id) override;
     void SetVisible(int id, bool visible) override;
     void SetFocus(int id) override;
     void InsertComboItem(int id, int index, const std::string& text) override;
@@ -121,6 +121,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     QFrame* statusBar_ = nullptr;
     QToolButton* browse_ = nullptr;
     QPushButton* batch_ = nullptr;  // "批量烧写", beside the result list
+    QPushButton* read_ = nullptr;   // "读取", beside the write button
     std::map<int, QLabel*> texts_;  // the status bar's fields and the serial counter
     std::map<int, QWidget*> controls_;
     std::map<int, QAbstractButton*> buttons_;

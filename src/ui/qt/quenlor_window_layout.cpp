@@ -123,6 +123,10 @@ void QuenlorWindow::BuildControls() {
     texts_[kIdSerialCounter] = counter;
     push(kIdWriteButton, "写入串号", 36, 324, 50, 14)->setDefault(true);
     push(kIdResetButton, "重    置", 108, 324, 50, 14);
+    // Outside template 102, in the room between the reset button and the serial list.
+    read_ = new QPushButton(QString::fromUtf8(kReadCaption), body_);
+    place(read_, 0, 160, 324, 24, 14);
+    read_->setObjectName(QStringLiteral("readBox"));
     address(kIdBoxAddress, 72, 246, 100, 15);
     label("串号:", 18, 279, 17, 8);
     label("机顶盒IP:", 18, 247, 30, 8);
@@ -204,6 +208,9 @@ void QuenlorWindow::SetTabOrder() {
         }
         if (id == kIdImportPath) {
             chain.push_back(browse_);
+        }
+        if (id == kIdResetButton) {
+            chain.push_back(read_);
         }
     }
     for (std::size_t i = 0; i + 1 < chain.size(); ++i) {

@@ -116,6 +116,10 @@ QMenu* QuenlorWindow::BuildListMenu(QTableWidget* table) {
             menu->addAction(QStringLiteral("导出 CSV..."), this, [&dlg] { dlg.OnExportCsv(); });
         csv->setObjectName(QStringLiteral("exportCsv"));
         csv->setEnabled(table->rowCount() > 0);
+        QAction* read = menu->addAction(QString::fromUtf8(kReadCaption), this,
+                                        [&dlg] { dlg.OnReadSelectedBox(); });
+        read->setObjectName(QStringLiteral("readBox"));
+        read->setEnabled(!table->selectionModel()->selectedRows().isEmpty());
         QAction* batch =
             menu->addAction(QString::fromUtf8(kBatchCaption), this, [&dlg] { dlg.OnBatchBurn(); });
         batch->setObjectName(QStringLiteral("batchBurn"));

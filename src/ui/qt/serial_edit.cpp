@@ -14,20 +14,26 @@ namespace quenlor::ui::qt {
 SerialEdit::SerialEdit(QWidget* parent) : QLineEdit(parent) {
     // Dropped text would bypass the checks below.
     setAcceptDrops(false);
+    // Any edit of the operator's own (a deletion, an undo) makes the text the operator's.
+    connect(this, &QLineEdit::textEdited, this, [this] { programFilled_ = false; });
 }
 
 void SerialEdit::SetProgramText(const QString& text) {
     setText(text.toUpper());
+    programFilled_ = !text.isEmpty();
 }
 
 void SerialEdit::InsertTyped(const QString& text, bool pasted) {
     const auto accepted = AcceptSerialInput(text.toStdString(), pasted);
-    const qsizetype room = limit_ - (this->text().size() - selectedText().size());
-    if (!accepted || room <= 0) {
+    if (!accepted) {
         QApplication::beep();
         return;
     }
-    insert(QString::fromStdString(*accepted).left(room));
+    if (programFilled_) {
+        selectAll();  // the insert replaces the selection
+        programFilled_ = false;
+    }
+    insert(QString::fromStdString(*accepted));
 }
 
 void SerialEdit::keyPressEvent(QKeyEvent* event) {

@@ -1,8 +1,9 @@
 #pragma once
 // The serial field: only hexadecimal digits can be typed or pasted (pasted text trimmed of
-// blanks and line ends first), letters appear in upper case, and typing stops at a character
-// limit, while text set by the program is neither cut nor refused (QLineEdit::setMaxLength
-// would also cut setText, so the limit is applied to typed and pasted text only).
+// blanks and line ends first), letters appear in upper case. Nothing typed is dropped: a
+// 33rd digit stays, shown by the counter, and the write refuses the serial. A text the
+// program set (a pick, the list's next serial) is replaced whole by what is typed or pasted
+// next, so a scanner's burst after it is the serial and nothing else.
 #include <QLineEdit>
 
 namespace quenlor::ui::qt {
@@ -12,7 +13,6 @@ class SerialEdit final : public QLineEdit {
   public:
     explicit SerialEdit(QWidget* parent = nullptr);
 
-    void SetTypingLimit(int maxCharacters) { limit_ = maxCharacters; }
     // Shows letters in upper case, as the field does with everything it holds.
     void SetProgramText(const QString& text);
 
@@ -23,7 +23,7 @@ class SerialEdit final : public QLineEdit {
   private:
     void InsertTyped(const QString& text, bool pasted);
 
-    int limit_ = 32767;
+    bool programFilled_ = false;
 };
 
 }  // namespace quenlor::ui::qt

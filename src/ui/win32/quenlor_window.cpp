@@ -190,6 +190,9 @@ void QuenlorWindow::OnCommand(int id, int code) {
         }
         return;
     }
+    if (code == EN_CHANGE && id == kIdSerialField && !settingText_) {
+        serialFilled_ = false;  // typed, pasted, deleted: the operator's text now
+    }
     if (busy_) {
         return;
     }

@@ -43,8 +43,8 @@ class QuenlorWindow final : public DialogView {
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
     // Replaces the save-file box, likewise.
     void SetSavePathHandler(SavePathHandler handler) { savePathHandler_ = std::move(handler); }
-    // A command of a list's context menu (1 copy, 2 export CSV, 3 reload, 4 batch burn), as the
-    // menu runs it.
+    // A command of a list's context menu (1 copy, 2 export CSV, 3 reload, 4 batch burn, 5 read),
+    // as the menu runs it.
     void RunListCommand(int listId, unsigned command);
     // Replaces the modal yes/no box in the same way.
     void SetQuestionHandler(std::function<bool(const std::string&)> handler) {
@@ -56,11 +56,11 @@ class QuenlorWindow final : public DialogView {
 
     std::string GetText(int id) override;
     void SetText(int id, const std::string& text) override;
-    void SetTypingLimit(int id, int maxCharacters) override;
     bool IsChecked(int id) override;
     void SetChecked(int id, bool checked) override;
     AddressNumbers GetAddress(int id) override;
     void SetAddress(int id, const AddressNumbers& numbers) override;
+    void ClearAddress(int id) override;
     void SetVisible(int id, bool visible) override;
     void SetFocus(int id) override;
     void InsertComboItem(int id, int index, const std::string& text) override;
@@ -114,6 +114,10 @@ class QuenlorWindow final : public DialogView {
     std::wstring title_;
     bool quitOnDestroy_ = false;
     bool busy_ = false;
+    // The serial field holds what the program put there: the next typed or pasted text
+    // replaces it. Any other change of the field is the operator's.
+    bool serialFilled_ = false;
+    bool settingText_ = false;
     HWND focusBeforeBusy_ = nullptr;
     std::vector<HWND> disabledWhileBusy_;
     MessageHandler messageHandler_;

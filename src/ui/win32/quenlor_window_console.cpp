@@ -17,7 +17,7 @@
 namespace quenlor::ui::win32 {
 namespace {
 
-enum MenuCommand : UINT { kMenuCopy = 1, kMenuExportCsv, kMenuReload, kMenuBatchBurn };
+enum MenuCommand : UINT { kMenuCopy = 1, kMenuExportCsv, kMenuReload, kMenuBatchBurn, kMenuRead };
 
 std::wstring ClipboardText(HWND owner) {
     std::wstring text;
@@ -34,22 +34,30 @@ std::wstring ClipboardText(HWND owner) {
     return text;
 }
 
-// The serial field takes hexadecimal digits only, typed or pasted; ES_UPPERCASE shows them
-// in upper case, and EM_LIMITTEXT stops them at 32.
+// The serial field takes hexadecimal digits only, typed or pasted, and ES_UPPERCASE shows them
+// in upper case. No limit stops them: a 33rd digit stays, and the write refuses the serial.
+// Typed or pasted text replaces a text the program filled in (`filled`, the window's flag).
 LRESULT CALLBACK SerialFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                 DWORD_PTR) {
+                                 DWORD_PTR filled) {
+    const auto replaceFilled = [edit, filled] {
+        if (*reinterpret_cast<const bool*>(filled)) {
+            SendMessageW(edit, EM_SETSEL, 0, -1);  // what is inserted next replaces it all
+        }
+    };
     if (message == WM_CHAR && wParam >= 0x20 && wParam != 0x7F) {
         const char typed = wParam < 0x80 ? static_cast<char>(wParam) : '?';
         if (!AcceptSerialInput(std::string(1, typed), false)) {
             MessageBeep(MB_OK);
             return 0;
         }
+        replaceFilled();
     } else if (message == WM_PASTE) {
         const auto accepted = AcceptSerialInput(WideToUtf8(ClipboardText(edit)), true);
         if (!accepted) {
             MessageBeep(MB_OK);
             return 0;
         }
+        replaceFilled();
         SendMessageW(edit, EM_REPLACESEL, TRUE,
                      reinterpret_cast<LPARAM>(Utf8ToWide(*accepted).c_str()));
         return 0;
@@ -103,7 +111,8 @@ void QuenlorWindow::AddConsoleControls() {
     SetWindowPos(hwnd_, nullptr, 0, 0, frame.right - frame.left,
                  frame.bottom - frame.top + 2 * lineHeight, SWP_NOMOVE | SWP_NOZORDER);
 
-    SetWindowSubclass(Control(kIdSerialField), SerialFieldProc, 1, 0);
+    SetWindowSubclass(Control(kIdSerialField), SerialFieldProc, 1,
+                      reinterpret_cast<DWORD_PTR>(&serialFilled_));
 
     // The form's reading order: down the left column of each group, then its list.
     HWND previous = HWND_TOP;
@@ -175,6 +184,8 @@ void QuenlorWindow::ShowListMenu(HWND list, LPARAM at) {
     if (results) {
         AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuExportCsv,
                     L"导出 CSV...");
+        AppendMenuW(menu, MF_STRING | (selected ? 0U : MF_GRAYED), kMenuRead,
+                    Utf8ToWide(kReadCaption).c_str());
         AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuBatchBurn,
                     Utf8ToWide(kBatchCaption).c_str());
     } else {
@@ -200,6 +211,9 @@ void QuenlorWindow::RunListCommand(int listId, unsigned command) {
             break;
         case kMenuBatchBurn:
             controller_->OnBatchBurn();
+            break;
+        case kMenuRead:
+            controller_->OnReadSelectedBox();
             break;
         default:
             break;

@@ -40,14 +40,15 @@ std::string QuenlorWindow::GetText(int id) {
 }
 
 void QuenlorWindow::SetText(int id, const std::string& text) {
-    // WM_SETTEXT is not cut by EM_LIMITTEXT; on 1023 its EN_CHANGE loads nothing.
+    // On 1023 its EN_CHANGE loads nothing.
     if (!SetStatusText(id, Utf8ToWide(text))) {
+        settingText_ = true;
         SetWindowTextW(Control(id), Utf8ToWide(text).c_str());
+        settingText_ = false;
+        if (id == kIdSerialField) {
+            serialFilled_ = !text.empty();
+        }
     }
-}
-
-void QuenlorWindow::SetTypingLimit(int id, int maxCharacters) {
-    SendMessageW(Control(id), EM_LIMITTEXT, static_cast<WPARAM>(maxCharacters), 0);
 }
 
 bool QuenlorWindow::IsChecked(int id) {
@@ -71,6 +72,10 @@ void QuenlorWindow::SetAddress(int id, const AddressNumbers& numbers) {
     const DWORD value =
         MAKEIPADDRESS(part(numbers[0]), part(numbers[1]), part(numbers[2]), part(numbers[3]));
     SendMessageW(Control(id), IPM_SETADDRESS, 0, static_cast<LPARAM>(value));
+}
+
+void QuenlorWindow::ClearAddress(int id) {
+    SendMessageW(Control(id), IPM_CLEARADDRESS, 0, 0);
 }
 
 void QuenlorWindow::SetVisible(int id, bool visible) {

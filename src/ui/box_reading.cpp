@@ -1,0 +1,55 @@
+#include "ui/box_reading.h"
+
+namespace quenlor::ui {
+namespace {
+
+std::string OutcomeWord(const std::string& outcome) {
+    if (outcome == ledger::kOutcomeSucceeded) {
+        return "成功";
+    }
+    if (outcome == ledger::kOutcomeFailed) {
+        return "失败";
+    }
+    if (outcome == ledger::kOutcomeInvalidSerial) {
+        return "串号不合法";
+    }
+    return outcome;
+}
+
+std::string OrNone(const std::string& text) {
+    return text.empty() ? "无" : text;
+}
+
+}  // namespace
+
+ReadingReport MakeReadingReport(const std::string& address, const std::string& model,
+                                const BoxReading& reading, bool ledgerOpen,
+                                const std::function<std::string(const std::string&)>& localTime) {
+    const std::string box = address + " (" + model + ")";
+    if (!reading.Failure.empty()) {
+        return {"读取失败 " + box, reading.Failure, true};
+    }
+    if (!reading.Readable) {
+        return {"读取 " + box, "该型号无读取方式", false};
+    }
+    std::string detail = "串号: " + OrNone(reading.Serial) + "\nMAC: " + OrNone(reading.Mac);
+    if (!reading.Note.empty()) {
+        detail += "\n" + reading.Note;
+    }
+    // A box that holds no serial has nothing to look up.
+    if (!reading.Serial.empty()) {
+        detail += "\n记录: ";
+        if (!ledgerOpen) {
+            detail += "烧写记录不可用";
+        } else if (!reading.Latest) {
+            detail += "不在记录中";
+        } else {
+            const ledger::LedgerRecord& r = *reading.Latest;
+            detail += localTime(r.Time) + " · " + r.Bench + " · " + r.Address + " · " +
+                      OutcomeWord(r.Outcome);
+        }
+    }
+    return {"读取 " + box, detail, false};
+}
+
+}  // namespace quenlor::ui
