@@ -52,13 +52,15 @@ TEST_F(LedgerCli, ImportCountsAddedAlreadyAndInvalidLines) {
     EXPECT_EQ(first.Err, "invalid lines: 3 6\n");
     EXPECT_TRUE(fs::exists(dir_ / "quenlor-ledger.db"));
 
-    EXPECT_EQ(Run({"pool", "import", "list.txt"}).Out, "added: 0\nalready: 3\nmac-clash: 0\ninvalid: 2\n");
+    EXPECT_EQ(Run({"pool", "import", "list.txt"}).Out,
+              "added: 0\nalready: 3\nmac-clash: 0\ninvalid: 2\n");
     EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
 
     // --ledger, before or after the list, and config.ini's Ledger key pick another file.
     EXPECT_EQ(Run({"pool", "import", "list.txt", "--ledger", "other.db"}).Out,
               "added: 2\nalready: 1\nmac-clash: 0\ninvalid: 2\n");
-    EXPECT_EQ(Run({"pool", "--ledger", "other.db"}).Out, "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
+    EXPECT_EQ(Run({"pool", "--ledger", "other.db"}).Out,
+              "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
     std::ofstream(dir_ / "config.ini") << "[Quenlor]\nLedger=third.db\n";
     EXPECT_EQ(Pool(), "free: 0\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
     EXPECT_TRUE(fs::exists(dir_ / "third.db"));

@@ -74,14 +74,15 @@ TEST(RecordText, CsvHasMarkAndHeaderAndReadsBackFieldForField) {
 
 TEST(RecordText, JsonHasTheListedKeysAndTypes) {
     const std::string json = FormatRecordsJson({Tricky()});
-    EXPECT_EQ(json,
-              "[\n  {\"time\": \"2026-12-15T09:22:44Z\", \"bench\": \"台架, \\\"一\\\"\", "
-              "\"address\": \"127.0.0.5\", \"port\": 5555, \"model\": \"EC6108V9\", "
-              "\"recipe\": 4, \"serial\": \"0123456789abcdef0123456789ABCDEF\", "
-              "\"mac\": \"45:67:89:ab:cd:ef\", \"outcome\": \"failed\", \"verification\": "
-              "\"off\", \"detail\": \"adb: device offline\\r\\nsecond line, with comma\", "
-              "\"reuse\": true, \"operator\": \"张三\", \"previous_serial\": "
-              "\"FEDCBA9876543210FEDCBA9876543210\", \"previous_mac\": \"FE:DC:BA:98:76:54\"}\n]\n");
+    EXPECT_EQ(
+        json,
+        "[\n  {\"time\": \"2026-12-15T09:22:44Z\", \"bench\": \"台架, \\\"一\\\"\", "
+        "\"address\": \"127.0.0.5\", \"port\": 5555, \"model\": \"EC6108V9\", "
+        "\"recipe\": 4, \"serial\": \"0123456789abcdef0123456789ABCDEF\", "
+        "\"mac\": \"45:67:89:ab:cd:ef\", \"outcome\": \"failed\", \"verification\": "
+        "\"off\", \"detail\": \"adb: device offline\\r\\nsecond line, with comma\", "
+        "\"reuse\": true, \"operator\": \"张三\", \"previous_serial\": "
+        "\"FEDCBA9876543210FEDCBA9876543210\", \"previous_mac\": \"FE:DC:BA:98:76:54\"}\n]\n");
     EXPECT_EQ(FormatRecordsJson({}), "[]\n");
 }
 

@@ -5,7 +5,6 @@
 
 #include <QAbstractButton>
 #include <QAction>
-#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QFile>
