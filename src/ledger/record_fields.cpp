@@ -92,6 +92,23 @@ PoolState ParsePoolState(const std::string& name) {
     return PoolState::Free;
 }
 
+SerialClaim::Result ClaimOutcome(PoolState state, bool sameBox, bool unclaimed) {
+    switch (state) {
+        case PoolState::Free:
+            return SerialClaim::Result::Claimed;
+        case PoolState::Held:
+            return sameBox && unclaimed ? SerialClaim::Result::Claimed : SerialClaim::Result::InUse;
+        case PoolState::Reserved:
+        case PoolState::Sent:
+            return SerialClaim::Result::InUse;
+        case PoolState::Burnt:
+            return SerialClaim::Result::Burnt;
+        case PoolState::Retired:
+            break;
+    }
+    return SerialClaim::Result::Retired;
+}
+
 void AddCount(PoolCounts& counts, PoolState state, long long n) {
     switch (state) {
         case PoolState::Free:

@@ -34,6 +34,11 @@ std::string RecordColumnList();
 
 // "free" ... "retired" back to the state; Free for any other text.
 PoolState ParsePoolState(const std::string& name);
+// What asking for a typed serial in `state` comes to: a free one is taken; a held one only by
+// its own box (same address and port) when no burn has it now; any other is in use, burnt or
+// retired. The one rule every backend applies.
+SerialClaim::Result ClaimOutcome(PoolState state, bool sameBox, bool unclaimed);
+
 // Adds n serials in `state` to the counts (sent ones count as held).
 void AddCount(PoolCounts& counts, PoolState state, long long n);
 

@@ -190,32 +190,14 @@ class JournalLedger final : public Ledger {
             const bool mine = entry->Box.Address == box.Address && entry->Box.Port == box.Port;
             const bool unclaimed =
                 pool.ClaimOf(key).empty() || pool.ClaimedAt(key) <= now - kReservationLifetime;
-            switch (entry->State) {
-                case PoolState::Free:
-                case PoolState::Held: {
-                    if (entry->State == PoolState::Held && !(mine && unclaimed)) {
-                        claim.Outcome = SerialClaim::Result::InUse;
-                        break;
-                    }
-                    const PoolEvent taken =
-                        Event(entry->State == PoolState::Free ? PoolEventKind::Reserved
-                                                              : PoolEventKind::Claimed,
-                              key, now);
-                    pool.Apply(taken);
-                    lines += FormatPoolEventLine(taken);
-                    claim.Outcome = SerialClaim::Result::Claimed;
-                    break;
-                }
-                case PoolState::Reserved:
-                case PoolState::Sent:
-                    claim.Outcome = SerialClaim::Result::InUse;
-                    break;
-                case PoolState::Burnt:
-                    claim.Outcome = SerialClaim::Result::Burnt;
-                    break;
-                case PoolState::Retired:
-                    claim.Outcome = SerialClaim::Result::Retired;
-                    break;
+            claim.Outcome = ClaimOutcome(entry->State, mine, unclaimed);
+            if (claim.Outcome == SerialClaim::Result::Claimed) {
+                const PoolEvent taken =
+                    Event(entry->State == PoolState::Free ? PoolEventKind::Reserved
+                                                          : PoolEventKind::Claimed,
+                          key, now);
+                pool.Apply(taken);
+                lines += FormatPoolEventLine(taken);
             }
         }
         journal.Append(lines);

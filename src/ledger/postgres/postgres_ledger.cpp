@@ -221,29 +221,9 @@ class PostgresLedger final : public Ledger {
             claim.Holder.Box.Address == box.Address && claim.Holder.Box.Port == box.Port;
         const bool unclaimed =
             found[0][9].as<std::string>().empty() || found[0][10].as<long long>() <= Oldest(now);
-        switch (claim.Holder.State) {
-            case PoolState::Free:
-                Take(work, now, serial, "reserved");
-                claim.Outcome = SerialClaim::Result::Claimed;
-                break;
-            case PoolState::Held:
-                if (mine && unclaimed) {
-                    Take(work, now, serial, "held");
-                    claim.Outcome = SerialClaim::Result::Claimed;
-                } else {
-                    claim.Outcome = SerialClaim::Result::InUse;
-                }
-                break;
-            case PoolState::Reserved:
-            case PoolState::Sent:
-                claim.Outcome = SerialClaim::Result::InUse;
-                break;
-            case PoolState::Burnt:
-                claim.Outcome = SerialClaim::Result::Burnt;
-                break;
-            case PoolState::Retired:
-                claim.Outcome = SerialClaim::Result::Retired;
-                break;
+        claim.Outcome = ClaimOutcome(claim.Holder.State, mine, unclaimed);
+        if (claim.Outcome == SerialClaim::Result::Claimed) {
+            Take(work, now, serial, claim.Holder.State == PoolState::Free ? "reserved" : "held");
         }
         work.commit();
         return claim;

@@ -231,33 +231,15 @@ class SqliteLedger final : public Ledger {
         claim.Holder = *entry;
         const bool mine = entry->Box.Address == box.Address && entry->Box.Port == box.Port;
         const std::string claimed = ClaimOf(serial);
-        switch (entry->State) {
-            case PoolState::Free:
-                Run("UPDATE pool SET state = 'reserved', reserved_at = ?, claim = ?, bench = ?, "
-                    "operator = ?, changed = ? WHERE serial = ?",
-                    now, serial);
-                claim.Outcome = SerialClaim::Result::Claimed;
-                break;
-            case PoolState::Held:
-                if (mine && (claimed.empty() || ReservedAt(serial) <= Oldest(now))) {
-                    Run("UPDATE pool SET reserved_at = ?, claim = ?, bench = ?, operator = ?, "
-                        "changed = ? WHERE serial = ?",
-                        now, serial);
-                    claim.Outcome = SerialClaim::Result::Claimed;
-                } else {
-                    claim.Outcome = SerialClaim::Result::InUse;
-                }
-                break;
-            case PoolState::Reserved:
-            case PoolState::Sent:
-                claim.Outcome = SerialClaim::Result::InUse;
-                break;
-            case PoolState::Burnt:
-                claim.Outcome = SerialClaim::Result::Burnt;
-                break;
-            case PoolState::Retired:
-                claim.Outcome = SerialClaim::Result::Retired;
-                break;
+        const bool unclaimed = claimed.empty() || ReservedAt(serial) <= Oldest(now);
+        claim.Outcome = ClaimOutcome(entry->State, mine, unclaimed);
+        if (claim.Outcome == SerialClaim::Result::Claimed) {
+            Run(entry->State == PoolState::Free
+                    ? "UPDATE pool SET state = 'reserved', reserved_at = ?, claim = ?, bench = ?, "
+                      "operator = ?, changed = ? WHERE serial = ?"
+                    : "UPDATE pool SET reserved_at = ?, claim = ?, bench = ?, operator = ?, "
+                      "changed = ? WHERE serial = ?",
+                now, serial);
         }
         transaction.commit();
         return claim;
