@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -162,10 +163,12 @@ class BatchRun {
         request.Address = box.Box.Address;
         request.ModelIndex = box.ModelIndex;
         request.Verify = options_.Verify;
-        request.BeforeCarrying = ledger::MarkSentHook(
+        const auto alreadyBurnt = std::make_shared<std::string>();
+        request.BeforeCarrying = ledger::GuardedSentHook(
             deps_.Ledger, &ledgerMutex_, serial,
             ledger::BoxRef{box.Box.Address, RecipePort(RecipeForModel(box.ModelIndex)),
-                           ModelName(box.ModelIndex)});
+                           ModelName(box.ModelIndex)},
+            options_.Overwrite, alreadyBurnt);
         // The restart runs here, on this box's own thread, so the batch ends only once every
         // box has been sent its restart lines.
         const WriteResult result =
@@ -177,6 +180,30 @@ class BatchRun {
         box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
         box.Check = result.Check;
         box.Detail = result.Detail;
+        if (!alreadyBurnt->empty()) {
+            // A box burnt before (a second batch over the same bench) is left as it is: its
+            // serial goes back untouched and nothing is recorded of a burn that did not happen.
+            box.State = BoxState::AlreadyBurnt;
+            box.Detail = *alreadyBurnt;
+            {
+                std::lock_guard<std::mutex> lock(slotMutex_);
+                --running_;
+            }
+            slotFreed_.notify_one();
+            {
+                std::lock_guard<std::mutex> lock(ledgerMutex_);
+                try {
+                    deps_.Ledger.Release(serial);
+                } catch (const ledger::LedgerError&) {
+                    // Never sent: the reservation ages back to free by itself.
+                }
+            }
+            box.Serial.clear();
+            if (events_.OnFinished) {
+                events_.OnFinished(index, box);
+            }
+            return;
+        }
         // The box is done with adb: the next box may start while this one's record waits
         // for the ledger. The batch still ends only after every record.
         {
@@ -286,6 +313,8 @@ const char* BoxStateName(BoxState state) {
             return "not-started";
         case BoxState::Succeeded:
             return ledger::kOutcomeSucceeded;  // the same word as the box's record
+        case BoxState::AlreadyBurnt:
+            return "already-burnt";
         case BoxState::Failed:
             break;
     }

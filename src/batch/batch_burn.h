@@ -26,6 +26,7 @@ enum class BoxState {
     NotStarted,    // a stop request, or the pool ran out, came before its turn
     Succeeded,
     Failed,
+    AlreadyBurnt,  // holds a serial the ledger records as burnt: left alone, nothing recorded
 };
 
 struct BoxResult {
@@ -42,8 +43,9 @@ struct BoxResult {
 struct BatchOptions {
     int Jobs = kDefaultBatchJobs;  // boxes burnt at once (at least 1)
     bool Verify = true;
-    bool Reboot = false;  // restart each box after its successful burn
-    std::string Bench;    // the records' bench name
+    bool Reboot = false;     // restart each box after its successful burn
+    bool Overwrite = false;  // burn boxes that already hold a serial recorded as burnt
+    std::string Bench;       // the records' bench name
 };
 
 struct BatchEvents {

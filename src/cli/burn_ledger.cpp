@@ -49,6 +49,8 @@ void AddBurnLedgerOptions(CLI::App* burn, BurnLedgerArgs& args) {
     burn->add_flag("--no-ledger", args.NoLedger, "Record nothing and take nothing from the pool");
     burn->add_flag("--allow-reuse", args.AllowReuse,
                    "Burn a serial that the ledger shows as burnt before");
+    burn->add_flag("--overwrite", args.Overwrite,
+                   "Burn a box that already holds a serial the ledger shows as burnt");
 }
 
 std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
@@ -116,12 +118,31 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
         std::fprintf(stderr, "quenlor-cli: %s\n", e.what());
         return kExitFailed;
     }
-    request.BeforeCarrying = ledger::MarkSentHook(*ledger_, nullptr, serial, box);
+    request.BeforeCarrying =
+        ledger::GuardedSentHook(*ledger_, nullptr, serial, box, args_.Overwrite, alreadyBurnt_);
     return std::nullopt;
+}
+
+std::optional<int> BurnLedger::Refused() {
+    if (alreadyBurnt_->empty()) {
+        return std::nullopt;
+    }
+    std::fprintf(stderr,
+                 "%s\nquenlor-cli: burn refused; --overwrite burns the new serial over it\n",
+                 alreadyBurnt_->c_str());
+    return kExitReuseRefused;
 }
 
 bool BurnLedger::Finish(const WriteRequest& request, const WriteResult& result) {
     if (args_.NoLedger) {
+        return true;
+    }
+    if (!alreadyBurnt_->empty()) {
+        // Nothing was written: the serial goes back and no burn is recorded.
+        try {
+            ledger_->Release(request.SerialText);
+        } catch (const ledger::LedgerError&) {
+        }
         return true;
     }
     const ledger::RecordResult recorded =

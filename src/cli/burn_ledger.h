@@ -36,6 +36,7 @@ struct BurnLedgerArgs {
     std::string Location;
     bool NoLedger = false;
     bool AllowReuse = false;
+    bool Overwrite = false;  // burn a box that already holds a serial recorded as burnt
 };
 void AddBurnLedgerOptions(CLI::App* burn, BurnLedgerArgs& args);
 
@@ -52,11 +53,16 @@ class BurnLedger {
     // held for the box). False, said on standard error, when the record could not be written
     // (it is then in the spool).
     bool Finish(const WriteRequest& request, const WriteResult& result);
+    // After the burn: when the box already held a serial recorded as burnt and --overwrite was
+    // not given, the refusal (said on standard error) and its exit code; the serial taken for
+    // it is back in the pool and nothing is recorded.
+    std::optional<int> Refused();
 
   private:
     const BurnLedgerArgs& args_;
     std::unique_ptr<ledger::Ledger> ledger_;
     bool reuse_ = false;  // the operator allowed burning a serial burnt before
+    std::shared_ptr<std::string> alreadyBurnt_ = std::make_shared<std::string>();
 };
 
 }  // namespace quenlor::cli

@@ -34,6 +34,7 @@ struct BatchArgs {
     int Jobs = batch::kDefaultBatchJobs;
     bool NoVerify = false;
     bool DryRun = false;
+    bool Overwrite = false;
     std::string Format = "table";
     std::string Ledger;
 };
@@ -130,6 +131,7 @@ int RunBatchVerb(const BatchArgs& args) {
     options.Jobs = args.Jobs;
     options.Verify = !args.NoVerify;
     options.Reboot = args.Reboot;
+    options.Overwrite = args.Overwrite;
     options.Bench = ledger::BenchName(kConfigFileName);
 
     ShieldedRunner runner;
@@ -193,6 +195,9 @@ void AddBatchVerbs(CLI::App& app, VerbTable& verbs) {
         ->check(CLI::Range(1, 64))
         ->capture_default_str();
     verb->add_flag("--no-verify", args.NoVerify, "Do not read back what was written");
+    verb->add_flag("--overwrite", args.Overwrite,
+                   "Also burn boxes that already hold a serial the ledger shows as burnt "
+                   "(skipped otherwise)");
     verb->add_flag("--dry-run", args.DryRun,
                    "Scan and list what would be burnt; no box or ledger is touched");
     verb->add_option("--format", args.Format, "table, csv or json")

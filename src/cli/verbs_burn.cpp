@@ -180,6 +180,9 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
         }};
     const WriteResult result = RunWriteCommand(request, deps);
     const bool recorded = ledger.Finish(request, result);
+    if (const std::optional<int> refused = ledger.Refused()) {
+        return *refused;
+    }
     std::puts(result.Message.c_str());
     // A read-back that stands is part of the result; a mismatch or adb's error is a failure's
     // cause and goes where errors go.

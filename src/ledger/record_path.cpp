@@ -36,6 +36,40 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string 
     };
 }
 
+std::string AlreadyBurntText(const LedgerRecord& earlier) {
+    return "该机顶盒已有串号 " + earlier.Serial + " (" + earlier.Time + " · " + earlier.Bench + ")";
+}
+
+BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
+                                    BoxRef box, bool allowOverwrite,
+                                    std::shared_ptr<std::string> alreadyBurnt) {
+    BeforeFirstCarrying mark = MarkSentHook(ledger, guard, serial, box);
+    return [&ledger, guard, serial = std::move(serial), allowOverwrite, alreadyBurnt,
+            mark = std::move(mark)](const PresentIdentity& present) -> std::string {
+        // The box's own serial being burnt again (a retry of a held serial) is no overwrite.
+        if (!allowOverwrite && present.Readable && !present.Serial.empty() &&
+            PoolKey(present.Serial) != PoolKey(serial)) {
+            std::optional<LedgerRecord> earlier;
+            {
+                std::unique_lock<std::mutex> lock;
+                if (guard != nullptr) {
+                    lock = std::unique_lock<std::mutex>(*guard);
+                }
+                try {
+                    earlier = ledger.FindSucceeded(present.Serial);
+                } catch (const LedgerError& e) {
+                    return std::string("串号池不可用, 未烧写: ") + e.what();
+                }
+            }
+            if (earlier) {
+                *alreadyBurnt = AlreadyBurntText(*earlier);
+                return *alreadyBurnt;
+            }
+        }
+        return mark(present);
+    };
+}
+
 PoolChange ChangeFor(const WriteResult& result) {
     if (result.Outcome == WriteOutcome::Succeeded) {
         return PoolChange::MarkBurnt;

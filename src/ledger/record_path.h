@@ -3,6 +3,7 @@
 // one path for the window, the command line and the batch. A serial that may sit on a box is
 // never handed to another box: it is marked sent before its first line goes out, and a failure
 // after that holds it for its box instead of freeing it.
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,6 +29,16 @@ std::string InUseText(const PoolEntry& holder);
 // burn (nothing carrying sent) when the mark cannot be written or the serial is no longer this
 // ledger's. Calls the ledger under `guard` when one is given.
 BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string serial, BoxRef box);
+
+// "该机顶盒已有串号 S (TIME · BENCH)": a box that already holds a serial recorded as burnt.
+std::string AlreadyBurntText(const LedgerRecord& earlier);
+
+// As MarkSentHook, after a look at what the box holds: a box that already holds another serial
+// the ledger records as succeeded is not burnt again unasked. Then the hook stops the burn and
+// `alreadyBurnt` gets that record's text (AlreadyBurntText); with `allowOverwrite` it goes on.
+BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
+                                    BoxRef box, bool allowOverwrite,
+                                    std::shared_ptr<std::string> alreadyBurnt);
 
 // What a burn's outcome does to its serial: burnt on success; free again when nothing carrying
 // it was sent; free when the read-back found nothing of it on the box; else held for the box.

@@ -127,8 +127,11 @@ void CQuenlorDlg::OnBatchBurn() {
                 const std::optional<long long> left = FreeSerials(*pool);
                 workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
                     dlg.ShowBatchState(number, BatchStateText(box));
-                    ++(box.State == batch::BoxState::Succeeded ? dlg.batchSucceeded_
-                                                               : dlg.batchFailed_);
+                    if (box.State == batch::BoxState::Succeeded) {
+                        ++dlg.batchSucceeded_;
+                    } else if (box.State == batch::BoxState::Failed) {
+                        ++dlg.batchFailed_;
+                    }
                     dlg.batchFree_ = left;
                     dlg.ShowBatchCounters();
                 });
@@ -175,7 +178,10 @@ void CQuenlorDlg::FinishBatch(const std::vector<std::string>& numbers,
         ShowBatchState(numbers[i], BatchStateText(box));
         succeeded += box.State == batch::BoxState::Succeeded ? 1 : 0;
         failed += box.State == batch::BoxState::Failed ? 1 : 0;
-        skipped += box.State == batch::BoxState::Unrecognised ? 1 : 0;
+        skipped +=
+            box.State == batch::BoxState::Unrecognised || box.State == batch::BoxState::AlreadyBurnt
+                ? 1
+                : 0;
     }
     batchSucceeded_ = succeeded;
     batchFailed_ = failed;

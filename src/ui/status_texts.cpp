@@ -45,6 +45,8 @@ std::string BatchStateText(const batch::BoxResult& box) {
             return box.Detail.empty() ? "失败" : "失败: " + EscapeForTerminal(box.Detail);
         case batch::BoxState::Unrecognised:
             return "跳过: 型号未识别";
+        case batch::BoxState::AlreadyBurnt:
+            return "跳过: " + EscapeForTerminal(box.Detail);
         case batch::BoxState::NotStarted:
             break;
     }

@@ -338,5 +338,51 @@ TEST(PoolSafety, ATypedSerialTakenByARunningBatchIsRefused) {
     ExpectNoSerialOnTwoBoxes(boxes, 3);
 }
 
+// A second batch over a bench that succeeded burns nothing: each box holds a serial the ledger
+// records as burnt. --overwrite asks for it anyway; a single burn is refused without it.
+TEST(PoolSafety, ASecondBatchOverABurntBenchBurnsNothingUnasked) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    test::SimulatedBoxes boxes({Box(41, "EC6108V9"), Box(42, "EC6108V9")});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    bench.Import(6, bench.Ledger);
+    const std::vector<std::string> batch = {"batch",    "--start", At(41),     "--end",     At(42),
+                                            "--format", "csv",     "--ledger", bench.Ledger};
+    const test::CliResult first = test::RunCli(batch, bench.Dir);
+    ASSERT_EQ(first.ExitCode, 0) << first.Out << first.Err;
+    const std::string stored = boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32);
+
+    const test::CliResult second = test::RunCli(batch, bench.Dir);
+    EXPECT_EQ(second.ExitCode, 0) << second.Out << second.Err;
+    EXPECT_EQ(std::count(second.Out.begin(), second.Out.end(), '\n'), 3) << second.Out;
+    EXPECT_NE(second.Out.find("already-burnt"), std::string::npos) << second.Out;
+    EXPECT_NE(second.Out.find("该机顶盒已有串号 " + stored), std::string::npos) << second.Out;
+    EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), stored);
+    {
+        const auto ledger = ledger::OpenLedger(bench.Ledger);
+        EXPECT_EQ(ledger->RecordsSince("").size(), 2u) << "nothing recorded of burns not made";
+        EXPECT_EQ(ledger->Counts().Free, 4);
+        EXPECT_EQ(ledger->Counts().Reserved, 0);
+    }
+
+    const test::CliResult single = test::RunCli({"burn", "--ip", At(41), "--model", "EC6108V9",
+                                                 "--serial", "next", "--ledger", bench.Ledger},
+                                                bench.Dir);
+    EXPECT_EQ(single.ExitCode, 3) << single.Out << single.Err;
+    EXPECT_NE(single.Err.find("--overwrite"), std::string::npos) << single.Err;
+    EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), stored);
+
+    const test::CliResult overwrite =
+        test::RunCli({"burn", "--ip", At(41), "--model", "EC6108V9", "--serial", "next", "--ledger",
+                      bench.Ledger, "--overwrite"},
+                     bench.Dir);
+    EXPECT_EQ(overwrite.ExitCode, 0) << overwrite.Out << overwrite.Err;
+    EXPECT_NE(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), stored);
+    const auto records = ledger::OpenLedger(bench.Ledger)->RecordsSince("");
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records.back().PreviousSerial, stored) << "the record says what it overwrote";
+}
+
 }  // namespace
 }  // namespace quenlor

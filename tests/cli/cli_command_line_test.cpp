@@ -21,21 +21,22 @@ namespace {
 namespace fs = std::filesystem;
 using Args = std::vector<std::string>;
 
-// 127.0.163.x is this file's.
+// 127.0.163.6 to .9 and 127.0.181.x are this file's.
 constexpr const char* kListening = "127.0.163.7";
 
 // Accepts TCP on ADDRESS:30306, the scan's first stage with --stb-only; no ADB port, so no
 // adb is run for the host found.
 class StbPort {
   public:
-    StbPort() {
+    // Each test its own address: ctest runs the cases of this file at the same time.
+    explicit StbPort(const char* at = kListening) {
         fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
         const int one = 1;
         ::setsockopt(fd_, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
         sockaddr_in address{};
         address.sin_family = AF_INET;
         address.sin_port = htons(30306);
-        ::inet_pton(AF_INET, kListening, &address.sin_addr);
+        ::inet_pton(AF_INET, at, &address.sin_addr);
         listening_ = ::bind(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
                      ::listen(fd_, 16) == 0;
     }
@@ -176,10 +177,10 @@ TEST_F(CliCommandLine, AnEndInAnotherSlash24IsAUsageErrorNamingBoth) {
 }
 
 TEST_F(CliCommandLine, TheProgressBarSaysWhatItCountsAndOnlyToATerminalThatTakesIt) {
-    const StbPort box;
+    const StbPort box("127.0.181.7");
     ASSERT_TRUE(box.Listening());
     const Args scan{"scan",  "--stb-only", "--timeout-ms", "100",   "--mode",
-                    "multi", "--start",    "127.0.163.6",  "--end", "127.0.163.8"};
+                    "multi", "--start",    "127.0.181.6",  "--end", "127.0.181.8"};
     const CliResult shown = RunProgram(QUENLOR_BIN_DIR "/quenlor-cli", scan, dir_, "xterm");
     EXPECT_EQ(shown.ExitCode, 0);
     EXPECT_NE(shown.Err.find("扫描 ["), std::string::npos) << shown.Err;
@@ -190,7 +191,7 @@ TEST_F(CliCommandLine, TheProgressBarSaysWhatItCountsAndOnlyToATerminalThatTakes
     EXPECT_EQ(dumb.ExitCode, 0);
     EXPECT_EQ(dumb.Err, "");
     EXPECT_EQ(dumb.Out, shown.Out);
-    EXPECT_NE(dumb.Out.find("127.0.163.7"), std::string::npos) << dumb.Out;
+    EXPECT_NE(dumb.Out.find("127.0.181.7"), std::string::npos) << dumb.Out;
 }
 
 TEST_F(CliCommandLine, ALedgerPathThatIsNoRegularFileIsRefusedBeforeAnythingIsMade) {

@@ -68,7 +68,7 @@ TEST(SpreadsheetCsv, FormulaCellsAreTextInExportsAndBytesStayInTheJournal) {
 
     DeviceRecord box;
     box.Found = true;
-    box.Address = "127.0.163.9";
+    box.Address = "127.0.182.9";
     box.Port = "5555";
     box.Equipment = "@cmd|' /C calc'!A0";
     box.Model = "-1";
