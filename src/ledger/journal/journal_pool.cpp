@@ -46,15 +46,25 @@ int Digits(const std::string& text, std::size_t at, std::size_t count) {
 }  // namespace
 
 std::string FormatPoolEventLine(const PoolEvent& event) {
-    std::string line = std::string(kPoolRow) + "," +
-                       kEventNames[static_cast<std::size_t>(event.Kind)] + "," + event.Serial +
-                       "," + CsvQuote(event.Bench) + "," + FormatUtcTime(event.Time);
+    // Appended field by field: GCC 12 at -O3 takes a chain of "," + text for an overlapping
+    // copy (-Wrestrict) and fails the Release build.
+    std::vector<std::string> fields = {kPoolRow, kEventNames[static_cast<std::size_t>(event.Kind)],
+                                       event.Serial, CsvQuote(event.Bench),
+                                       FormatUtcTime(event.Time)};
     if (!ShortForm(event.Kind)) {
-        line += "," + CsvQuote(event.Claim) + "," + CsvQuote(event.Operator) + "," +
-                CsvQuote(event.Box.Address) + "," + std::to_string(event.Box.Port) + "," +
-                CsvQuote(event.Box.Model) + "," + CsvQuote(event.Reason);
+        for (std::string field :
+             {CsvQuote(event.Claim), CsvQuote(event.Operator), CsvQuote(event.Box.Address),
+              std::to_string(event.Box.Port), CsvQuote(event.Box.Model), CsvQuote(event.Reason)}) {
+            fields.push_back(std::move(field));
+        }
     }
-    return line + "\n";
+    std::string line;
+    for (const std::string& field : fields) {
+        line.append(field);
+        line.push_back(',');
+    }
+    line.back() = '\n';
+    return line;
 }
 
 std::vector<PoolEvent> ParsePoolEvents(const std::string& journal) {
