@@ -147,9 +147,9 @@ TEST_F(WinPoolCli, PoolImportThenABatchOfFourBoxesEachWithItsOwnSerialAndEnviron
     WriteList(6);
     CliRun run = Cli("pool import list.txt");
     EXPECT_EQ(run.ExitCode, 0u) << run.Err;
-    EXPECT_EQ(run.Out, "added: 6\nalready: 0\ninvalid: 1\n");
-    EXPECT_EQ(Cli("pool import list.txt").Out, "added: 0\nalready: 6\ninvalid: 1\n");
-    EXPECT_EQ(Cli("pool").Out, "free: 6\nreserved: 0\nburnt: 0\n");
+    EXPECT_EQ(run.Out, "added: 6\nalready: 0\nmac-clash: 0\ninvalid: 1\n");
+    EXPECT_EQ(Cli("pool import list.txt").Out, "added: 0\nalready: 6\nmac-clash: 0\ninvalid: 1\n");
+    EXPECT_EQ(Cli("pool").Out, "free: 6\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
 
     FakeAdbSession adb;
     for (int host = 1; host <= 4; ++host) {
@@ -199,7 +199,7 @@ TEST_F(WinPoolCli, PoolImportThenABatchOfFourBoxesEachWithItsOwnSerialAndEnviron
     }
     EXPECT_EQ(recipeLines, 4);
 
-    EXPECT_EQ(Cli("pool").Out, "free: 2\nreserved: 0\nburnt: 4\n");
+    EXPECT_EQ(Cli("pool").Out, "free: 2\nreserved: 0\nheld: 0\nburnt: 4\nretired: 0\n");
     const auto records = ledger::OpenLedger(ledger_)->RecordsSince("");
     ASSERT_EQ(records.size(), 4u);
     std::set<std::string> serials;
@@ -222,14 +222,16 @@ TEST_F(WinPoolCli, BurnSerialNextTakesFromThePoolUntilItIsEmpty) {
     CliRun run = Cli(burn);
     EXPECT_EQ(run.ExitCode, 0u) << run.Out << run.Err;
     EXPECT_EQ(run.Out.rfind("serial: " + Serial(0) + "\n", 0), 0u) << run.Out;
-    EXPECT_EQ(Cli("pool").Out, "free: 0\nreserved: 0\nburnt: 1\n");
+    EXPECT_EQ(Cli("pool").Out, "free: 0\nreserved: 0\nheld: 0\nburnt: 1\nretired: 0\n");
 
     run = Cli(burn);
     EXPECT_EQ(run.ExitCode, 4u);
     EXPECT_NE(run.Err.find("串号已用完"), std::string::npos) << run.Err;
 }
 
-TEST_F(WinPoolCli, AFailedBurnReturnsItsSerialToThePool) {
+// The box dropped during its lines, after the serial went out: the serial may sit on it, so it
+// is held for that box and handed to no other.
+TEST_F(WinPoolCli, AFailedBurnAfterItsLinesHoldsItsSerialForItsBox) {
     WriteList(2);
     ASSERT_EQ(Cli("pool import list.txt").ExitCode, 0u);
     FakeAdbSession adb;
@@ -238,7 +240,7 @@ TEST_F(WinPoolCli, AFailedBurnReturnsItsSerialToThePool) {
     AnswerAsBlank(adb);
     CliRun run = Cli("burn --ip " + At(10) + " --model EC6108V9 --serial next --no-verify");
     EXPECT_EQ(run.ExitCode, 1u) << run.Out << run.Err;
-    EXPECT_EQ(Cli("pool").Out, "free: 2\nreserved: 0\nburnt: 0\n");
+    EXPECT_EQ(Cli("pool").Out, "free: 1\nreserved: 0\nheld: 1\nburnt: 0\nretired: 0\n");
     const auto records = ledger::OpenLedger(ledger_)->RecordsSince("");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Serial, Serial(0));
