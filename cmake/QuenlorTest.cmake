@@ -1,9 +1,12 @@
 # quenlor_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS threaded e2e ...])
 # One GoogleTest executable registered with CTest test by test. Label "threaded" puts it
-# into the ThreadSanitizer run; "e2e" marks tests that start the real adb and simulated boxes.
+# into the ThreadSanitizer run (target quenlor_threaded_tests builds just those); "e2e" marks tests that start the real adb and simulated boxes.
 function(quenlor_add_test)
   cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  foreach(label IN LISTS T_LABELS)
+    set_property(GLOBAL APPEND PROPERTY QUENLOR_TESTS_${label} ${T_NAME})
+  endforeach()
   quenlor_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE quenlor_core GTest::gtest GTest::gtest_main ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE
