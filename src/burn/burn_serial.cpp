@@ -124,9 +124,13 @@ BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::str
         return Result(present.LinkFailed ? BurnOutcome::TransportFailed : BurnOutcome::ReadFailed,
                       "读取现有串号时: " + present.Failure);
     }
-    const auto finish = [&present](BurnResult result, bool sent) {
+    // A box that keeps only the serial's first 20 digits still says which serial it holds: the
+    // rest is its MAC. The guards and the record weigh the whole serial.
+    const std::string presentSerial =
+        SerialFromKeptParts(present.Serial, present.Mac).value_or(present.Serial);
+    const auto finish = [&present, &presentSerial](BurnResult result, bool sent) {
         result.SerialSent = sent;
-        result.PreviousSerial = present.Serial;
+        result.PreviousSerial = presentSerial;
         result.PreviousMac = present.Mac;
         return result;
     };
@@ -134,7 +138,7 @@ BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::str
     std::size_t number = 0;
     for (const std::string& line : plan->Lines) {
         if (number == plan->FirstCarrying && options.BeforeCarrying) {
-            const PresentIdentity held{present.Readable, present.Serial, present.Mac};
+            const PresentIdentity held{present.Readable, presentSerial, present.Mac};
             if (std::string stop = options.BeforeCarrying(held); !stop.empty()) {
                 return finish(Result(BurnOutcome::Stopped, std::move(stop)), false);
             }

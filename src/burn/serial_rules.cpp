@@ -100,4 +100,22 @@ std::optional<std::string> SerialFromTaggedString(std::string_view tagged) {
     return serial;
 }
 
+std::optional<std::string> SerialFromKeptParts(std::string_view first20, std::string_view mac) {
+    if (first20.size() != kMacBytePositions.front() || !IsHexSerial(first20) ||
+        mac.size() != 3 * kMacBytePositions.size() - 1) {
+        return std::nullopt;
+    }
+    std::string serial(first20);
+    for (std::size_t i = 0; i < mac.size(); ++i) {
+        const bool colon = i % 3 == 2;
+        if (colon != (mac[i] == ':') || (!colon && !IsHexSerial(mac.substr(i, 1)))) {
+            return std::nullopt;
+        }
+        if (!colon) {
+            serial += mac[i];
+        }
+    }
+    return serial;
+}
+
 }  // namespace quenlor

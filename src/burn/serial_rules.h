@@ -16,5 +16,9 @@ std::string SerialToMacEscapes(std::string_view serial);    // \\x45\\x67... (30
 // The serial a tagged string was made from; nullopt when the text is not one (wrong length, a
 // tag missing, a piece not hexadecimal).
 std::optional<std::string> SerialFromTaggedString(std::string_view tagged);
+// The whole serial of a box that keeps only its first 20 digits (aml_keys) beside its MAC, which
+// is the last 12: the prefix joined to the MAC's digits. Nothing unless the prefix is 20 hex
+// digits and the MAC six colon-separated hex pairs.
+std::optional<std::string> SerialFromKeptParts(std::string_view first20, std::string_view mac);
 
 }  // namespace quenlor

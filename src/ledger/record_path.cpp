@@ -40,75 +40,64 @@ std::string AlreadyBurntText(const LedgerRecord& earlier) {
     return "该机顶盒已有串号 " + earlier.Serial + " (" + earlier.Time + " · " + earlier.Bench + ")";
 }
 
+std::string OtherPoolSerialText(const std::string& present, const std::string& held) {
+    return "机顶盒上已有池中串号 " + present + ", 不是为它保留的待处理串号 " + held +
+           ", 未烧写 (请核对机顶盒后释放或作废)";
+}
+
+namespace {
+
+// What stops the burn before its first carrying line, or nothing. Called under the guard.
+std::optional<std::string> RefusalFor(Ledger& ledger, const std::string& serial,
+                                      const PresentIdentity& present, bool allowOverwrite,
+                                      std::string& alreadyBurnt) {
+    // Nothing readable, nothing there, or the box's own serial burnt again (a retry of a held
+    // serial): nothing to weigh.
+    if (!present.Readable || present.Serial.empty() || PoolKey(present.Serial) == PoolKey(serial)) {
+        return std::nullopt;
+    }
+    if (!allowOverwrite) {
+        if (std::optional<LedgerRecord> earlier = ledger.FindSucceeded(present.Serial)) {
+            alreadyBurnt = AlreadyBurntText(*earlier);
+            return alreadyBurnt;
+        }
+    }
+    // A serial held for this address may only go to the box that half has it: one holding
+    // another serial of the pool is another box now at that address, and the held serial may
+    // still sit on the first one. Overwriting does not change that.
+    const std::vector<std::optional<PoolState>> states =
+        ledger.PoolStates({serial, present.Serial});
+    if (states.size() == 2 && states[0] == PoolState::Held && states[1].has_value()) {
+        return OtherPoolSerialText(present.Serial, serial);
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
 BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
                                     BoxRef box, bool allowOverwrite,
                                     std::shared_ptr<std::string> alreadyBurnt) {
     BeforeFirstCarrying mark = MarkSentHook(ledger, guard, serial, box);
     return [&ledger, guard, serial = std::move(serial), allowOverwrite, alreadyBurnt,
             mark = std::move(mark)](const PresentIdentity& present) -> std::string {
-        // The box's own serial being burnt again (a retry of a held serial) is no overwrite.
-        if (!allowOverwrite && present.Readable && !present.Serial.empty() &&
-            PoolKey(present.Serial) != PoolKey(serial)) {
-            std::optional<LedgerRecord> earlier;
-            {
-                std::unique_lock<std::mutex> lock;
-                if (guard != nullptr) {
-                    lock = std::unique_lock<std::mutex>(*guard);
-                }
-                try {
-                    earlier = ledger.FindSucceeded(present.Serial);
-                } catch (const LedgerError& e) {
-                    return std::string("串号池不可用, 未烧写: ") + e.what();
-                }
+        {
+            std::unique_lock<std::mutex> lock;
+            if (guard != nullptr) {
+                lock = std::unique_lock<std::mutex>(*guard);
             }
-            if (earlier) {
-                *alreadyBurnt = AlreadyBurntText(*earlier);
-                return *alreadyBurnt;
+            try {
+                std::optional<std::string> refusal =
+                    RefusalFor(ledger, serial, present, allowOverwrite, *alreadyBurnt);
+                if (refusal) {
+                    return *refusal;
+                }
+            } catch (const LedgerError& e) {
+                return std::string("串号池不可用, 未烧写: ") + e.what();
             }
         }
         return mark(present);
     };
-}
-
-PoolChange ChangeFor(const WriteResult& result) {
-    if (result.Outcome == WriteOutcome::Succeeded) {
-        return PoolChange::MarkBurnt;
-    }
-    if (!result.SerialSent) {
-        return PoolChange::Release;
-    }
-    return result.NothingKept ? PoolChange::FreeSent : PoolChange::Hold;
-}
-
-RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& result,
-                              const Ledger& ledger, std::chrono::system_clock::time_point time,
-                              bool reuse) {
-    RecordChange change{MakeBurnRecord(request, result, ledger.Bench(), time, reuse),
-                        ChangeFor(result)};
-    change.Record.Operator = ledger.Operator();
-    return change;
-}
-
-RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& records,
-                           const std::string& spoolPath) {
-    RecordResult result;
-    if (ledger != nullptr) {
-        try {
-            ledger->AddRecords(records);
-            result.Recorded = true;
-            return result;
-        } catch (const LedgerError& e) {
-            result.Error = e.what();
-        }
-    } else {
-        result.Error = "烧写记录不可用";
-    }
-    std::string spoolError;
-    result.Spooled = SpoolRecords(spoolPath, records, spoolError);
-    if (!result.Spooled) {
-        result.Error += "; " + spoolError;
-    }
-    return result;
 }
 
 }  // namespace quenlor::ledger

@@ -33,9 +33,15 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string 
 // "该机顶盒已有串号 S (TIME · BENCH)": a box that already holds a serial recorded as burnt.
 std::string AlreadyBurntText(const LedgerRecord& earlier);
 
+// "机顶盒上已有池中串号 P, 不是为它保留的待处理串号 S, ...": a serial held for the address
+// met a box holding another serial of the pool.
+std::string OtherPoolSerialText(const std::string& present, const std::string& held);
+
 // As MarkSentHook, after a look at what the box holds: a box that already holds another serial
 // the ledger records as succeeded is not burnt again unasked. Then the hook stops the burn and
 // `alreadyBurnt` gets that record's text (AlreadyBurntText); with `allowOverwrite` it goes on.
+// A serial held for the address is burnt only into a box holding it or nothing of the pool
+// (OtherPoolSerialText otherwise, overwrite or not).
 BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
                                     BoxRef box, bool allowOverwrite,
                                     std::shared_ptr<std::string> alreadyBurnt);

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -102,9 +103,12 @@ void ExpectNoSerialOnTwoBoxes(const test::SimulatedBoxes& boxes, std::size_t cou
     }
 }
 
+// `wrapper`, when given, starts quenlor-cli (faketime, say).
 pid_t StartCli(const std::vector<std::string>& args, const std::string& dir,
-               const std::string& outPath) {
-    std::vector<std::string> full = {QUENLOR_BIN_DIR "/quenlor-cli"};
+               const std::string& outPath, const std::vector<std::string>& wrapper = {},
+               char** environment = environ) {
+    std::vector<std::string> full = wrapper;
+    full.push_back(QUENLOR_BIN_DIR "/quenlor-cli");
     full.insert(full.end(), args.begin(), args.end());
     std::vector<char*> argv;
     for (const std::string& arg : full) {
@@ -122,7 +126,7 @@ pid_t StartCli(const std::vector<std::string>& args, const std::string& dir,
     posix_spawnattr_setpgroup(&attributes, 0);
     posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
     pid_t child = -1;
-    EXPECT_EQ(posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ), 0);
+    EXPECT_EQ(posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environment), 0);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attributes);
     return child;
@@ -344,10 +348,11 @@ TEST(PoolSafety, ASecondBatchOverABurntBenchBurnsNothingUnasked) {
     Bench bench;
     test::TestAdbServer adb;
     ASSERT_TRUE(adb.Started());
-    test::SimulatedBoxes boxes({Box(41, "EC6108V9"), Box(42, "EC6108V9")});
+    // The third keeps only its serial's first 20 digits (aml_keys); its MAC says the rest.
+    test::SimulatedBoxes boxes({Box(41, "EC6108V9"), Box(42, "EC6108V9"), Box(43, "MGV2000-U_HN")});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     bench.Import(6, bench.Ledger);
-    const std::vector<std::string> batch = {"batch",    "--start", At(41),     "--end",     At(42),
+    const std::vector<std::string> batch = {"batch",    "--start", At(41),     "--end",     At(43),
                                             "--format", "csv",     "--ledger", bench.Ledger};
     const test::CliResult first = test::RunCli(batch, bench.Dir);
     ASSERT_EQ(first.ExitCode, 0) << first.Out << first.Err;
@@ -355,14 +360,19 @@ TEST(PoolSafety, ASecondBatchOverABurntBenchBurnsNothingUnasked) {
 
     const test::CliResult second = test::RunCli(batch, bench.Dir);
     EXPECT_EQ(second.ExitCode, 0) << second.Out << second.Err;
-    EXPECT_EQ(std::count(second.Out.begin(), second.Out.end(), '\n'), 3) << second.Out;
-    EXPECT_NE(second.Out.find("already-burnt"), std::string::npos) << second.Out;
+    EXPECT_EQ(std::count(second.Out.begin(), second.Out.end(), '\n'), 4) << second.Out;
+    for (const std::string& address : {At(41), At(42), At(43)}) {
+        const std::size_t row = second.Out.find(address + ",");
+        ASSERT_NE(row, std::string::npos) << second.Out;
+        const std::string line = second.Out.substr(row, second.Out.find('\n', row) - row);
+        EXPECT_NE(line.find("already-burnt"), std::string::npos) << line;
+    }
     EXPECT_NE(second.Out.find("该机顶盒已有串号 " + stored), std::string::npos) << second.Out;
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), stored);
     {
         const auto ledger = ledger::OpenLedger(bench.Ledger);
-        EXPECT_EQ(ledger->RecordsSince("").size(), 2u) << "nothing recorded of burns not made";
-        EXPECT_EQ(ledger->Counts().Free, 4);
+        EXPECT_EQ(ledger->RecordsSince("").size(), 3u) << "nothing recorded of burns not made";
+        EXPECT_EQ(ledger->Counts().Free, 3);
         EXPECT_EQ(ledger->Counts().Reserved, 0);
     }
 
@@ -380,8 +390,80 @@ TEST(PoolSafety, ASecondBatchOverABurntBenchBurnsNothingUnasked) {
     EXPECT_EQ(overwrite.ExitCode, 0) << overwrite.Out << overwrite.Err;
     EXPECT_NE(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), stored);
     const auto records = ledger::OpenLedger(bench.Ledger)->RecordsSince("");
-    ASSERT_EQ(records.size(), 3u);
+    ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records.back().PreviousSerial, stored) << "the record says what it overwrote";
+}
+
+// Two benches on one PostgreSQL database, one of them with a clock eleven minutes ahead (past
+// a reservation's lifetime), burning at the same time: the reservations age on the server's
+// clock, so the fast bench takes none of the other's serials.
+TEST(PoolSafety, TwoBenchesWhoseClocksDifferByElevenMinutesShareNoSerial) {
+    test::PostgresServer server;
+    const std::string url = server.NewDatabase();
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs;
+    for (int host = 61; host <= 66; ++host) {
+        specs.push_back(Box(host, "EC6108V9"));
+        // The first bench's boxes answer slowly: its serials stay reserved, not yet sent, for
+        // seconds while the second bench takes its own.
+        specs.back().DelayMs = host <= 63 ? 500 : 150;
+    }
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    Bench slow;
+    Bench fast;
+    std::ofstream(slow.Dir + "/config.ini") << "[Quenlor]\nBenchName=慢台\n";
+    std::ofstream(fast.Dir + "/config.ini") << "[Quenlor]\nBenchName=快台\n";
+    slow.Import(8, url);
+
+    const std::string slowOut = slow.Dir + "/batch.csv";
+    const pid_t slowChild = StartCli({"batch", "--start", At(61), "--end", At(63), "--jobs", "3",
+                                      "--format", "csv", "--ledger", url},
+                                     slow.Dir, slowOut);
+    {
+        const auto watch = ledger::OpenLedger(url);
+        for (int wait = 0; wait < 1500 && watch->Counts().Reserved == 0; ++wait) {
+            std::this_thread::sleep_for(10ms);
+        }
+        ASSERT_GT(watch->Counts().Reserved, 0);
+    }
+    // The monotonic clocks stay true: only the wall clock, which a bench could set wrong, moves.
+    std::vector<std::string> environment = {"FAKETIME_DONT_FAKE_MONOTONIC=1"};
+    for (char** entry = environ; *entry != nullptr; ++entry) {
+        const std::string text = *entry;
+        if (text.rfind("ASAN_OPTIONS=", 0) != 0) {
+            environment.push_back(text);
+        }
+    }
+    // libfaketime is preloaded ahead of the sanitizer's runtime in the instrumented builds.
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
+                          ":verify_asan_link_order=0");
+    std::vector<char*> envp;
+    for (std::string& entry : environment) {
+        envp.push_back(entry.data());
+    }
+    envp.push_back(nullptr);
+    const std::string fastOut = fast.Dir + "/batch.csv";
+    const pid_t fastChild =
+        StartCli({"batch", "--start", At(64), "--end", At(66), "--jobs", "3", "--format", "csv",
+                  "--ledger", url},
+                 fast.Dir, fastOut, {"/usr/bin/faketime", "-f", "+11m"}, envp.data());
+
+    EXPECT_EQ(WaitExit(slowChild), 0) << ReadFile(slowOut) << ReadFile(slowOut + ".err");
+    EXPECT_EQ(WaitExit(fastChild), 0) << ReadFile(fastOut) << ReadFile(fastOut + ".err");
+    std::set<std::string> serials;
+    for (const std::string& out : {slowOut, fastOut}) {
+        for (const auto& [address, serial] : SerialsOf(ReadFile(out))) {
+            EXPECT_TRUE(serials.insert(serial).second) << serial << " twice, at " << address;
+        }
+    }
+    EXPECT_EQ(serials.size(), 6u) << ReadFile(slowOut) << ReadFile(fastOut);
+    const auto ledger = ledger::OpenLedger(url);
+    EXPECT_EQ(ledger->Counts().Burnt, 6);
+    EXPECT_EQ(ledger->Counts().Free, 2);
+    ExpectNoSerialOnTwoBoxes(boxes, 6);
 }
 
 }  // namespace

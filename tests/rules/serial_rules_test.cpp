@@ -68,6 +68,25 @@ TEST(SerialRules, TaggedStringGivesBackItsSerialAndNothingElse) {
     }
 }
 
+TEST(SerialRules, TheFirstTwentyDigitsAndTheMacMakeTheWholeSerial) {
+    const std::string serial = "0123456789ABCDEF0123456789abcdef";
+    EXPECT_EQ(SerialFromKeptParts(serial.substr(0, 20), SerialToMac(serial)), serial);
+    EXPECT_EQ(SerialFromKeptParts("0123456789ABCDEF0123", "45:67:89:AB:CD:EF"),
+              "0123456789ABCDEF0123456789ABCDEF");
+    const std::pair<std::string, std::string> others[] = {
+        {serial, SerialToMac(serial)},                        // a whole serial stays as it is
+        {serial.substr(0, 19), SerialToMac(serial)},          // too short
+        {"0123456789ABCDEF012G", SerialToMac(serial)},        // not hex
+        {serial.substr(0, 20), ""},                           // no MAC read
+        {serial.substr(0, 20), "45-67-89-ab-cd-ef"},          // not a MAC
+        {serial.substr(0, 20), "\\x45\\x67\\x89\\xab\\xcd"},  // escaped bytes
+    };
+    for (const auto& [first, mac] : others) {
+        SCOPED_TRACE(first + " " + mac);
+        EXPECT_EQ(SerialFromKeptParts(first, mac), std::nullopt);
+    }
+}
+
 TEST(SerialRules, IsHexSerialAcceptsOnlyHexDigits) {
     const struct {
         std::string Text;

@@ -1,0 +1,104 @@
+// What the burn's hook says just before the first line that carries a serial, given what the
+// box holds: a burnt box is not burnt again unasked, and a serial held for an address goes only
+// into a box that holds it or nothing of the pool.
+#include "ledger/record_path.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "ledger/journal/journal_ledger.h"
+#include "sample_record.h"
+
+namespace quenlor::ledger {
+namespace {
+
+const std::string kHeld = "0011223344556677889900000000AAA1";
+const std::string kBurnt = "0011223344556677889900000000AAA2";
+const std::string kFree = "0011223344556677889900000000AAA3";
+const std::string kOutside = "FFEEDDCCBBAA99887766554433221100";  // never in the pool
+
+class HookBeforeCarrying : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        ledger_ = OpenJournalLedger(file_.string(), {});
+        ledger_->SetParty("台架一", "op");
+        ASSERT_EQ(ledger_->ImportSerials({kHeld, kBurnt, kFree}).Added, 3);
+        // kHeld went to the box at box_ and its burn failed late; kBurnt succeeded elsewhere.
+        ASSERT_EQ(ledger_->ReserveSeveral(2).size(), 2u);
+        ASSERT_TRUE(ledger_->MarkSent(kHeld, box_));
+        HoldForTheBox();
+        ledger_->AddRecord(SampleRecord(kBurnt, kOutcomeSucceeded, "2026-12-15T09:05:00Z"),
+                           PoolChange::MarkBurnt);
+    }
+    void HoldForTheBox() {
+        LedgerRecord failed = SampleRecord(kHeld, kOutcomeFailed, "2026-12-15T09:00:00Z");
+        failed.Address = box_.Address;
+        failed.Port = box_.Port;
+        ledger_->AddRecord(failed, PoolChange::Hold);
+    }
+    void TearDown() override {
+        ledger_.reset();
+        std::filesystem::remove(file_);
+    }
+
+    std::filesystem::path file_ = std::filesystem::temp_directory_path() /
+                                  ("quenlor-hook-" + std::to_string(std::time(nullptr)) + "-" +
+                                   std::to_string(std::rand()) + ".csv");
+    BoxRef box_{"127.0.0.7", 5555, "EC6108V9"};
+    std::unique_ptr<Ledger> ledger_;
+};
+
+TEST_F(HookBeforeCarrying, AHeldSerialGoesOnlyIntoABoxHoldingItOrNothingOfThePool) {
+    struct Case {
+        PresentIdentity Present;
+        bool Overwrite;
+        bool Goes;
+    };
+    const Case cases[] = {
+        {{true, kHeld, ""}, false, true},     // the box that half has it: the retry
+        {{true, "", ""}, false, true},        // wiped, or never written
+        {{true, kOutside, ""}, false, true},  // a factory value, nothing of the pool
+        {{false, "", ""}, false, true},       // a family without a read form
+        {{true, kFree, ""}, false, false},    // another box now at the address
+        {{true, kFree, ""}, true, false},     // ... which overwriting does not change
+        {{true, kBurnt, ""}, false, false},   // a burnt box: already burnt
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Present.Serial + (c.Overwrite ? " overwrite" : ""));
+        ASSERT_EQ(TakeForBox(*ledger_, box_.Address, box_.Port), kHeld);
+        const auto alreadyBurnt = std::make_shared<std::string>();
+        const std::string refusal =
+            GuardedSentHook(*ledger_, nullptr, kHeld, box_, c.Overwrite, alreadyBurnt)(c.Present);
+        EXPECT_EQ(refusal.empty(), c.Goes) << refusal;
+        if (c.Present.Serial == kFree) {
+            EXPECT_EQ(refusal, OtherPoolSerialText(kFree, kHeld));
+        }
+        // Refused or not, the held serial is still the box's and no one else's.
+        ledger_->Release(kHeld);
+        EXPECT_EQ(ledger_->PoolStates({kHeld})[0], c.Goes ? PoolState::Sent : PoolState::Held);
+        if (c.Goes) {
+            HoldForTheBox();  // the retry failed late again
+        }
+    }
+    EXPECT_EQ(ledger_->PoolStates({kFree})[0], PoolState::Free);
+}
+
+TEST_F(HookBeforeCarrying, AFreshSerialIntoABurntBoxNeedsTheOverwrite) {
+    const std::optional<std::string> fresh = ledger_->ReserveNext();
+    ASSERT_EQ(fresh, kFree);
+    const PresentIdentity burnt{true, kBurnt, ""};
+    const auto alreadyBurnt = std::make_shared<std::string>();
+    EXPECT_FALSE(
+        GuardedSentHook(*ledger_, nullptr, kFree, box_, false, alreadyBurnt)(burnt).empty());
+    EXPECT_NE(alreadyBurnt->find(kBurnt), std::string::npos);
+    EXPECT_TRUE(GuardedSentHook(*ledger_, nullptr, kFree, box_, true, alreadyBurnt)(burnt).empty());
+    EXPECT_EQ(ledger_->PoolStates({kFree})[0], PoolState::Sent);
+}
+
+}  // namespace
+}  // namespace quenlor::ledger
