@@ -4,6 +4,7 @@
 // though the boxes run at once.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -131,6 +132,28 @@ class WinPoolCli : public ::testing::Test {
         adb.When("ro.product.model").Out("EC6108V9\r\r\n");
         adb.When("adb get-state").Out("device\n");
         AnswerAsBlank(adb);
+    }
+
+    // A box that holds `serial` (recipe 4's places: the MAC's raw bytes at 0x24, the text at
+    // 0x54) and answers as an EC6108V9.
+    static void AnswerAsHolding(FakeAdbSession& adb, const std::string& serial) {
+        adb.When("ro.build.equipment").Out("EC6108V9\r\r\n");
+        adb.When("ro.build.id").Out("20240101\r\r\n");
+        adb.When("ro.product.model").Out("EC6108V9\r\r\n");
+        adb.When("adb get-state").Out("device\n");
+        std::string serialDump;
+        for (const char c : serial) {
+            char pair[4];
+            std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(c));
+            serialDump += pair;
+        }
+        std::string macDump;
+        for (std::size_t i = 20; i < 32; ++i) {
+            macDump += (i % 2 == 0 ? " " : "");
+            macDump += static_cast<char>(std::tolower(static_cast<unsigned char>(serial[i])));
+        }
+        adb.When("skip=36 count=6").Out(macDump + "\r\n");
+        adb.When("skip=84 count=32").Out(serialDump + "\r\n");
     }
 
     // What a box holds before the first write: nothing yet.
@@ -284,6 +307,42 @@ TEST_F(WinPoolCli, ReadShowsWhatABurntBoxHoldsAndItsRecord) {
     EXPECT_TRUE(read.Out.size() > tail.size() &&
                 read.Out.compare(read.Out.size() - tail.size(), tail.size(), tail) == 0)
         << read.Out;
+}
+
+// A box that holds a serial the journal records as burnt is not burnt again unasked: burn
+// refuses naming --overwrite, the batch skips it; --overwrite burns it and the record says
+// what it overwrote.
+TEST_F(WinPoolCli, ABurntBoxIsNotBurntAgainUnasked) {
+    WriteList(3);
+    ASSERT_EQ(Cli("pool import list.txt").ExitCode, 0u);
+    {
+        FakeAdbSession adb;
+        AddBox(12, adb);
+        AnswerAsBoxes(adb);
+        const CliRun burn =
+            Cli("burn --ip " + At(12) + " --model EC6108V9 --serial next --no-verify");
+        ASSERT_EQ(burn.ExitCode, 0u) << burn.Out << burn.Err;
+    }
+    FakeAdbSession adb;
+    AddBox(12, adb);
+    AnswerAsHolding(adb, Serial(0));
+    const std::string burn = "burn --ip " + At(12) + " --model EC6108V9 --serial next --no-verify";
+    CliRun run = Cli(burn);
+    EXPECT_EQ(run.ExitCode, 3u) << run.Out << run.Err;
+    EXPECT_NE(run.Err.find("--overwrite"), std::string::npos) << run.Err;
+
+    run = Cli("batch --start " + At(12) + " --end " + At(12) +
+              " --stb-only --timeout-ms 200 --no-verify --format csv");
+    EXPECT_EQ(run.ExitCode, 0u) << run.Out << run.Err;
+    EXPECT_NE(run.Out.find("already-burnt"), std::string::npos) << run.Out;
+    EXPECT_EQ(Cli("pool").Out, "free: 2\nreserved: 0\nheld: 0\nburnt: 1\nretired: 0\n");
+
+    run = Cli(burn + " --overwrite");
+    EXPECT_EQ(run.ExitCode, 0u) << run.Out << run.Err;
+    const auto records = ledger::OpenLedger(ledger_)->RecordsSince("");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1].Serial, Serial(1));
+    EXPECT_EQ(records[1].PreviousSerial, Serial(0));
 }
 
 }  // namespace
