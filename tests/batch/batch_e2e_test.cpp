@@ -1,22 +1,18 @@
 // quenlor-cli batch through the real adb client against a bench of simulated boxes of mixed
 // models, one of which drops the link at its second line. Addresses 127.0.143.x are this
 // test's own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
-#include <algorithm>
 
+#include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <thread>
-
 #include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "burn/model_table.h"
@@ -177,34 +173,10 @@ TEST(BatchEndToEnd, CtrlCLetsTheRunningBoxesFinishAndStartsNoOther) {
     ASSERT_EQ(test::RunCli({"pool", "import", list, "--ledger", db}, dir).ExitCode, 0);
 
     const std::string outPath = dir + "/out.txt";
-    const std::vector<std::string> args = {QUENLOR_BIN_DIR "/quenlor-cli",
-                                           "batch",
-                                           "--start",
-                                           At(21),
-                                           "--end",
-                                           At(26),
-                                           "--jobs",
-                                           "2",
-                                           "--format",
-                                           "csv",
-                                           "--ledger",
-                                           db};
-    std::vector<char*> argv;
-    for (const std::string& arg : args) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    pid_t child = -1;
-    ASSERT_EQ(posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
+    const pid_t child = test::StartCli({"batch", "--start", At(21), "--end", At(26), "--jobs", "2",
+                                        "--format", "csv", "--ledger", db},
+                                       dir, outPath);
+    ASSERT_GT(child, 0);
     // Once the first two boxes run their first lines, the group is interrupted (their serials
     // are taken ahead, so the pool says nothing of whether they started).
     const auto ledger = ledger::OpenLedger(db);
@@ -218,10 +190,7 @@ TEST(BatchEndToEnd, CtrlCLetsTheRunningBoxesFinishAndStartsNoOther) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
     ::kill(-child, SIGINT);
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 130);
+    EXPECT_EQ(test::WaitExit(child), 130) << std::ifstream(outPath + ".err").rdbuf();
 
     std::ifstream in(outPath);
     std::string line;

@@ -1,10 +1,7 @@
 // One serial, one box, through quenlor-cli and the real adb against simulated boxes: whatever
 // fails after a serial went to a box (the box, the process, the ledger), no other box is given
 // that serial. Addresses 127.0.171.x are this test's own.
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -26,8 +23,6 @@
 #include "simulated_boxes.h"
 #include "temp_folder.h"
 #include "test_adb_server.h"
-
-extern char** environ;
 
 namespace quenlor {
 namespace {
@@ -101,41 +96,6 @@ void ExpectNoSerialOnTwoBoxes(const test::SimulatedBoxes& boxes, std::size_t cou
         }
         EXPECT_TRUE(seen.insert(stored).second) << "on two boxes: " << stored;
     }
-}
-
-// `wrapper`, when given, starts quenlor-cli (faketime, say).
-pid_t StartCli(const std::vector<std::string>& args, const std::string& dir,
-               const std::string& outPath, const std::vector<std::string>& wrapper = {},
-               char** environment = environ) {
-    std::vector<std::string> full = wrapper;
-    full.push_back(QUENLOR_BIN_DIR "/quenlor-cli");
-    full.insert(full.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (const std::string& arg : full) {
-        argv.push_back(const_cast<char*>(arg.c_str()));
-    }
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, dir.c_str());
-    posix_spawn_file_actions_addopen(&actions, 1, outPath.c_str(), O_WRONLY | O_CREAT, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (outPath + ".err").c_str(), O_WRONLY | O_CREAT,
-                                     0600);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    posix_spawnattr_setpgroup(&attributes, 0);
-    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-    pid_t child = -1;
-    EXPECT_EQ(posix_spawn(&child, argv[0], &actions, &attributes, argv.data(), environment), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attributes);
-    return child;
-}
-
-int WaitExit(pid_t child) {
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -241,12 +201,12 @@ TEST(PoolSafety, ABatchEndedFromOutsideNeverHasItsSerialsReissued) {
         bench.Import(10, bench.Ledger);
 
         const std::string out = bench.Dir + "/first.csv";
-        const pid_t child = StartCli({"batch", "--start", At(11), "--end", At(13), "--jobs", "3",
-                                      "--format", "csv", "--ledger", bench.Ledger},
-                                     bench.Dir, out);
+        const pid_t child = test::StartCli({"batch", "--start", At(11), "--end", At(13), "--jobs",
+                                            "3", "--format", "csv", "--ledger", bench.Ledger},
+                                           bench.Dir, out);
         WaitUntilBurning(boxes, {0, 1, 2});
         ::kill(child, signal);
-        const int exit = WaitExit(child);
+        const int exit = test::WaitExit(child);
         if (signal == SIGKILL) {
             EXPECT_EQ(exit, -SIGKILL);
         } else {
@@ -296,12 +256,12 @@ TEST(PoolSafety, ALedgerLostMidBatchSpoolsTheRecordsAndExitsFive) {
     bench.Import(5, url);
 
     const std::string out = bench.Dir + "/batch.csv";
-    const pid_t child = StartCli({"batch", "--start", At(21), "--end", At(22), "--jobs", "2",
-                                  "--format", "csv", "--ledger", url},
-                                 bench.Dir, out);
+    const pid_t child = test::StartCli({"batch", "--start", At(21), "--end", At(22), "--jobs", "2",
+                                        "--format", "csv", "--ledger", url},
+                                       bench.Dir, out);
     WaitUntilBurning(boxes, {0, 1});
     server.Stop();
-    EXPECT_EQ(WaitExit(child), 5) << ReadFile(out) << ReadFile(out + ".err");
+    EXPECT_EQ(test::WaitExit(child), 5) << ReadFile(out) << ReadFile(out + ".err");
     EXPECT_NE(ReadFile(out).find("本次烧写未记录"), std::string::npos) << ReadFile(out);
     server.Start();
 
@@ -327,9 +287,9 @@ TEST(PoolSafety, ATypedSerialTakenByARunningBatchIsRefused) {
     bench.Import(5, bench.Ledger);
 
     const std::string out = bench.Dir + "/batch.csv";
-    const pid_t child = StartCli({"batch", "--start", At(31), "--end", At(32), "--jobs", "1",
-                                  "--format", "csv", "--ledger", bench.Ledger},
-                                 bench.Dir, out);
+    const pid_t child = test::StartCli({"batch", "--start", At(31), "--end", At(32), "--jobs", "1",
+                                        "--format", "csv", "--ledger", bench.Ledger},
+                                       bench.Dir, out);
     WaitUntilBurning(boxes, {0});
     const test::CliResult typed =
         test::RunCli({"burn", "--ip", At(34), "--model", "EC6108V9", "--serial", PoolSerial(0),
@@ -338,7 +298,7 @@ TEST(PoolSafety, ATypedSerialTakenByARunningBatchIsRefused) {
     EXPECT_EQ(typed.ExitCode, 3) << typed.Out << typed.Err;
     EXPECT_NE(typed.Err.find("串号正在使用"), std::string::npos) << typed.Err;
     EXPECT_NE(typed.Err.find(At(31)), std::string::npos) << typed.Err;
-    EXPECT_EQ(WaitExit(child), 0) << ReadFile(out + ".err");
+    EXPECT_EQ(test::WaitExit(child), 0) << ReadFile(out + ".err");
     ExpectNoSerialOnTwoBoxes(boxes, 3);
 }
 
@@ -418,9 +378,9 @@ TEST(PoolSafety, TwoBenchesWhoseClocksDifferByElevenMinutesShareNoSerial) {
     slow.Import(8, url);
 
     const std::string slowOut = slow.Dir + "/batch.csv";
-    const pid_t slowChild = StartCli({"batch", "--start", At(61), "--end", At(63), "--jobs", "3",
-                                      "--format", "csv", "--ledger", url},
-                                     slow.Dir, slowOut);
+    const pid_t slowChild = test::StartCli({"batch", "--start", At(61), "--end", At(63), "--jobs",
+                                            "3", "--format", "csv", "--ledger", url},
+                                           slow.Dir, slowOut);
     {
         const auto watch = ledger::OpenLedger(url);
         for (int wait = 0; wait < 1500 && watch->Counts().Reserved == 0; ++wait) {
@@ -429,30 +389,19 @@ TEST(PoolSafety, TwoBenchesWhoseClocksDifferByElevenMinutesShareNoSerial) {
         ASSERT_GT(watch->Counts().Reserved, 0);
     }
     // The monotonic clocks stay true: only the wall clock, which a bench could set wrong, moves.
-    std::vector<std::string> environment = {"FAKETIME_DONT_FAKE_MONOTONIC=1"};
-    for (char** entry = environ; *entry != nullptr; ++entry) {
-        const std::string text = *entry;
-        if (text.rfind("ASAN_OPTIONS=", 0) != 0) {
-            environment.push_back(text);
-        }
-    }
     // libfaketime is preloaded ahead of the sanitizer's runtime in the instrumented builds.
     const char* asan = std::getenv("ASAN_OPTIONS");
-    environment.push_back(std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") +
-                          ":verify_asan_link_order=0");
-    std::vector<char*> envp;
-    for (std::string& entry : environment) {
-        envp.push_back(entry.data());
-    }
-    envp.push_back(nullptr);
+    const std::vector<std::string> fakeClock = {
+        "FAKETIME_DONT_FAKE_MONOTONIC=1",
+        std::string("ASAN_OPTIONS=") + (asan != nullptr ? asan : "") + ":verify_asan_link_order=0"};
     const std::string fastOut = fast.Dir + "/batch.csv";
     const pid_t fastChild =
-        StartCli({"batch", "--start", At(64), "--end", At(66), "--jobs", "3", "--format", "csv",
-                  "--ledger", url},
-                 fast.Dir, fastOut, {"/usr/bin/faketime", "-f", "+11m"}, envp.data());
+        test::StartCli({"batch", "--start", At(64), "--end", At(66), "--jobs", "3", "--format",
+                        "csv", "--ledger", url},
+                       fast.Dir, fastOut, {"/usr/bin/faketime", "-f", "+11m"}, envp.data());
 
-    EXPECT_EQ(WaitExit(slowChild), 0) << ReadFile(slowOut) << ReadFile(slowOut + ".err");
-    EXPECT_EQ(WaitExit(fastChild), 0) << ReadFile(fastOut) << ReadFile(fastOut + ".err");
+    EXPECT_EQ(test::WaitExit(slowChild), 0) << ReadFile(slowOut) << ReadFile(slowOut + ".err");
+    EXPECT_EQ(test::WaitExit(fastChild), 0) << ReadFile(fastOut) << ReadFile(fastOut + ".err");
     std::set<std::string> serials;
     for (const std::string& out : {slowOut, fastOut}) {
         for (const auto& [address, serial] : SerialsOf(ReadFile(out))) {

@@ -284,17 +284,9 @@ TEST_F(WinPoolCli, ReadShowsWhatABurntBoxHoldsAndItsRecord) {
         ASSERT_EQ(burn.ExitCode, 0u) << burn.Out << burn.Err;
     }
     // Serial(0) ends in 00000000A000: its MAC's raw bytes at 0x24, its text at 0x54.
-    std::string serialDump;
-    for (const char c : Serial(0)) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(c));
-        serialDump += pair;
-    }
     FakeAdbSession adb;
     adb.When("adb connect " + endpoint).Out("connected to " + endpoint + "\n");
-    adb.When("adb get-state").Out("device\n");
-    adb.When("skip=36 count=6").Out(" 00 00 00 00 a0 00\r\n");
-    adb.When("skip=84 count=32").Out(serialDump + "\r\n");
+    AnswerAsHolding(adb, Serial(0));
     const CliRun read = Cli("read --ip " + At(11) + " --model EC6108V9 --format json");
     EXPECT_EQ(read.ExitCode, 0u) << read.Out << read.Err;
     const std::string head = "{\"address\": \"" + At(11) +

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <string_view>
 
@@ -66,32 +67,83 @@ void Drain(Pipe& out, Pipe& err, CliResult& result) {
     }
 }
 
+// This process's environment with `changes` ("NAME=VALUE") in place of their names' entries.
+std::vector<std::string> EnvironmentWith(const std::vector<std::string>& changes) {
+    std::vector<std::string> environment;
+    for (char** e = environ; *e != nullptr; ++e) {
+        const std::string_view entry(*e);
+        const bool replaced = std::any_of(changes.begin(), changes.end(), [&](const auto& change) {
+            return entry.substr(0, entry.find('=') + 1) == change.substr(0, change.find('=') + 1);
+        });
+        if (!replaced) {
+            environment.emplace_back(entry);
+        }
+    }
+    environment.insert(environment.end(), changes.begin(), changes.end());
+    return environment;
+}
+
+// What posix_spawn takes: the texts' pointers, then a null. The texts must outlive them.
+std::vector<char*> Pointers(std::vector<std::string>& texts) {
+    std::vector<char*> pointers;
+    for (std::string& text : texts) {
+        pointers.push_back(text.data());
+    }
+    pointers.push_back(nullptr);
+    return pointers;
+}
+
 }  // namespace
+
+pid_t StartCli(const std::vector<std::string>& args, const std::string& workingDir,
+               const std::string& outPath, const std::vector<std::string>& wrapper,
+               const std::vector<std::string>& environmentChanges) {
+    std::vector<std::string> argv = wrapper;
+    argv.push_back(QUENLOR_BIN_DIR "/quenlor-cli");
+    argv.insert(argv.end(), args.begin(), args.end());
+    std::vector<char*> raw = Pointers(argv);
+    std::vector<std::string> environment = EnvironmentWith(environmentChanges);
+    std::vector<char*> envp = Pointers(environment);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, workingDir.c_str());
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, (outPath + ".err").c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    posix_spawnattr_setpgroup(&attributes, 0);
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    pid_t child = -1;
+    if (::posix_spawn(&child, raw[0], &actions, &attributes, raw.data(), envp.data()) != 0) {
+        child = -1;
+    }
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attributes);
+    return child;
+}
+
+int WaitExit(pid_t child) {
+    int status = 0;
+    while (::waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return -1;
+        }
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+}
 
 CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workingDir, const std::optional<std::string>& term) {
     CliResult result;
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
-    std::vector<char*> raw;
-    for (std::string& a : argv) {
-        raw.push_back(a.data());
-    }
-    raw.push_back(nullptr);
-    std::vector<std::string> environment;
-    for (char** e = environ; *e != nullptr; ++e) {
-        if (!term || !std::string_view(*e).starts_with("TERM=")) {
-            environment.emplace_back(*e);
-        }
-    }
-    if (term) {
-        environment.push_back("TERM=" + *term);
-    }
-    std::vector<char*> envp;
-    for (std::string& e : environment) {
-        envp.push_back(e.data());
-    }
-    envp.push_back(nullptr);
+    std::vector<char*> raw = Pointers(argv);
+    std::vector<std::string> environment = EnvironmentWith(
+        term ? std::vector<std::string>{"TERM=" + *term} : std::vector<std::string>{});
+    std::vector<char*> envp = Pointers(environment);
 
     Pipe out;
     Pipe err;

@@ -1,6 +1,8 @@
 #pragma once
 // Runs quenlor-cli as a child with an argument vector in a folder of the test's choosing and
 // keeps its two output streams apart.
+#include <sys/types.h>
+
 #include <optional>
 #include <string>
 #include <vector>
@@ -19,5 +21,16 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
 // the terminal was sent, its line ends as the terminal's "\r\n").
 CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workingDir, const std::optional<std::string>& term);
+
+// Starts quenlor-cli without waiting, in a process group of its own (a signal to the group
+// reaches its adb children too): standard output to `outPath`, standard error to
+// `outPath` + ".err". `wrapper` starts it (faketime, say); `environmentChanges` ("NAME=VALUE")
+// replace their names' entries. -1 when it could not be started.
+pid_t StartCli(const std::vector<std::string>& args, const std::string& workingDir,
+               const std::string& outPath, const std::vector<std::string>& wrapper = {},
+               const std::vector<std::string>& environmentChanges = {});
+
+// The child's exit code, or minus the signal that ended it.
+int WaitExit(pid_t child);
 
 }  // namespace quenlor::test
