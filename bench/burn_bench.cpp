@@ -15,6 +15,7 @@
 #include "burn/recipes.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "recording_runner.h"
 #include "simulated_boxes.h"
 #include "test_adb_server.h"
 
@@ -23,20 +24,6 @@ namespace {
 
 constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 constexpr int kRounds = 9;
-
-class RecordingRunner final : public CommandRunner {
-  public:
-    CommandResult Run(const std::string& commandLine) override {
-        return RunWith(commandLine, RunOptions{});
-    }
-    // With the options: a line that names its box through ANDROID_SERIAL must keep it, or adb
-    // finds more than one box once the families' boxes are all connected.
-    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
-        Lines.push_back({commandLine, options});
-        return SystemRunner().RunWith(commandLine, options);
-    }
-    std::vector<std::pair<std::string, RunOptions>> Lines;
-};
 
 struct Figures {
     double Burn = 0;
@@ -48,7 +35,7 @@ struct Figures {
 Figures Measure(int recipe, const std::string& address, bool verify) {
     BurnOptions options;
     options.Verify = verify;
-    RecordingRunner recorder;
+    test::RecordingRunner recorder;
     const BurnResult warm =
         BurnSerialEx(recipe, address, kSerial, recorder, SystemProbes(), options);
     if (warm.Outcome != BurnOutcome::Burned) {
@@ -65,12 +52,12 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
             }
         }));
         bares.push_back(Seconds([&] {
-            for (const auto& [line, lineOptions] : recorder.Lines) {
-                SystemRunner().RunWith(line, lineOptions);
+            for (const auto& [line, lineOptions] : recorder.Calls()) {
+                SystemRunner().Run(line, lineOptions);
             }
         }));
     }
-    return {Median(burns), Median(bares), recorder.Lines.size()};
+    return {Median(burns), Median(bares), recorder.Calls().size()};
 }
 
 // The median of kRounds runs of what a burn now sends before its first write, on a box the

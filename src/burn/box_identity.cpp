@@ -186,7 +186,7 @@ BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRun
     }
     const std::string endpoint = address + ":" + std::to_string(port);
     // A stale connection of this box may be offline; only this box's is dropped.
-    if (!runner.RunWith("adb disconnect " + endpoint, RunOptions{}).Started) {
+    if (!runner.Run("adb disconnect " + endpoint).Started) {
         return Failed("adb 未能启动", true);
     }
     std::string refusal;
@@ -208,7 +208,7 @@ BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRun
             identity = Failed(answer.empty() ? "adb 没有输出" : answer, true);
         }
     }
-    runner.RunWith("adb disconnect " + endpoint, RunOptions{});
+    runner.Run("adb disconnect " + endpoint);
     return identity;
 }
 

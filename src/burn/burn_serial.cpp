@@ -53,7 +53,7 @@ SendLine BoxLineSender(CommandRunner& runner, const std::string& endpoint, int t
         RunOptions options;
         options.Environment = {"ANDROID_SERIAL=" + endpoint};
         options.TimeLimitMs = timeLimitMs;
-        CommandResult result = runner.RunWith(commandLine, options);
+        CommandResult result = runner.Run(commandLine, options);
         LineStep step;
         if (result.Ended) {
             step.TransportFailure = "已中止";
@@ -81,7 +81,7 @@ BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::str
     const std::string endpoint = address + ":" + std::to_string(plan->Port);
     // A fresh connection to this box alone: a stale one may be offline, and other boxes of
     // the shared adb server belong to other work.
-    const CommandResult disconnect = runner.RunWith("adb disconnect " + endpoint, RunOptions{});
+    const CommandResult disconnect = runner.Run("adb disconnect " + endpoint);
     if (disconnect.Ended) {
         return Result(BurnOutcome::NotConnected, "连接失败: 已中止");
     }

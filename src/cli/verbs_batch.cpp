@@ -43,13 +43,11 @@ struct BatchArgs {
 // from starting boxes, but does not cut a running box's burn in half.
 class ShieldedRunner final : public CommandRunner {
   public:
-    CommandResult Run(const std::string& commandLine) override {
-        return RunWith(commandLine, RunOptions{});
-    }
-    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+    using CommandRunner::Run;
+    CommandResult Run(const std::string& commandLine, const RunOptions& options) override {
         RunOptions shielded = options;
         shielded.OwnProcessGroup = true;
-        return SystemRunner().RunWith(commandLine, shielded);
+        return SystemRunner().Run(commandLine, shielded);
     }
 };
 

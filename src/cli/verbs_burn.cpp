@@ -55,7 +55,9 @@ class DryRunner final : public CommandRunner {
     explicit DryRunner(std::vector<std::pair<std::string, std::string>> readBack)
         : readBack_(std::move(readBack)) {}
 
-    CommandResult Run(const std::string& commandLine) override {
+    using CommandRunner::Run;
+    // A dry run starts nothing, so no option has anything to act on.
+    CommandResult Run(const std::string& commandLine, const RunOptions&) override {
         std::puts(commandLine.c_str());
         if (next_ < readBack_.size() && readBack_[next_].first == commandLine) {
             return {readBack_[next_++].second, true};

@@ -53,7 +53,7 @@ std::optional<int> RecogniseBox(const std::string& address, int port) {
     }
     CommandRunner& runner = SystemRunner();
     const std::string endpoint = address + ":" + std::to_string(port);
-    runner.RunWith("adb disconnect " + endpoint, RunOptions{});
+    runner.Run("adb disconnect " + endpoint);
     std::string refusal;
     if (AdbConnectEx(address, port, runner, SystemProbes(), &refusal) !=
         AdbConnectOutcome::Connected) {

@@ -33,7 +33,7 @@ AdbConnectOutcome AdbConnectEx(const std::string& address, int port, CommandRunn
     const std::string endpoint = address + ":" + std::to_string(port);
     // adb gives up on a box that never completes the handshake by itself; the runner's
     // default limit only stands behind it.
-    const CommandResult result = runner.RunWith("adb connect " + endpoint, RunOptions{});
+    const CommandResult result = runner.Run("adb connect " + endpoint);
     if (!result.Started && !result.Ended) {
         return AdbConnectOutcome::AdbNotStarted;
     }

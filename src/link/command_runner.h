@@ -1,6 +1,7 @@
 #pragma once
 // Seam over RunCommandEx so that logic built on adb command lines can be tested with a
-// scripted runner, without processes.
+// scripted runner, without processes. Every runner is given each line's options (the child's
+// environment, its time limit, the output cap): one that ignores them says so in its own code.
 #include <string>
 
 #include "link/run_command.h"
@@ -10,20 +11,15 @@ namespace quenlor {
 class CommandRunner {
   public:
     virtual ~CommandRunner() = default;
-    virtual CommandResult Run(const std::string& commandLine) = 0;
-    // With per-call options (the child's environment, its time limit, the output cap). A
-    // scripted runner that does not look at them may leave this as it is.
-    virtual CommandResult RunWith(const std::string& commandLine, const RunOptions& options) {
-        (void)options;
-        return Run(commandLine);
-    }
+    virtual CommandResult Run(const std::string& commandLine, const RunOptions& options) = 0;
+    CommandResult Run(const std::string& commandLine) { return Run(commandLine, RunOptions{}); }
 };
 
 // Runs each line as a real child process. Stateless and safe to share between threads.
 class SystemCommandRunner final : public CommandRunner {
   public:
-    CommandResult Run(const std::string& commandLine) override { return RunCommandEx(commandLine); }
-    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
+    using CommandRunner::Run;
+    CommandResult Run(const std::string& commandLine, const RunOptions& options) override {
         return RunCommandEx(commandLine, options);
     }
 };

@@ -145,7 +145,8 @@ class StopOnceTakenAheadRunner final : public CommandRunner {
   public:
     StopOnceTakenAheadRunner(ledger::Ledger& ledger, std::atomic<bool>& stop, int reserved)
         : ledger_(ledger), stop_(stop), reserved_(reserved) {}
-    CommandResult Run(const std::string& line) override {
+    using CommandRunner::Run;
+    CommandResult Run(const std::string& line, const RunOptions&) override {
         if (line.rfind("adb connect ", 0) == 0) {
             const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
             while (Reserved() < reserved_ && std::chrono::steady_clock::now() < until) {
@@ -212,7 +213,8 @@ TEST_F(BatchBurn, AStopBeforeTheNextBoxesStartPutsTheirSerialsBack) {
 class GatheringRunner final : public CommandRunner {
   public:
     explicit GatheringRunner(int gather) : gather_(gather) {}
-    CommandResult Run(const std::string& line) override {
+    using CommandRunner::Run;
+    CommandResult Run(const std::string& line, const RunOptions&) override {
         if (line.rfind("adb connect ", 0) == 0) {
             std::unique_lock<std::mutex> lock(mutex_);
             ++inside_;

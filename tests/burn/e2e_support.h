@@ -11,6 +11,7 @@
 
 #include "link/command_line.h"
 #include "link/command_runner.h"
+#include "recording_runner.h"
 #include "simulated_boxes.h"
 #include "test_adb_server.h"
 
@@ -33,32 +34,6 @@ class AdbServerEnvironment final : public ::testing::Environment {
 // process's port away, and every adb afterwards went to the machine's shared server.
 [[maybe_unused]] inline ::testing::Environment* const kAdbServerEnvironment =
     ::testing::AddGlobalTestEnvironment(new AdbServerEnvironment);
-
-class RecordingRunner final : public CommandRunner {
-  public:
-    CommandResult Run(const std::string& commandLine) override {
-        {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(commandLine);
-        }
-        return SystemRunner().Run(commandLine);
-    }
-    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
-        {
-            std::lock_guard lock(mutex_);
-            lines_.push_back(commandLine);
-        }
-        return SystemRunner().RunWith(commandLine, options);
-    }
-    std::vector<std::string> Lines() const {
-        std::lock_guard lock(mutex_);
-        return lines_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
 
 inline BoxSpec Box(std::string address, std::vector<int> ports) {
     BoxSpec spec;

@@ -43,16 +43,11 @@ class FakeRunner final : public CommandRunner {
     // A line holding this text runs past its time limit.
     void Hang(std::string whenLineHas) { hangs_.push_back(std::move(whenLineHas)); }
 
-    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
-        {
-            std::lock_guard lock(mutex_);
-            environments_.push_back(options.Environment);
-            limits_.push_back(options.TimeLimitMs);
-        }
-        return Run(commandLine);
-    }
-    CommandResult Run(const std::string& commandLine) override {
+    using CommandRunner::Run;
+    CommandResult Run(const std::string& commandLine, const RunOptions& options) override {
         std::lock_guard lock(mutex_);
+        environments_.push_back(options.Environment);
+        limits_.push_back(options.TimeLimitMs);
         lines_.push_back(commandLine);
         if (adbMissing_) {
             return {};

@@ -55,7 +55,9 @@ class FakeNetwork : public Prober, public CommandRunner {
         return Prober::PingHosts(addresses, timeoutMs);
     }
 
-    CommandResult Run(const std::string& commandLine) override {
+    using CommandRunner::Run;
+    // The scan passes no options worth scripting: every line answers as the hosts say.
+    CommandResult Run(const std::string& commandLine, const RunOptions&) override {
         std::lock_guard<std::mutex> lock(mutex_);
         commands_.push_back(commandLine);
         CommandResult result{"", AdbInstalled};

@@ -36,8 +36,8 @@ class GateRunner final : public CommandRunner {
         return waiting_;
     }
 
-    CommandResult Run(const std::string& line) override { return RunWith(line, {}); }
-    CommandResult RunWith(const std::string& line, const RunOptions& options) override {
+    using CommandRunner::Run;
+    CommandResult Run(const std::string& line, const RunOptions& options) override {
         {
             std::unique_lock lock(mutex_);
             if (!held_.empty() && line.find(held_) != std::string::npos && !ended_) {
@@ -52,7 +52,7 @@ class GateRunner final : public CommandRunner {
                 return ended;
             }
         }
-        return Script.RunWith(line, options);
+        return Script.Run(line, options);
     }
 
   private:

@@ -7,15 +7,16 @@
 #include "discovery/device_probe.h"
 #include "fake_adb_session.h"
 #include "link/adb_connect.h"
+#include "listed_prober.h"
 #include "recording_runner.h"
 #include "test_socket.h"
 
 namespace quenlor {
 namespace {
 
+using test::RecordingRunner;
 using wintest::FakeAdbSession;
 using wintest::ListedProber;
-using wintest::RecordingRunner;
 using wintest::Socket;
 using Lines = std::vector<std::string>;
 
@@ -126,7 +127,7 @@ TEST_F(WinAdbLink, DeviceProbeOutcomes) {
         RecordingRunner runner;
         ListedProber prober(c.Open, c.Pinged);
         EXPECT_EQ(ProbeDevice(box, ProbeOptions{}, runner, prober), c.Expected);
-        EXPECT_EQ(runner.Sent, c.Sent);
+        EXPECT_EQ(runner.Lines(), c.Sent);
         EXPECT_EQ(adb.Runs().size(), c.Sent.size());
     }
 }

@@ -12,14 +12,15 @@
 #include "discovery/device_probe.h"
 #include "fake_adb_session.h"
 #include "link/command_line.h"
+#include "listed_prober.h"
 #include "recording_runner.h"
 
 namespace quenlor {
 namespace {
 
+using test::RecordingRunner;
 using wintest::FakeAdbSession;
 using wintest::ListedProber;
-using wintest::RecordingRunner;
 using Args = std::vector<std::string>;
 
 const std::string kBox = "127.0.66.9";
@@ -52,7 +53,7 @@ TEST(WinCommandLines, EveryRecipeLineArrivesAsWritten) {
             runner.Run(line);
         }
     }
-    ExpectArrivedAsSent(runner.Sent, adb);
+    ExpectArrivedAsSent(runner.Lines(), adb);
 }
 
 TEST(WinCommandLines, EveryReadBackLineArrivesAsWritten) {
@@ -69,7 +70,7 @@ TEST(WinCommandLines, EveryReadBackLineArrivesAsWritten) {
             }
         }
     }
-    ExpectArrivedAsSent(runner.Sent, adb);
+    ExpectArrivedAsSent(runner.Lines(), adb);
 }
 
 // A burn reads back through the same runner and judges what adb printed: the MAC bytes 0a and
@@ -98,10 +99,10 @@ TEST(WinCommandLines, BurnReadsBackAndJudgesWhatTheBoxShows) {
             kept
                 ? std::string(kMsgVerified)
                 : R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "\n\r\r\n\n\xff", 读回 "\x00\x00\x00\x00\x00\x00")");
-        ExpectArrivedAsSent(runner.Sent, adb);
+        ExpectArrivedAsSent(runner.Lines(), adb);
         // disconnect, connect, wait for the box, the 2 reads of what it holds, 2 recipe lines,
         // the link check, the 2 reads back (every field, past a mismatch), the link check
-        EXPECT_EQ(runner.Sent.size(), 11u);
+        EXPECT_EQ(runner.Lines().size(), 11u);
     }
 }
 
@@ -112,8 +113,8 @@ TEST(WinCommandLines, ProbeAndRestartLinesArriveAsWritten) {
     ListedProber prober({kBox + ":30016"}, {kBox});
     ProbeDevice(kBox, ProbeOptions{}, runner, prober);
     RestartBox(runner, kBox + ":30016");
-    EXPECT_EQ(runner.Sent.size(), 7u);  // disconnect, connect, 3 getprop, 2 restart lines
-    ExpectArrivedAsSent(runner.Sent, adb);
+    EXPECT_EQ(runner.Lines().size(), 7u);  // disconnect, connect, 3 getprop, 2 restart lines
+    ExpectArrivedAsSent(runner.Lines(), adb);
 }
 
 // The arguments adb must see, written out by hand: the text after "shell" of a dd line is

@@ -1,25 +1,11 @@
 #pragma once
-// Runs every line through the real Win32 runner and keeps the lines in the order sent.
+// A prober that answers from lists, for the Win32 tests.
 #include <string>
 #include <vector>
 
-#include "link/command_runner.h"
 #include "link/probes.h"
 
 namespace quenlor::wintest {
-
-class RecordingRunner final : public CommandRunner {
-  public:
-    CommandResult Run(const std::string& commandLine) override {
-        Sent.push_back(commandLine);
-        return RunCommandEx(commandLine);
-    }
-    CommandResult RunWith(const std::string& commandLine, const RunOptions& options) override {
-        Sent.push_back(commandLine);
-        return RunCommandEx(commandLine, options);
-    }
-    std::vector<std::string> Sent;
-};
 
 // Reachability without a network: the listed endpoints ("a.b.c.d:port") and pinged
 // addresses answer, nothing else does.
