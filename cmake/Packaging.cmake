@@ -57,6 +57,9 @@ install(FILES ${QUENLOR_DOCS_DIR}/quenlor-cli
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/packaging/copyright
   ${QUENLOR_DOCS_DIR}/changelog.Debian.gz
   DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenlor COMPONENT quenlor)
+# The README's links point into docs/: installed beside it, they still lead somewhere.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/quenlor/docs
+  COMPONENT quenlor FILES_MATCHING PATTERN "*.md")
 
 install(FILES ${PROJECT_SOURCE_DIR}/packaging/lintian/quenlor
   DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides COMPONENT quenlor)
