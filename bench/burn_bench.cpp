@@ -36,8 +36,7 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
     BurnOptions options;
     options.Verify = verify;
     test::RecordingRunner recorder;
-    const BurnResult warm =
-        BurnSerialEx(recipe, address, kSerial, recorder, SystemProbes(), options);
+    const BurnResult warm = BurnSerial(recipe, address, kSerial, recorder, SystemProbes(), options);
     if (warm.Outcome != BurnOutcome::Burned) {
         std::printf("recipe %d: the warm-up burn failed: %s\n", recipe, warm.Detail.c_str());
     }
@@ -46,7 +45,7 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
     for (int round = 0; round < kRounds; ++round) {
         burns.push_back(Seconds([&] {
             const BurnResult result =
-                BurnSerialEx(recipe, address, kSerial, SystemRunner(), SystemProbes(), options);
+                BurnSerial(recipe, address, kSerial, SystemRunner(), SystemProbes(), options);
             if (result.Outcome != BurnOutcome::Burned) {
                 std::printf("recipe %d: the burn failed: %s\n", recipe, result.Detail.c_str());
             }

@@ -165,9 +165,7 @@ class BatchRun {
         request.Verify = options_.Verify;
         const auto alreadyBurnt = std::make_shared<std::string>();
         request.BeforeCarrying = ledger::GuardedSentHook(
-            deps_.Ledger, &ledgerMutex_, serial,
-            ledger::BoxRef{box.Box.Address, RecipePort(RecipeForModel(box.ModelIndex)),
-                           ModelName(box.ModelIndex)},
+            deps_.Ledger, &ledgerMutex_, serial, ledger::BoxFor(box.Box.Address, box.ModelIndex),
             options_.Overwrite, alreadyBurnt);
         // The restart runs here, on this box's own thread, so the batch ends only once every
         // box has been sent its restart lines.
@@ -270,12 +268,6 @@ class BatchRun {
             result.Error = e.what();
         }
         return result;
-    }
-
-    static std::string ModelName(int index) {
-        return index >= 0 && index < kModelCount
-                   ? std::string(ModelTable[static_cast<std::size_t>(index)].Name)
-                   : std::string{};
     }
 
     struct PendingRecord {

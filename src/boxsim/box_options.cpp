@@ -43,6 +43,14 @@ const std::vector<OptionHelp> kOptionHelp = {
     {"--deny-auth", "asks the host to authorize and never accepts its key"},
     {"--drop-at-connect", "drops the connection when the host's CNXN arrives"},
     {"--hang-on TEXT", "never answers a shell command that contains TEXT"},
+    {"--not-root", "partitions and key stores refuse the shell: \"Permission denied\""},
+    {"--missing-tool NAME", "leaves the box tool NAME off the shell's PATH (repeatable)"},
+    {"--drop-at N", "with --drop-on: only the Nth command containing its text drops"},
+    {"--changes-after N",
+     "after N reads of the identity properties, answers the --later-... values instead"},
+    {"--later-equipment TEXT", "ro.build.equipment once --changes-after has passed"},
+    {"--later-build-id TEXT", "ro.build.id once --changes-after has passed"},
+    {"--later-model TEXT", "ro.product.model once --changes-after has passed"},
     {"--help", "prints this help and exits"},
 };
 

@@ -190,7 +190,7 @@ BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRun
         return Failed("adb 未能启动", true);
     }
     std::string refusal;
-    if (AdbConnectEx(address, port, runner, prober, &refusal) != AdbConnectOutcome::Connected) {
+    if (AdbConnect(address, port, runner, prober, &refusal) != AdbConnectOutcome::Connected) {
         return Failed("连接失败: " + (refusal.empty() ? std::string("adb 未能启动") : refusal),
                       true);
     }

@@ -27,7 +27,7 @@ std::string Seconds(int milliseconds) {
 }
 
 std::string ModelName(int modelIndex) {
-    return std::string(ModelTable[static_cast<std::size_t>(modelIndex)].Name);
+    return std::string(ModelNameOf(modelIndex));
 }
 
 std::string LineFailure(std::size_t number, const std::string& reason) {
@@ -70,8 +70,8 @@ SendLine BoxLineSender(CommandRunner& runner, const std::string& endpoint, int t
     };
 }
 
-BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::string& serial,
-                        CommandRunner& runner, Prober& prober, const BurnOptions& options) {
+BurnResult BurnSerial(int recipeId, const std::string& address, const std::string& serial,
+                      CommandRunner& runner, Prober& prober, const BurnOptions& options) {
     // Every derived text is made before anything is sent, so a box never receives half a
     // recipe because of its serial.
     const std::optional<RecipePlan> plan = PlanRecipe(recipeId, address, serial);
@@ -89,7 +89,7 @@ BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::str
         return Result(BurnOutcome::AdbNotStarted);
     }
     std::string refusal;
-    switch (AdbConnectEx(address, plan->Port, runner, prober, &refusal)) {
+    switch (AdbConnect(address, plan->Port, runner, prober, &refusal)) {
         case AdbConnectOutcome::Connected:
             break;
         case AdbConnectOutcome::AdbNotStarted:
@@ -192,11 +192,6 @@ BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::str
         }
     }
     return finish(std::move(checked), sent);
-}
-
-bool BurnSerial(int recipeId, const std::string& address, const std::string& serial,
-                CommandRunner& runner, Prober& prober) {
-    return BurnSerialEx(recipeId, address, serial, runner, prober).Outcome == BurnOutcome::Burned;
 }
 
 }  // namespace quenlor

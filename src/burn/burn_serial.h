@@ -92,11 +92,7 @@ SendLine BoxLineSender(CommandRunner& runner, const std::string& endpoint,
 
 // Connects on the recipe's port and sends the recipe's lines in order, then reads back.
 // The serial is not validated here; the write command has done that.
-BurnResult BurnSerialEx(int recipeId, const std::string& address, const std::string& serial,
-                        CommandRunner& runner, Prober& prober, const BurnOptions& options = {});
-
-// True when the burn counts as done.
-bool BurnSerial(int recipeId, const std::string& address, const std::string& serial,
-                CommandRunner& runner, Prober& prober);
+BurnResult BurnSerial(int recipeId, const std::string& address, const std::string& serial,
+                      CommandRunner& runner, Prober& prober, const BurnOptions& options = {});
 
 }  // namespace quenlor

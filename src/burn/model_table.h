@@ -35,6 +35,14 @@ inline constexpr std::array<ModelEntry, kModelCount> ModelTable{{
     {"ZTE-B860A", 10},
 }};
 
+// The model's name; an empty text for any index outside the table.
+constexpr std::string_view ModelNameOf(int modelIndex) {
+    if (modelIndex < 0 || modelIndex >= kModelCount) {
+        return {};
+    }
+    return ModelTable[static_cast<std::size_t>(modelIndex)].Name;
+}
+
 // Any index outside the table, -1 (nothing selected) included, maps to kNoRecipe.
 constexpr int RecipeForModel(int modelIndex) {
     if (modelIndex < 0 || modelIndex >= kModelCount) {

@@ -50,8 +50,8 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     options.BeforeCarrying = request.BeforeCarrying;
     // Chosen at the scan (or by hand): the box must still be that model when the burn starts.
     options.ExpectedModel = request.ModelIndex;
-    const BurnResult burn = BurnSerialEx(RecipeForModel(request.ModelIndex), request.Address,
-                                         request.SerialText, deps.Runner, deps.Probes, options);
+    const BurnResult burn = BurnSerial(RecipeForModel(request.ModelIndex), request.Address,
+                                       request.SerialText, deps.Runner, deps.Probes, options);
     if (burn.Outcome != BurnOutcome::Burned) {
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
         Carry(result, burn);

@@ -72,11 +72,7 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
                    stderr);
         return kExitFailed;
     }
-    const ledger::BoxRef box{
-        request.Address, RecipePort(RecipeForModel(request.ModelIndex)),
-        std::string(request.ModelIndex >= 0 && request.ModelIndex < kModelCount
-                        ? ModelTable[static_cast<std::size_t>(request.ModelIndex)].Name
-                        : "")};
+    const ledger::BoxRef box = ledger::BoxFor(request.Address, request.ModelIndex);
     try {
         if (next) {
             if (!ledger_->HasPool()) {

@@ -48,8 +48,9 @@ const std::map<std::string, std::vector<ExitStatus>>& ExitTable() {
           {1, "the ledger cannot be opened or keeps no pool, or the serial is not held"},
           kUsage}},
         {"ledger", {{0, "listed"}, {1, "the ledger cannot be opened"}, kUsage}},
+        {"read", {{0, "read"}, {1, "the box could not be reached or read"}, kUsage}},
         {"batch",
-         {{0, "every recognised box was burnt"},
+         {{0, "every recognised box was burnt, or left alone as already burnt"},
           {1, "a box failed, the ledger could not be opened, or descriptors ran short"},
           kUsage,
           {4, "the pool ran out before every box had a serial"},
@@ -97,10 +98,12 @@ std::vector<ExitStatus> AllExitStatuses() {
     merged[0] = "success: what the verb was asked to do was done";
     merged[1] = "failure: a burn, a probe or a file failed (see each verb)";
     merged[2] = "a bad argument or an invalid serial";
-    merged[3] = "burn: the serial was burnt before and --allow-reuse was not given";
+    merged[3] =
+        "burn: refused before anything was sent (a serial burnt before, in use or retired; "
+        "a box already holding a burnt serial)";
     merged[4] = "burn, batch: the serial pool has no free serial";
     merged[5] = "burn, batch: burnt, not recorded (the ledger could not record the burn)";
-    merged[130] = "interrupted by Ctrl-C";
+    merged[130] = "interrupted by Ctrl-C (batch: or by SIGTERM or SIGHUP)";
     std::vector<ExitStatus> all;
     for (const auto& [code, meaning] : merged) {
         all.push_back({code, meaning});

@@ -185,8 +185,9 @@ void AddBatchVerbs(CLI::App& app, VerbTable& verbs) {
     CLI::App* verb = app.add_subcommand(
         "batch",
         "Scan, then burn every recognised box with the next free serial of the pool, several "
-        "at once; one row per box. Exit 0 when all succeeded, 1 when any failed, 4 when the "
-        "pool ran out; Ctrl-C starts no further box, lets the running ones finish, exits 130");
+        "at once; one row per box. Exit 0 when each succeeded or was left alone as already burnt, "
+        "1 when any failed, 4 when the pool ran out; Ctrl-C starts no further box, lets the "
+        "running ones finish, exits 130");
     AddScanRangeOptions(verb, args.Scan);
     verb->add_flag("--reboot", args.Reboot, "Restart each box after its successful burn");
     verb->add_option("--jobs", args.Jobs, "Boxes burnt at once")

@@ -145,7 +145,8 @@ int OnLedger(const std::string& location, bool needsPool, Verb&& verb) {
 
 void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
     auto args = std::make_shared<LedgerVerbArgs>();
-    CLI::App* pool = app.add_subcommand("pool", "Count the pool's serials: free, reserved, burnt");
+    CLI::App* pool = app.add_subcommand(
+        "pool", "Count the pool's serials: free, reserved, held, burnt, retired");
     AddLedgerLocationOption(pool, args->Location);
     CLI::App* import =
         pool->add_subcommand("import", "Add a serial list's valid serials to the pool");

@@ -55,7 +55,7 @@ std::optional<int> RecogniseBox(const std::string& address, int port) {
     const std::string endpoint = address + ":" + std::to_string(port);
     runner.Run("adb disconnect " + endpoint);
     std::string refusal;
-    if (AdbConnectEx(address, port, runner, SystemProbes(), &refusal) !=
+    if (AdbConnect(address, port, runner, SystemProbes(), &refusal) !=
         AdbConnectOutcome::Connected) {
         Fail("连接失败: " + (refusal.empty() ? std::string("adb 未能启动") : refusal));
         return std::nullopt;

@@ -170,7 +170,8 @@ std::string OperatorName(const std::string& configPath) {
             return login;
         }
     }
-    return {};
+    // A service or a cron job may have none of these set; the account still has a name.
+    return LoginName();
 }
 
 std::string FormatRecordCsvLine(const LedgerRecord& record,

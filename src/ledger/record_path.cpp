@@ -1,5 +1,7 @@
 #include "ledger/record_path.h"
 
+#include "burn/model_table.h"
+#include "burn/recipes.h"
 #include "ledger/burn_record.h"
 #include "ledger/record_spool.h"
 
@@ -10,6 +12,11 @@ std::optional<std::string> TakeForBox(Ledger& ledger, const std::string& address
         return held;
     }
     return ReserveUnburnt(ledger);
+}
+
+BoxRef BoxFor(const std::string& address, int modelIndex) {
+    return BoxRef{address, RecipePort(RecipeForModel(modelIndex)),
+                  std::string(ModelNameOf(modelIndex))};
 }
 
 std::string InUseText(const PoolEntry& holder) {
@@ -98,6 +105,47 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
         }
         return mark(present);
     };
+}
+
+PoolChange ChangeFor(const WriteResult& result) {
+    if (result.Outcome == WriteOutcome::Succeeded) {
+        return PoolChange::MarkBurnt;
+    }
+    if (!result.SerialSent) {
+        return PoolChange::Release;
+    }
+    return result.NothingKept ? PoolChange::FreeSent : PoolChange::Hold;
+}
+
+RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& result,
+                              const Ledger& ledger, std::chrono::system_clock::time_point time,
+                              bool reuse) {
+    RecordChange change{MakeBurnRecord(request, result, ledger.Bench(), time, reuse),
+                        ChangeFor(result)};
+    change.Record.Operator = ledger.Operator();
+    return change;
+}
+
+RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& records,
+                           const std::string& spoolPath) {
+    RecordResult result;
+    if (ledger != nullptr) {
+        try {
+            ledger->AddRecords(records);
+            result.Recorded = true;
+            return result;
+        } catch (const LedgerError& e) {
+            result.Error = e.what();
+        }
+    } else {
+        result.Error = "烧写记录不可用";
+    }
+    std::string spoolError;
+    result.Spooled = SpoolRecords(spoolPath, records, spoolError);
+    if (!result.Spooled) {
+        result.Error += "; " + spoolError;
+    }
+    return result;
 }
 
 }  // namespace quenlor::ledger

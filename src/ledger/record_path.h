@@ -22,6 +22,9 @@ inline constexpr const char* kMsgClaimLost = "串号预留已失效 (已被其�
 // when the pool has none. Throws LedgerError.
 std::optional<std::string> TakeForBox(Ledger& ledger, const std::string& address, int port);
 
+// The box a burn of this model at this address reaches: its recipe's port, the model's name.
+BoxRef BoxFor(const std::string& address, int modelIndex);
+
 // "串号正在使用: 工位 B · 机顶盒 A" for a serial reserved, sent or held elsewhere.
 std::string InUseText(const PoolEntry& holder);
 

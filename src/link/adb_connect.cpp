@@ -22,8 +22,8 @@ std::string RefusalReason(const CommandResult& result) {
 
 }  // namespace
 
-AdbConnectOutcome AdbConnectEx(const std::string& address, int port, CommandRunner& runner,
-                               Prober& prober, std::string* reason) {
+AdbConnectOutcome AdbConnect(const std::string& address, int port, CommandRunner& runner,
+                             Prober& prober, std::string* reason) {
     if (!prober.ProbeTcpPort(address, port, kPortProbeMs)) {
         if (reason != nullptr) {
             *reason = "端口 " + std::to_string(port) + " 无响应";
@@ -44,14 +44,6 @@ AdbConnectOutcome AdbConnectEx(const std::string& address, int port, CommandRunn
         *reason = RefusalReason(result);
     }
     return AdbConnectOutcome::Refused;
-}
-
-bool AdbConnect(const std::string& address, int port, CommandRunner& runner, Prober& prober) {
-    return AdbConnectEx(address, port, runner, prober) == AdbConnectOutcome::Connected;
-}
-
-bool AdbConnect(const std::string& address, int port) {
-    return AdbConnect(address, port, SystemRunner(), SystemProbes());
 }
 
 }  // namespace quenlor

@@ -16,10 +16,8 @@ enum class AdbConnectOutcome {
 // Probes the port for 30 ms, then runs "adb connect %s:%d". Connected only when adb says
 // "connected to" or "already connected to" that very address and port. When refused,
 // `reason` (if given) gets adb's own last line, or why there is none.
-AdbConnectOutcome AdbConnectEx(const std::string& address, int port, CommandRunner& runner,
-                               Prober& prober, std::string* reason = nullptr);
-
-bool AdbConnect(const std::string& address, int port, CommandRunner& runner, Prober& prober);
-bool AdbConnect(const std::string& address, int port);
+AdbConnectOutcome AdbConnect(const std::string& address, int port,
+                             CommandRunner& runner = SystemRunner(),
+                             Prober& prober = SystemProbes(), std::string* reason = nullptr);
 
 }  // namespace quenlor

@@ -1,5 +1,5 @@
 #pragma once
-// Seam over RunCommandEx so that logic built on adb command lines can be tested with a
+// Seam over RunCommand so that logic built on adb command lines can be tested with a
 // scripted runner, without processes. Every runner is given each line's options (the child's
 // environment, its time limit, the output cap): one that ignores them says so in its own code.
 #include <string>
@@ -20,7 +20,7 @@ class SystemCommandRunner final : public CommandRunner {
   public:
     using CommandRunner::Run;
     CommandResult Run(const std::string& commandLine, const RunOptions& options) override {
-        return RunCommandEx(commandLine, options);
+        return RunCommand(commandLine, options);
     }
 };
 

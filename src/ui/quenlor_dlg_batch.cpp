@@ -172,16 +172,15 @@ void CQuenlorDlg::FinishBatch(const std::vector<std::string>& numbers,
     // (the pool could not be read), sent no event.
     int succeeded = 0;
     int failed = 0;
-    int skipped = 0;
+    int unrecognised = 0;
+    int alreadyBurnt = 0;
     for (std::size_t i = 0; i < report.Boxes.size() && i < numbers.size(); ++i) {
         const batch::BoxResult& box = report.Boxes[i];
         ShowBatchState(numbers[i], BatchStateText(box));
         succeeded += box.State == batch::BoxState::Succeeded ? 1 : 0;
         failed += box.State == batch::BoxState::Failed ? 1 : 0;
-        skipped +=
-            box.State == batch::BoxState::Unrecognised || box.State == batch::BoxState::AlreadyBurnt
-                ? 1
-                : 0;
+        unrecognised += box.State == batch::BoxState::Unrecognised ? 1 : 0;
+        alreadyBurnt += box.State == batch::BoxState::AlreadyBurnt ? 1 : 0;
     }
     batchSucceeded_ = succeeded;
     batchFailed_ = failed;
@@ -195,8 +194,11 @@ void CQuenlorDlg::FinishBatch(const std::vector<std::string>& numbers,
     std::string message = report.Stopped ? "批量烧写已停止" : "批量烧写结束";
     std::string detail =
         "成功 " + std::to_string(succeeded) + " 台, 失败 " + std::to_string(failed) + " 台";
-    if (skipped > 0) {
-        detail += ", 跳过 " + std::to_string(skipped) + " 台 (型号未识别)";
+    if (unrecognised > 0) {
+        detail += ", 跳过 " + std::to_string(unrecognised) + " 台 (型号未识别)";
+    }
+    if (alreadyBurnt > 0) {
+        detail += ", 跳过 " + std::to_string(alreadyBurnt) + " 台 (已烧写)";
     }
     if (report.PoolRanOut) {
         detail += std::string("\n") + ledger::kMsgPoolEmpty;

@@ -398,7 +398,7 @@ TEST(PoolSafety, TwoBenchesWhoseClocksDifferByElevenMinutesShareNoSerial) {
     const pid_t fastChild =
         test::StartCli({"batch", "--start", At(64), "--end", At(66), "--jobs", "3", "--format",
                         "csv", "--ledger", url},
-                       fast.Dir, fastOut, {"/usr/bin/faketime", "-f", "+11m"}, envp.data());
+                       fast.Dir, fastOut, {"/usr/bin/faketime", "-f", "+11m"}, fakeClock);
 
     EXPECT_EQ(test::WaitExit(slowChild), 0) << ReadFile(slowOut) << ReadFile(slowOut + ".err");
     EXPECT_EQ(test::WaitExit(fastChild), 0) << ReadFile(fastOut) << ReadFile(fastOut + ".err");

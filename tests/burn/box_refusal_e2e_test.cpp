@@ -110,7 +110,7 @@ TEST_P(BurnIntoRefusingBox, FailsWithTheBoxsWordsAndKeepsNothing) {
     options.ExpectedModel = model;
     options.LineTimeLimitMs = 5000;
     const BurnResult result =
-        BurnSerialEx(recipe, fault.Address, kSerial, runner, SystemProbes(), options);
+        BurnSerial(recipe, fault.Address, kSerial, runner, SystemProbes(), options);
 
     EXPECT_EQ(result.Outcome, fault.Outcome) << result.Detail;
     EXPECT_EQ(result.Detail.rfind(fault.DetailStart, 0), 0u) << result.Detail;
@@ -133,7 +133,7 @@ TEST(BurnIntoRefusingBox, BoxThatKeptNothingIsToldApart) {
     SimulatedBoxes boxes({spec});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     RecordingRunner runner;
-    const BurnResult result = BurnSerialEx(3, "127.0.163.10", kSerial, runner, SystemProbes());
+    const BurnResult result = BurnSerial(3, "127.0.163.10", kSerial, runner, SystemProbes());
     EXPECT_EQ(result.Outcome, BurnOutcome::Mismatch);
     EXPECT_TRUE(result.NothingKept);
     EXPECT_TRUE(result.SerialSent);

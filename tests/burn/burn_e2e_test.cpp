@@ -237,7 +237,7 @@ TEST(BurnRecipeOne, DirectCallWritesMacAndSerialIntoP4) {
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const Images before = ReadPartitions(boxes);
     RecordingRunner runner;
-    const BurnResult result = BurnSerialEx(1, address, kSerial, runner, SystemProbes());
+    const BurnResult result = BurnSerial(1, address, kSerial, runner, SystemProbes());
     EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
     EXPECT_EQ(result.Check, Verification::Verified);
     ExpectBoxHolds(boxes, before, 1);
@@ -497,7 +497,7 @@ TEST(ReadBackOnBoxes, MacBytesWithLineEndsLandAndReadBackExactly) {
     SimulatedBoxes boxes({Box(address, {5555})});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     RecordingRunner runner;
-    const BurnResult result = BurnSerialEx(4, address, serial, runner, SystemProbes());
+    const BurnResult result = BurnSerial(4, address, serial, runner, SystemProbes());
     EXPECT_EQ(result.Check, Verification::Verified) << result.Detail;
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 36, 6), "\x0a\x0d\x0d\x0a\x0a\xff");
     EXPECT_EQ(boxes.CommandLog(0), Joined(BeforeCommands(4, address, false),

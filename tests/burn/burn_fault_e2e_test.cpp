@@ -77,7 +77,7 @@ TEST_P(BurnIntoFaultyBox, FailsWithAdbsReasonAndWritesNothingAfterIt) {
     BurnOptions options;
     options.LineTimeLimitMs = 1500;  // the product waits 20 s
     const BurnResult result =
-        BurnSerialEx(kRecipeFour, fault.Address, kSerial, runner, SystemProbes(), options);
+        BurnSerial(kRecipeFour, fault.Address, kSerial, runner, SystemProbes(), options);
 
     EXPECT_NE(result.Outcome, BurnOutcome::Burned);
     const std::string detail = WithBox(fault.Detail, std::string(fault.Address) + ":5555");
@@ -193,8 +193,7 @@ TEST(BurnSharedServer, WritesOnlyItsOwnBoxWhileAnotherProcessSwitchesBoxes) {
     const auto plan = PlanRecipe(kRecipeFour, target, kSerial);
     for (int round = 0; round < 3; ++round) {
         RecordingRunner runner;
-        const BurnResult result =
-            BurnSerialEx(kRecipeFour, target, kSerial, runner, SystemProbes());
+        const BurnResult result = BurnSerial(kRecipeFour, target, kSerial, runner, SystemProbes());
         EXPECT_EQ(result.Outcome, BurnOutcome::Burned) << result.Detail;
     }
     done.store(true);

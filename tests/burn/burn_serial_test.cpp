@@ -69,7 +69,7 @@ TEST(BurnSerial, EveryRecipeDisconnectsConnectsOnItsPortAndSendsItsLinesInOrder)
         FakeProber prober;
         prober.Open(kAddress, RecipePort(recipe));
         AnswerBlank(runner, recipe);
-        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
+        EXPECT_EQ(BurnSerial(recipe, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
                   BurnOutcome::Burned);
         EXPECT_EQ(runner.Lines(), Expected(recipe));
         EXPECT_EQ(prober.Probes(), (std::vector<Prober::Endpoint>{{kAddress, RecipePort(recipe)}}));
@@ -88,7 +88,7 @@ TEST(BurnSerial, EveryLineGoesToItsBoxAloneWithinTheLimit) {
     }
     BurnOptions options;
     options.LineTimeLimitMs = 1234;
-    EXPECT_EQ(BurnSerialEx(7, kAddress, kSerial, runner, prober, options).Outcome,
+    EXPECT_EQ(BurnSerial(7, kAddress, kSerial, runner, prober, options).Outcome,
               BurnOutcome::Burned);
     const auto environments = runner.Environments();
     const auto limits = runner.Limits();
@@ -107,7 +107,7 @@ TEST(BurnSerial, UnknownRecipeRunsNothing) {
         FakeRunner runner;
         FakeProber prober;
         prober.Open(kAddress, 5555);
-        EXPECT_EQ(BurnSerialEx(recipe, kAddress, kSerial, runner, prober).Outcome,
+        EXPECT_EQ(BurnSerial(recipe, kAddress, kSerial, runner, prober).Outcome,
                   BurnOutcome::NoRecipe);
         EXPECT_EQ(runner.Lines(), Lines{});
         EXPECT_TRUE(prober.Probes().empty());
@@ -119,7 +119,7 @@ TEST(BurnSerial, ClosedPortOnlyDisconnectsItsBoxForEveryRecipe) {
         SCOPED_TRACE("recipe " + std::to_string(recipe));
         FakeRunner runner;
         FakeProber prober;  // nothing open
-        const BurnResult result = BurnSerialEx(recipe, kAddress, kSerial, runner, prober);
+        const BurnResult result = BurnSerial(recipe, kAddress, kSerial, runner, prober);
         EXPECT_EQ(result.Outcome, BurnOutcome::NotConnected);
         EXPECT_EQ(result.Detail,
                   "连接失败: 端口 " + std::to_string(RecipePort(recipe)) + " 无响应");
@@ -148,7 +148,7 @@ TEST(BurnSerial, ConnectionCountsOnlyWhenAdbSaysConnectedToThisBox) {
         FakeProber prober;
         prober.Open(kAddress, 5555);
         runner.Answer("adb connect", c.Output);
-        const BurnResult result = BurnSerialEx(0, kAddress, kSerial, runner, prober);
+        const BurnResult result = BurnSerial(0, kAddress, kSerial, runner, prober);
         EXPECT_EQ(result.Outcome, BurnOutcome::NotConnected);
         EXPECT_EQ(result.Detail, c.Detail);
         EXPECT_EQ(runner.Lines(),
@@ -185,7 +185,7 @@ TEST(BurnSerial, StopsAtTheFirstLineAdbDidNotDeliver) {
         } else {
             runner.Answer(c.LineHas, c.Output);
         }
-        const BurnResult result = BurnSerialEx(c.Recipe, kAddress, kSerial, runner, prober);
+        const BurnResult result = BurnSerial(c.Recipe, kAddress, kSerial, runner, prober);
         EXPECT_EQ(result.Outcome, BurnOutcome::TransportFailed);
         EXPECT_EQ(result.Detail, c.Detail);
         EXPECT_EQ(runner.Lines(), Expected(c.Recipe, c.Number));
@@ -199,7 +199,7 @@ TEST(BurnSerial, LinkLostAfterTheLastLineFailsTheBurn) {
     FakeProber prober;
     prober.Open(kAddress, 5555);
     runner.Answer("adb get-state", "error: device offline\n");
-    const BurnResult result = BurnSerialEx(5, kAddress, kSerial, runner, prober);
+    const BurnResult result = BurnSerial(5, kAddress, kSerial, runner, prober);
     EXPECT_EQ(result.Outcome, BurnOutcome::TransportFailed);
     EXPECT_EQ(result.Detail, "第 2 行: error: device offline");
     EXPECT_EQ(runner.Lines(), Expected(5));
@@ -225,8 +225,7 @@ TEST(BurnSerial, RecipeNineJudgesTheListingOfDataLocal) {
         prober.Open(kAddress, 5555);
         AnswerBlank(runner, 9);
         runner.Answer("ls /data/local", c.Listing);
-        EXPECT_EQ(BurnSerialEx(9, kAddress, kSerial, runner, prober, kNoReadBack).Outcome,
-                  c.Outcome);
+        EXPECT_EQ(BurnSerial(9, kAddress, kSerial, runner, prober, kNoReadBack).Outcome, c.Outcome);
         EXPECT_EQ(runner.Lines(), Expected(9));  // the five writes went out all the same
     }
 }
@@ -265,7 +264,7 @@ TEST(BurnSerial, BoxRefusalOfALineStopsTheBurnThere) {
         AnswerBlank(runner, c.Recipe);
         runner.Answer(c.LineHas, c.Output);
         const BurnResult result =
-            BurnSerialEx(c.Recipe, kAddress, kSerial, runner, prober, kNoReadBack);
+            BurnSerial(c.Recipe, kAddress, kSerial, runner, prober, kNoReadBack);
         EXPECT_EQ(result.Outcome, c.Number == 0 ? BurnOutcome::Burned : BurnOutcome::BoxRefused);
         EXPECT_EQ(result.Detail, c.Detail);
         EXPECT_EQ(runner.Lines(), Expected(c.Recipe, c.Number == 0 ? -1 : c.Number));
@@ -334,7 +333,7 @@ TEST(BurnSerial, ReadBackFollowsTheRecipeAndDecides) {
         if (!exchange.empty()) {
             expected.push_back("adb get-state");
         }
-        const BurnResult result = BurnSerialEx(c.Recipe, kAddress, kSerial, runner, prober);
+        const BurnResult result = BurnSerial(c.Recipe, kAddress, kSerial, runner, prober);
         EXPECT_EQ(result.Outcome, c.Outcome);
         EXPECT_EQ(result.Check, c.Check);
         EXPECT_EQ(result.NothingKept, c.NothingKept);
@@ -378,7 +377,7 @@ TEST(BurnSerial, ModelIsReadAgainBeforeTheFirstWrite) {
         runner.Answer("getprop ro.product.model", c.Model);
         BurnOptions options = kNoReadBack;
         options.ExpectedModel = 12;  // EC6108V9, recipe 4
-        const BurnResult result = BurnSerialEx(4, kAddress, kSerial, runner, prober, options);
+        const BurnResult result = BurnSerial(4, kAddress, kSerial, runner, prober, options);
         EXPECT_EQ(result.Outcome, c.Outcome);
         EXPECT_EQ(result.Detail, c.Detail);
         Lines expected = Expected(4);
@@ -414,7 +413,7 @@ TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
         linesAtHook = runner.Lines().size();
         return std::string();
     };
-    const BurnResult result = BurnSerialEx(2, kAddress, kSerial, runner, prober, options);
+    const BurnResult result = BurnSerial(2, kAddress, kSerial, runner, prober, options);
     EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
     EXPECT_EQ(result.PreviousSerial, held);
     EXPECT_EQ(result.PreviousMac, "BA:98:76:54:32:10");
@@ -429,7 +428,7 @@ TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
     refusing.Answer(
         "echo usid > /sys/class/unifykeys/name",
         "/system/bin/sh: can't create /sys/class/unifykeys/name: Permission denied\r\n");
-    const BurnResult refused = BurnSerialEx(2, kAddress, kSerial, refusing, prober, options);
+    const BurnResult refused = BurnSerial(2, kAddress, kSerial, refusing, prober, options);
     EXPECT_EQ(refused.Outcome, BurnOutcome::ReadFailed);
     EXPECT_EQ(refused.Detail,
               "读取现有串号时: usid (unifykeys): /system/bin/sh: can't create "
@@ -444,9 +443,8 @@ TEST(BurnSerial, MissingAdbFailsAfterTheDisconnectAttempt) {
     FakeProber prober;
     prober.Open(kAddress, 5555);
     runner.SetAdbMissing();
-    EXPECT_EQ(BurnSerialEx(0, kAddress, kSerial, runner, prober).Outcome,
-              BurnOutcome::AdbNotStarted);
-    EXPECT_FALSE(BurnSerial(0, kAddress, kSerial, runner, prober));
+    EXPECT_EQ(BurnSerial(0, kAddress, kSerial, runner, prober).Outcome, BurnOutcome::AdbNotStarted);
+    EXPECT_NE(BurnSerial(0, kAddress, kSerial, runner, prober).Outcome, BurnOutcome::Burned);
     EXPECT_EQ(runner.Lines(),
               (Lines{"adb disconnect 192.168.1.101:5555", "adb disconnect 192.168.1.101:5555"}));
 }

@@ -2,8 +2,12 @@
 // Windows journal, so it must read back), --since, the record built from a burn.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "burn/serial_rules.h"
 #include "burn/write_command.h"
@@ -165,6 +169,27 @@ TEST(Location, CommandLineThenConfigThenDefault) {
     EXPECT_TRUE(IsServerLocation("postgres://x"));
     EXPECT_FALSE(IsServerLocation("postgresql.db"));
 }
+
+#ifndef _WIN32
+// A service or a cron job may run without USER, LOGNAME or USERNAME: the account still names
+// the operator.
+TEST(LedgerLocation, TheOperatorIsTheAccountWhenNoVariableNamesIt) {
+    std::vector<std::pair<std::string, std::string>> saved;
+    for (const char* name : {"USER", "LOGNAME", "USERNAME"}) {
+        if (const char* value = std::getenv(name)) {
+            saved.emplace_back(name, value);
+        }
+        ::unsetenv(name);
+    }
+    EXPECT_FALSE(OperatorName("no-such-folder/config.ini").empty());
+    ::setenv("USER", "操作员", 1);
+    EXPECT_EQ(OperatorName("no-such-folder/config.ini"), "操作员");
+    ::unsetenv("USER");
+    for (const auto& [name, value] : saved) {
+        ::setenv(name.c_str(), value.c_str(), 1);
+    }
+}
+#endif
 
 TEST(ReuseQuestion, NamesTimeAddressAndBench) {
     EXPECT_EQ(ReuseQuestion(Tricky()), std::string("串号 ") + kSerial +

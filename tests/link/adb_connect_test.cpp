@@ -75,12 +75,10 @@ TEST_F(StandInAdb, OutputDecidesOnceThePortIsOpen) {
     };
     for (const auto& c : cases) {
         ::setenv("QUENLOR_TEST_ADB_OUTPUT", c.output.c_str(), 1);
-        EXPECT_EQ(AdbConnectEx(box.Address(), box.Port(), SystemRunner(), SystemProbes()),
-                  c.outcome)
+        EXPECT_EQ(AdbConnect(box.Address(), box.Port(), SystemRunner(), SystemProbes()), c.outcome)
             << c.output;
         EXPECT_EQ(Calls(), "connect " + target + "\n") << c.output;
-        EXPECT_EQ(AdbConnect(box.Address(), box.Port()), c.outcome == AdbConnectOutcome::Connected)
-            << c.output;
+        EXPECT_EQ(AdbConnect(box.Address(), box.Port()), c.outcome) << c.output;
         Calls();
     }
 }
@@ -89,18 +87,18 @@ TEST_F(StandInAdb, ClosedPortRunsNoAdb) {
     ::setenv("QUENLOR_TEST_ADB_OUTPUT", "connected to it\n", 1);
     const std::string address = "127.71.2.2";
     const int port = test::ClosedPort(address);
-    EXPECT_EQ(AdbConnectEx(address, port, SystemRunner(), SystemProbes()),
+    EXPECT_EQ(AdbConnect(address, port, SystemRunner(), SystemProbes()),
               AdbConnectOutcome::PortClosed);
-    EXPECT_FALSE(AdbConnect(address, port));
+    EXPECT_NE(AdbConnect(address, port), AdbConnectOutcome::Connected);
     EXPECT_FALSE(std::filesystem::exists(folder_ / "calls"));
 }
 
 TEST_F(StandInAdb, MissingAdbIsNoConnection) {
     test::Listener box("127.71.2.3");
     ::setenv("PATH", (folder_ / "empty").c_str(), 1);
-    EXPECT_EQ(AdbConnectEx(box.Address(), box.Port(), SystemRunner(), SystemProbes()),
+    EXPECT_EQ(AdbConnect(box.Address(), box.Port(), SystemRunner(), SystemProbes()),
               AdbConnectOutcome::AdbNotStarted);
-    EXPECT_FALSE(AdbConnect(box.Address(), box.Port()));
+    EXPECT_NE(AdbConnect(box.Address(), box.Port()), AdbConnectOutcome::Connected);
 }
 
 }  // namespace

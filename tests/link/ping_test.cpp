@@ -73,7 +73,7 @@ TEST(PingHost, InANetworkNamespaceOfItsOwn) {
     };
     for (const auto& c : cases) {
         const std::string output =
-            RunCommand(std::string(QUENLOR_BIN_DIR) + "/link_netns_ping " + c.arguments);
+            RunCommand(std::string(QUENLOR_BIN_DIR) + "/link_netns_ping " + c.arguments).Output;
         if (output.rfind("skip:", 0) == 0) {
             GTEST_SKIP() << output;
         }

@@ -32,7 +32,7 @@ TEST(RunCommand, JoinsStreamsAndKeepsBytesAsWritten) {
         {"stdin", "/dev/null"},
     };
     for (const auto& c : cases) {
-        const CommandResult result = RunCommandEx(ChildProgram() + " " + c.mode);
+        const CommandResult result = RunCommand(ChildProgram() + " " + c.mode);
         EXPECT_TRUE(result.Started) << c.mode;
         EXPECT_EQ(result.Output, c.expected) << c.mode;
     }
@@ -44,18 +44,17 @@ TEST(RunCommand, PerCallEnvironmentLimitAndCap) {
     ::setenv("QUENLOR_TEST_INHERITED", "kept", 1);
     RunOptions options;
     options.Environment = {"ANDROID_SERIAL=127.0.5.6:5555"};
-    EXPECT_EQ(RunCommandEx(ChildProgram() + " env ANDROID_SERIAL", options).Output,
-              "127.0.5.6:5555");
-    EXPECT_EQ(RunCommandEx(ChildProgram() + " env QUENLOR_TEST_INHERITED", options).Output, "kept");
-    EXPECT_EQ(RunCommandEx(ChildProgram() + " env ANDROID_SERIAL").Output, "(unset)");
+    EXPECT_EQ(RunCommand(ChildProgram() + " env ANDROID_SERIAL", options).Output, "127.0.5.6:5555");
+    EXPECT_EQ(RunCommand(ChildProgram() + " env QUENLOR_TEST_INHERITED", options).Output, "kept");
+    EXPECT_EQ(RunCommand(ChildProgram() + " env ANDROID_SERIAL").Output, "(unset)");
 
     options.TimeLimitMs = 300;
-    const CommandResult hung = RunCommandEx(ChildProgram() + " hang", options);
+    const CommandResult hung = RunCommand(ChildProgram() + " hang", options);
     EXPECT_TRUE(hung.Started);
     EXPECT_TRUE(hung.TimedOut);
     EXPECT_EQ(hung.Output, "hanging\n");
 
-    const CommandResult flood = RunCommandEx(ChildProgram() + " flood");
+    const CommandResult flood = RunCommand(ChildProgram() + " flood");
     EXPECT_FALSE(flood.TimedOut);
     EXPECT_EQ(flood.Output, std::string(kOutputCapBytes, 'x'));
     EXPECT_EQ(flood.DroppedBytes, 3u * 1024 * 1024 - kOutputCapBytes);
@@ -69,15 +68,15 @@ TEST(RunCommand, EndingStopsTheChildInFlightAndRefusesNewOnes) {
         std::this_thread::sleep_for(std::chrono::milliseconds(200));
         EndRunningCommands();
     });
-    const CommandResult ended = RunCommandEx(ChildProgram() + " hang", unlimited);
+    const CommandResult ended = RunCommand(ChildProgram() + " hang", unlimited);
     ender.join();
     EXPECT_TRUE(ended.Ended);
     EXPECT_FALSE(ended.TimedOut);
-    const CommandResult refused = RunCommandEx(ChildProgram() + " stderr");
+    const CommandResult refused = RunCommand(ChildProgram() + " stderr");
     EXPECT_TRUE(refused.Ended);
     EXPECT_FALSE(refused.Started);
     ResumeCommands();
-    EXPECT_TRUE(RunCommandEx(ChildProgram() + " stderr").Started);
+    EXPECT_TRUE(RunCommand(ChildProgram() + " stderr").Started);
 }
 
 TEST(RunCommand, LongOutputArrivesWholeAndInOrder) {
@@ -86,7 +85,7 @@ TEST(RunCommand, LongOutputArrivesWholeAndInOrder) {
         expected += std::to_string(i) + ",";
     }
     expected.resize(10000);
-    EXPECT_EQ(RunCommand(ChildProgram() + " big"), expected);
+    EXPECT_EQ(RunCommand(ChildProgram() + " big").Output, expected);
 }
 
 TEST(RunCommand, QuotedArgumentsArriveAsTheirOwnWords) {
@@ -94,7 +93,7 @@ TEST(RunCommand, QuotedArgumentsArriveAsTheirOwnWords) {
         ChildProgram() +
         R"x( args "ls /data/local" a\\\"b "" " echo -ne "45:67" | dd seek=$((0x00))" "say ""hi""")x"
         R"x( "echo -n x | hexdump -e '/1 \"%02X\"' > f")x";
-    EXPECT_EQ(RunCommand(line),
+    EXPECT_EQ(RunCommand(line).Output,
               "[ls /data/local]\n"
               "[a\\\"b]\n"
               "[]\n"
@@ -107,14 +106,14 @@ TEST(RunCommand, OnlyStandardDescriptorsReachTheChild) {
     // A descriptor opened without close-on-exec, as a library might leave one.
     const int stray = ::open("/dev/null", O_RDONLY);
     ASSERT_GE(stray, 0);
-    EXPECT_EQ(RunCommand(ChildProgram() + " fds"), "0 1 2 \n");
+    EXPECT_EQ(RunCommand(ChildProgram() + " fds").Output, "0 1 2 \n");
     ::close(stray);
 }
 
 // The process group a child ran in, read from its own /proc entry (after the name: state,
 // parent, group).
 long ChildGroup(const RunOptions& options) {
-    const std::string stat = RunCommandEx("cat /proc/self/stat", options).Output;
+    const std::string stat = RunCommand("cat /proc/self/stat", options).Output;
     const std::size_t close = stat.rfind(')');
     if (close == std::string::npos) {
         return -1;
@@ -139,7 +138,7 @@ TEST(RunCommand, AChildCanBeKeptFromTheTerminalsInterrupt) {
 // find the terminal's signals blocked (SigBlk bits 1 and 2: SIGINT, SIGQUIT), not kill it.
 TEST(RunCommand, AChildKeptFromTheInterruptHasItBlockedFromTheStart) {
     auto blocked = [](const RunOptions& options) {
-        const std::string status = RunCommandEx("cat /proc/self/status", options).Output;
+        const std::string status = RunCommand("cat /proc/self/status", options).Output;
         const std::size_t at = status.find("SigBlk:");
         return at == std::string::npos ? std::string("?")
                                        : status.substr(at + 7, status.find('\n', at) - at - 7);
@@ -188,14 +187,14 @@ TEST_F(ScratchFolder, ProgramThatCannotStartGivesNothing) {
                                  "",
                                  "  "};
     for (const std::string& line : lines) {
-        const CommandResult result = RunCommandEx(line);
+        const CommandResult result = RunCommand(line);
         EXPECT_FALSE(result.Started) << line;
         EXPECT_EQ(result.Output, "") << line;
     }
     // The same programs do start when PATH names their folder, or the line names their path.
     ::setenv("PATH", folder_.c_str(), 1);
-    EXPECT_EQ(RunCommand("quenlor-here"), "ran\n");
-    EXPECT_EQ(RunCommand("./quenlor-here"), "ran\n");
+    EXPECT_EQ(RunCommand("quenlor-here").Output, "ran\n");
+    EXPECT_EQ(RunCommand("./quenlor-here").Output, "ran\n");
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ TEST(RunCommandThreads, ConcurrentCallsLeakNothing) {
             for (int i = 0; i < kCallsEach; ++i) {
                 const bool listing = (i + t) % 2 == 0;
                 const CommandResult result =
-                    RunCommandEx(test::ChildProgram() + (listing ? " fds" : " args x y"));
+                    RunCommand(test::ChildProgram() + (listing ? " fds" : " args x y"));
                 const std::string expected = listing ? "0 1 2 \n" : "[x]\n[y]\n";
                 if (!result.Started || result.Output != expected) {
                     ++wrong;

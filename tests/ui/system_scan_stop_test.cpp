@@ -72,7 +72,7 @@ TEST(SystemScanStop, EndsTheAdbCallTheScanWaitsOn) {
     services.Scans->Stop();
     EXPECT_EQ(AdbChildren(), 0);
     // The next command of the window runs again.
-    const CommandResult next = RunCommandEx("adb version");
+    const CommandResult next = RunCommand("adb version");
     EXPECT_TRUE(next.Started);
     EXPECT_FALSE(next.Ended);
     std::filesystem::remove_all(folder);

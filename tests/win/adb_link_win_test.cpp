@@ -54,7 +54,7 @@ TEST_F(WinAdbLink, ConnectIsJudgedFromAdbOutput) {
         SCOPED_TRACE(c.Reply);
         FakeAdbSession adb;
         adb.When("adb connect").Out(c.Reply);
-        EXPECT_EQ(AdbConnect(box, port), c.Connected);
+        EXPECT_EQ(AdbConnect(box, port) == AdbConnectOutcome::Connected, c.Connected);
         const auto runs = adb.Runs();
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].Line, "adb connect " + endpoint);
@@ -68,8 +68,7 @@ TEST_F(WinAdbLink, ClosedPortRunsNoAdb) {
     listener.Close();
     FakeAdbSession adb;
     adb.When("").Out("connected to\n");
-    EXPECT_EQ(AdbConnectEx(box, port, SystemRunner(), SystemProbes()),
-              AdbConnectOutcome::PortClosed);
+    EXPECT_EQ(AdbConnect(box, port, SystemRunner(), SystemProbes()), AdbConnectOutcome::PortClosed);
     EXPECT_TRUE(adb.Runs().empty());
 }
 

@@ -92,7 +92,7 @@ TEST(WinCommandLines, BurnReadsBackAndJudgesWhatTheBoxShows) {
         adb.When("skip=84 count=32").Out(serialDump + "\r\n");
         RecordingRunner runner;
         ListedProber prober({kBox + ":5555"}, {});
-        const BurnResult result = BurnSerialEx(4, kBox, serial, runner, prober);
+        const BurnResult result = BurnSerial(4, kBox, serial, runner, prober);
         EXPECT_EQ(result.Outcome, kept ? BurnOutcome::Burned : BurnOutcome::Mismatch);
         EXPECT_EQ(
             result.Detail,
@@ -163,7 +163,7 @@ TEST(WinCommandLines, ShellTextReachesAdbAsTheBoxShellMustSeeIt) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Line);
         FakeAdbSession adb;
-        RunCommandEx(c.Line);
+        RunCommand(c.Line);
         const auto runs = adb.Runs();
         ASSERT_EQ(runs.size(), 1u);
         EXPECT_EQ(runs[0].Line, c.Line);

@@ -1,5 +1,8 @@
 #include "fake_adb_session.h"
 
+#include <cctype>
+#include <cstdio>
+
 #include <windows.h>
 
 #include <atomic>
@@ -89,6 +92,26 @@ std::vector<FakeAdbRun> FakeAdbSession::Runs() const {
 void FakeAdbSession::ClearRuns() {
     std::error_code ignored;
     std::filesystem::remove(record_, ignored);
+}
+
+void AnswerAsEc6108v9Holding(FakeAdbSession& adb, const std::string& serial) {
+    adb.When("ro.build.equipment").Out("EC6108V9\r\r\n");
+    adb.When("ro.build.id").Out("20240101\r\r\n");
+    adb.When("ro.product.model").Out("EC6108V9\r\r\n");
+    adb.When("adb get-state").Out("device\n");
+    std::string serialDump;
+    for (const char c : serial) {
+        char pair[4];
+        std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(c));
+        serialDump += pair;
+    }
+    std::string macDump;
+    for (std::size_t i = 20; i < serial.size(); ++i) {
+        macDump += (i % 2 == 0 ? " " : "");
+        macDump += static_cast<char>(std::tolower(static_cast<unsigned char>(serial[i])));
+    }
+    adb.When("skip=36 count=6").Out(macDump + "\r\n");
+    adb.When("skip=84 count=32").Out(serialDump + "\r\n");
 }
 
 }  // namespace quenlor::wintest

@@ -43,4 +43,8 @@ class FakeAdbSession {
     std::filesystem::path record_;
 };
 
+// The answers of an EC6108V9 that holds `serial` where recipe 4 writes it (its MAC's raw bytes
+// at 0x24, its text at 0x54), as od prints them, and says it is one.
+void AnswerAsEc6108v9Holding(FakeAdbSession& adb, const std::string& serial);
+
 }  // namespace quenlor::wintest

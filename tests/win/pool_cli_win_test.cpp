@@ -4,7 +4,6 @@
 // though the boxes run at once.
 #include <gtest/gtest.h>
 
-#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -132,28 +131,6 @@ class WinPoolCli : public ::testing::Test {
         adb.When("ro.product.model").Out("EC6108V9\r\r\n");
         adb.When("adb get-state").Out("device\n");
         AnswerAsBlank(adb);
-    }
-
-    // A box that holds `serial` (recipe 4's places: the MAC's raw bytes at 0x24, the text at
-    // 0x54) and answers as an EC6108V9.
-    static void AnswerAsHolding(FakeAdbSession& adb, const std::string& serial) {
-        adb.When("ro.build.equipment").Out("EC6108V9\r\r\n");
-        adb.When("ro.build.id").Out("20240101\r\r\n");
-        adb.When("ro.product.model").Out("EC6108V9\r\r\n");
-        adb.When("adb get-state").Out("device\n");
-        std::string serialDump;
-        for (const char c : serial) {
-            char pair[4];
-            std::snprintf(pair, sizeof pair, " %02x", static_cast<unsigned>(c));
-            serialDump += pair;
-        }
-        std::string macDump;
-        for (std::size_t i = 20; i < 32; ++i) {
-            macDump += (i % 2 == 0 ? " " : "");
-            macDump += static_cast<char>(std::tolower(static_cast<unsigned char>(serial[i])));
-        }
-        adb.When("skip=36 count=6").Out(macDump + "\r\n");
-        adb.When("skip=84 count=32").Out(serialDump + "\r\n");
     }
 
     // What a box holds before the first write: nothing yet.
@@ -286,7 +263,7 @@ TEST_F(WinPoolCli, ReadShowsWhatABurntBoxHoldsAndItsRecord) {
     // Serial(0) ends in 00000000A000: its MAC's raw bytes at 0x24, its text at 0x54.
     FakeAdbSession adb;
     adb.When("adb connect " + endpoint).Out("connected to " + endpoint + "\n");
-    AnswerAsHolding(adb, Serial(0));
+    AnswerAsEc6108v9Holding(adb, Serial(0));
     const CliRun read = Cli("read --ip " + At(11) + " --model EC6108V9 --format json");
     EXPECT_EQ(read.ExitCode, 0u) << read.Out << read.Err;
     const std::string head = "{\"address\": \"" + At(11) +
@@ -317,7 +294,7 @@ TEST_F(WinPoolCli, ABurntBoxIsNotBurntAgainUnasked) {
     }
     FakeAdbSession adb;
     AddBox(12, adb);
-    AnswerAsHolding(adb, Serial(0));
+    AnswerAsEc6108v9Holding(adb, Serial(0));
     const std::string burn = "burn --ip " + At(12) + " --model EC6108V9 --serial next --no-verify";
     CliRun run = Cli(burn);
     EXPECT_EQ(run.ExitCode, 3u) << run.Out << run.Err;

@@ -61,11 +61,11 @@ TEST(WinRunCommand, ReturnsBothStreamsInTheOrderWritten) {
                 adb.Out(chunk.Bytes);
             }
         }
-        const CommandResult result = RunCommandEx("adb devices");
+        const CommandResult result = RunCommand("adb devices");
         // The runner closes only handles after a failed start, which keep the last error.
         EXPECT_TRUE(result.Started) << "CreateProcess error " << GetLastError();
         EXPECT_EQ(result.Output, c.Expected);
-        EXPECT_EQ(RunCommand("adb devices"), c.Expected);
+        EXPECT_EQ(RunCommand("adb devices").Output, c.Expected);
     }
 }
 
@@ -75,28 +75,28 @@ TEST(WinRunCommand, DropsTheRestOfAReadAfterAZeroByte) {
     // is long because the suite runs under wine on a loaded machine, where a reader starved
     // for the whole pause would take both writes in one read.
     adb.When("").Out(std::string("abc\0def", 7)).SleepMs(2000).Out("ghi");
-    EXPECT_EQ(RunCommand("adb shell cat"), "abcghi");
+    EXPECT_EQ(RunCommand("adb shell cat").Output, "abcghi");
 }
 
 TEST(WinRunCommand, OutputCountsWhateverTheExitCode) {
     FakeAdbSession adb;
     adb.When("").Out("partial").Exit(3);
-    const CommandResult result = RunCommandEx("adb shell false");
+    const CommandResult result = RunCommand("adb shell false");
     EXPECT_TRUE(result.Started) << "CreateProcess error " << GetLastError();
     EXPECT_EQ(result.Output, "partial");
 }
 
 TEST(WinRunCommand, MissingProgramGivesEmptyTextAndNotStarted) {
-    const CommandResult result = RunCommandEx("quenlor-no-such-program shell ls");
+    const CommandResult result = RunCommand("quenlor-no-such-program shell ls");
     EXPECT_FALSE(result.Started);
     EXPECT_EQ(result.Output, "");
-    EXPECT_EQ(RunCommand("quenlor-no-such-program"), "");
+    EXPECT_EQ(RunCommand("quenlor-no-such-program").Output, "");
 }
 
 TEST(WinRunCommand, QuotedArgumentArrivesAsOne) {
     FakeAdbSession adb;
     const std::string line = "adb shell \"ls /data/local\"";
-    RunCommandEx(line);
+    RunCommand(line);
     const auto runs = adb.Runs();
     ASSERT_EQ(runs.size(), 1u);
     EXPECT_EQ(runs[0].Line, line);
@@ -107,7 +107,7 @@ TEST(WinRunCommand, ManyCallsInARowAllFinish) {
     FakeAdbSession adb;
     adb.When("").Out("ok\n");
     for (int i = 0; i < 50; ++i) {
-        ASSERT_EQ(RunCommand("adb get-state"), "ok\n") << "call " << i;
+        ASSERT_EQ(RunCommand("adb get-state").Output, "ok\n") << "call " << i;
     }
 }
 
@@ -123,7 +123,7 @@ TEST(WinRunCommand, ConcurrentCallsDoNotWaitForEachOthersChildren) {
     for (int i = 0; i < 3; ++i) {
         slow.emplace_back([] {
             for (int k = 0; k < 3; ++k) {
-                EXPECT_EQ(RunCommand("adb wait-for-release"), "slow\n");
+                EXPECT_EQ(RunCommand("adb wait-for-release").Output, "slow\n");
             }
         });
     }
@@ -132,7 +132,7 @@ TEST(WinRunCommand, ConcurrentCallsDoNotWaitForEachOthersChildren) {
     bool quickDone = false;
     std::thread quick([&] {
         for (int k = 0; k < 15; ++k) {
-            EXPECT_EQ(RunCommand("adb get-state"), "quick\n");
+            EXPECT_EQ(RunCommand("adb get-state").Output, "quick\n");
         }
         quickDone = true;
     });

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "fake_adb_session.h"
 #include "ledger/ledger_text.h"
 #include "ui/quenlor_dlg.h"
 #include "ui/win32/resource.h"
@@ -132,6 +133,27 @@ TEST_F(DialogConsoleTest, TheListsMenuBatchRefusesAnEmptyPoolAndTheListHasAState
     EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Warning);
     EXPECT_EQ(Cell(1011, 0, ui::kResultStateColumn), "");
     EXPECT_FALSE(Window().Controller().BatchRunning());
+}
+
+// 读取 from the result list's menu: what the box holds, in a box and the status bar, with the
+// ledger's word on that serial.
+TEST_F(DialogConsoleTest, TheResultListsReadShowsWhatTheBoxHolds) {
+    const std::string serial = "0123456789ABCDEF0123456789ABCDEF";
+    FakeAdbSession adb;
+    adb.When("connect 127.0.0.186:5555").Out("connected to 127.0.0.186:5555\r\n");
+    AnswerAsEc6108v9Holding(adb, serial);
+    Listeners listeners;
+    listeners.Listen("127.0.0.186", 5555);
+    Rows(1011, {{"1", "127.0.0.186", "5555", "EC6108V9", "B", "EC6108V9"}});
+    Highlight(1011, 0);
+    Window().RunListCommand(1011, 5);
+    WaitFor([&] { return !Messages().empty(); }, 30000, "the read's outcome");
+    const std::string shown = Messages()[0].Text;
+    EXPECT_NE(shown.find(serial), std::string::npos) << shown;
+    EXPECT_NE(shown.find("45:67:89:AB:CD:EF"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("不在记录中"), std::string::npos) << shown;
+    EXPECT_NE(Window().GetText(ui::kIdStatusOutcome).find(serial), std::string::npos)
+        << Window().GetText(ui::kIdStatusOutcome);
 }
 
 TEST_F(DialogConsoleTest, TabFollowsTheFormsReadingOrder) {
