@@ -16,13 +16,13 @@
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
-#include "discovery/ipv4_text.h"
 #include "discovery/property_text.h"
 #include "discovery/scan_plan.h"
 #include "discovery/scan_report.h"
 #include "ledger/ledger_text.h"
 #include "link/command_line.h"
 #include "link/echo_request.h"
+#include "link/ipv4_text.h"
 #include "link/probe_text.h"
 #include "settings/private_profile.h"
 #include "shell_text.h"
@@ -101,13 +101,13 @@ void Serial(std::string_view payload) {
 }
 
 void Addresses(std::string_view payload) {
-    if (const auto numbers = ParseIpv4(payload)) {
-        for (int n : *numbers) {
-            Require(n >= 0 && n <= 255);
+    for (const Ipv4Form form : {Ipv4Form::Typed, Ipv4Form::Classic}) {
+        if (const auto value = ParseIpv4(payload, form)) {
+            Require(ParseIpv4(FormatIpv4(*value), Ipv4Form::Canonical) == value);
         }
     }
-    if (const auto value = ParseDottedIPv4(payload)) {
-        Require(FormatDottedIPv4(*value) == payload);
+    if (const auto value = ParseIpv4(payload, Ipv4Form::Canonical)) {
+        Require(FormatIpv4(*value) == payload);
     }
     ProbeTarget(payload);
 }
@@ -126,7 +126,7 @@ void Scan(std::string_view payload) {
     const auto addresses = PlanScanAddresses(mode, range);
     Require(addresses.size() <= 256);
     for (const auto& address : addresses) {
-        Require(ParseDottedIPv4(address).has_value());
+        Require(ParseIpv4(address, Ipv4Form::Canonical).has_value());
     }
 }
 

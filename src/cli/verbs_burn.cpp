@@ -16,11 +16,10 @@
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
 #include "discovery/device_probe.h"
-#include "discovery/ipv4_text.h"
 #include "link/command_runner.h"
+#include "link/ipv4_text.h"
 #include "link/probes.h"
 #include "text/terminal_text.h"
-#include "ui/address_text.h"
 
 namespace quenlor::cli {
 namespace {
@@ -40,11 +39,11 @@ struct BurnArgs {
 // address control gives them. The text goes into adb's argument text, so anything looser
 // (blanks, quotes, a port) is refused rather than passed on.
 std::optional<std::string> CanonicalAddress(const std::string& text) {
-    const std::optional<Ipv4Numbers> numbers = ParseIpv4(text);
-    if (!numbers) {
+    const std::optional<std::uint32_t> address = ParseIpv4(text, Ipv4Form::Typed);
+    if (!address) {
         return std::nullopt;
     }
-    return ui::FormatAddress(*numbers);
+    return FormatIpv4(*address);
 }
 
 // Prints the lines instead of running them; every probe answers, adb answers as for a box it

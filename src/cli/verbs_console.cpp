@@ -5,8 +5,8 @@
 #include "burn/model_recognition.h"
 #include "burn/model_table.h"
 #include "cli/cli_verbs.h"
+#include "settings/serial_list_reader.h"
 #include "text/terminal_text.h"
-#include "ui/serial_list_reader.h"
 
 namespace quenlor::cli {
 
@@ -25,7 +25,7 @@ int RunRecognize(const std::string& equipment, const std::string& buildId,
 }
 
 int RunImport(const std::string& path) {
-    const ui::SerialListRead read = ui::ReadSerialList(path);
+    const SerialListRead read = ReadSerialList(path);
     int number = 0;
     for (const std::string& line : read.Lines) {
         std::printf("%d\t%s\n", ++number, EscapeForTerminal(line).c_str());

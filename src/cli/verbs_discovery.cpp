@@ -14,12 +14,12 @@
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
 #include "discovery/device_probe.h"
-#include "discovery/ipv4_text.h"
 #include "discovery/scan_plan.h"
 #include "discovery/scan_report.h"
 #include "discovery/scanner.h"
 #include "link/command_runner.h"
 #include "link/descriptors.h"
+#include "link/ipv4_text.h"
 #include "link/probes.h"
 #include "settings/settings.h"
 #include "text/terminal_text.h"
@@ -50,12 +50,13 @@ void RouteDiagnostics(bool verbose) {
 }
 
 std::optional<Ipv4Numbers> ParseAddressOption(const char* name, const std::string& text) {
-    const std::optional<Ipv4Numbers> numbers = ParseIpv4(text);
-    if (!numbers) {
+    const std::optional<std::uint32_t> address = ParseIpv4(text, Ipv4Form::Typed);
+    if (!address) {
         std::fprintf(stderr, "quenlor-cli: %s: not a dotted IPv4 address: %s\n", name,
                      text.c_str());
+        return std::nullopt;
     }
-    return numbers;
+    return Ipv4ToNumbers(*address);
 }
 
 std::string Dotted(const Ipv4Numbers& n) {

@@ -7,6 +7,7 @@
 
 #include "cli/cli_verbs.h"
 #include "link/descriptors.h"
+#include "link/ipv4_text.h"
 #include "link/probe_text.h"
 #include "link/probes.h"
 
@@ -24,8 +25,9 @@ struct ProbeArgs {
 const CLI::Validator& DottedAddress() {
     static const CLI::Validator validator(
         [](std::string& text) {
-            return ParseDottedIPv4(text) ? std::string{}
-                                         : "not a dotted IPv4 address: \"" + text + "\"";
+            return ParseIpv4(text, Ipv4Form::Canonical)
+                       ? std::string{}
+                       : "not a dotted IPv4 address: \"" + text + "\"";
         },
         "IPV4");
     return validator;

@@ -13,13 +13,12 @@
 #include "cli/burn_ledger.h"
 #include "cli/cli_verbs.h"
 #include "discovery/device_probe.h"
-#include "discovery/ipv4_text.h"
 #include "ledger/ledger_lookup.h"
 #include "link/adb_connect.h"
 #include "link/command_runner.h"
+#include "link/ipv4_text.h"
 #include "link/probes.h"
 #include "text/terminal_text.h"
-#include "ui/address_text.h"
 
 namespace quenlor::cli {
 namespace {
@@ -149,7 +148,7 @@ std::string Text(const std::string& address, int port, const std::string& model,
 }
 
 int RunRead(const ReadArgs& args, bool modelByName, bool modelByIndex) {
-    const std::optional<Ipv4Numbers> numbers = ParseIpv4(args.Ip);
+    const std::optional<std::uint32_t> numbers = ParseIpv4(args.Ip, Ipv4Form::Typed);
     if (!numbers) {
         std::fprintf(stderr, "quenlor-cli: --ip: not a dotted IPv4 address: %s\n", args.Ip.c_str());
         return kExitUsage;
@@ -158,7 +157,7 @@ int RunRead(const ReadArgs& args, bool modelByName, bool modelByIndex) {
         std::fprintf(stderr, "quenlor-cli: --format: text or json, not %s\n", args.Format.c_str());
         return kExitUsage;
     }
-    const std::string address = ui::FormatAddress(*numbers);
+    const std::string address = FormatIpv4(*numbers);
     int model = args.ModelIndex;
     if (modelByName) {
         model = FindModel(args.ModelName);

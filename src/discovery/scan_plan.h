@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "link/ipv4_text.h"
+
 namespace quenlor {
 
 enum ScanMode : int { kScanSingle = 0, kScanMulti = 1, kScanSwitch = 2 };
@@ -14,8 +16,6 @@ struct ScanRange {
     std::uint8_t FirstHost = 0;
     std::int32_t Count = 0;  // zero or negative: nothing is probed
 };
-
-using Ipv4Numbers = std::array<int, 4>;  // first number first, each 0..255
 
 struct ScanRangeSettings {
     std::string StartIP;  // to be written as StartIP

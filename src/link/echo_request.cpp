@@ -1,4 +1,5 @@
 #include "link/echo_request.h"
+#include "link/ipv4_text.h"
 
 #include "link/probe_text.h"
 
@@ -22,7 +23,7 @@ std::optional<int> TimeoutValue(const std::string& text) {
 // Four decimal numbers 0 to 255 without leading zeros, as the probes' own text gives them.
 bool IsDotted(const std::string& text) {
     return text.size() <= 15 && ProbeTarget(text).has_value() &&
-           FormatDottedIPv4(*ProbeTarget(text)) == text;
+           FormatIpv4(*ProbeTarget(text)) == text;
 }
 
 const char* AnswerName(EchoAnswer answer) {

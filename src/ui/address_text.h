@@ -9,10 +9,8 @@ namespace quenlor::ui {
 
 inline constexpr std::uint32_t kAddressNone = 0xFFFFFFFFu;
 
-// The classic inet_addr reading: one to four parts, each decimal, octal (leading 0) or
-// hexadecimal (0x), the last part filling the remaining bytes; trailing text after a blank
-// is ignored. A text it cannot read gives kAddressNone (255.255.255.255). Host byte order:
-// the first number in the most significant byte.
+// The classic inet_addr reading (Ipv4Form::Classic) of the addresses the window stored. A text
+// it cannot read gives kAddressNone (255.255.255.255), as inet_addr does.
 std::uint32_t ParseAddressText(const std::string& text);
 
 AddressNumbers AddressToNumbers(std::uint32_t value);

@@ -19,9 +19,9 @@
 #include "ledger/ledger_lookup.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "settings/serial_list_reader.h"
 #include "settings/settings.h"
 #include "ui/box_reading.h"
-#include "ui/serial_list_reader.h"
 #include "ui/status_texts.h"
 
 namespace quenlor::ui {

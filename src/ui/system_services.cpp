@@ -21,8 +21,8 @@
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "link/run_command.h"
+#include "settings/serial_list_reader.h"
 #include "ui/dialog_services.h"
-#include "ui/serial_list_reader.h"
 
 namespace quenlor::ui {
 namespace {

@@ -4,36 +4,8 @@
 
 #include <optional>
 
-#include "discovery/ipv4_text.h"
-
 namespace quenlor {
 namespace {
-
-TEST(ParseIpv4, AcceptsOnlyFourDottedNumbers) {
-    const struct {
-        const char* text;
-        std::optional<Ipv4Numbers> expected;
-    } cases[] = {
-        {"192.168.0.100", Ipv4Numbers{192, 168, 0, 100}},
-        {"0.0.0.0", Ipv4Numbers{0, 0, 0, 0}},
-        {"255.255.255.255", Ipv4Numbers{255, 255, 255, 255}},
-        {"010.001.0.9", Ipv4Numbers{10, 1, 0, 9}},
-        {"256.1.1.1", std::nullopt},
-        {"1.2.3", std::nullopt},
-        {"1.2.3.4.5", std::nullopt},
-        {"1.2.3.4:5555", std::nullopt},
-        {" 1.2.3.4", std::nullopt},
-        {"1.2.3.4 ", std::nullopt},
-        {"1..3.4", std::nullopt},
-        {"1.2.3.0004", std::nullopt},
-        {"-1.2.3.4", std::nullopt},
-        {"", std::nullopt},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        EXPECT_EQ(ParseIpv4(c.text), c.expected);
-    }
-}
 
 DeviceRecord Box(const std::string& address, const std::string& port, const std::string& model) {
     return {true, address, port, "EQ", "ID", model};

@@ -1,4 +1,5 @@
 #include "link/probe_text.h"
+#include "link/ipv4_text.h"
 
 #include <gtest/gtest.h>
 
@@ -36,7 +37,7 @@ TEST(ProbeTarget, OnlyCanonicalDottedTextOtherThanBroadcast) {
     for (const auto& c : cases) {
         EXPECT_EQ(ProbeTarget(c.text), c.target) << c.text;
         if (c.target) {
-            EXPECT_EQ(FormatDottedIPv4(*c.target), c.text);
+            EXPECT_EQ(FormatIpv4(*c.target), c.text);
         }
     }
 }

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/ipv4_text.h"
 #include "link/probe_text.h"
 #include "link/probes.h"
 #include "link/win32/icmp_echo_win32.h"
@@ -139,7 +140,8 @@ TEST_F(WinProbes, PingAnswersOnLoopback) {
 
 TEST_F(WinProbes, PingThroughTheIpHelperWhenTheRawSocketIsRefused) {
     CapturedLines captured;
-    EXPECT_TRUE(PingHostWithIcmpApi(*ParseDottedIPv4("127.0.0.1"), "127.0.0.1", 1000));
+    EXPECT_TRUE(
+        PingHostWithIcmpApi(*ParseIpv4("127.0.0.1", Ipv4Form::Canonical), "127.0.0.1", 1000));
     EXPECT_TRUE(captured.Lines().empty());
 }
 

@@ -1,4 +1,4 @@
-#include "ui/serial_list_reader.h"
+#include "settings/serial_list_reader.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -9,7 +9,7 @@
 
 #include "settings/profile_file.h"
 
-namespace quenlor::ui {
+namespace quenlor {
 
 namespace {
 
@@ -112,4 +112,4 @@ SerialListRead ReadSerialList(const std::string& path) {
     return result;
 }
 
-}  // namespace quenlor::ui
+}  // namespace quenlor

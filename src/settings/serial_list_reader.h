@@ -1,10 +1,10 @@
 #pragma once
-// Reads an operator's serial list file: one serial per line. Shared by every window, so the
-// Qt and Win32 views list the same rows and show the same error text.
+// Reads an operator's serial list file: one serial per line. Shared by both windows and the
+// command line, so they all list the same rows and show the same error text.
 #include <string>
 #include <vector>
 
-namespace quenlor::ui {
+namespace quenlor {
 
 struct SerialListRead {
     // Non-empty lines in file order, byte for byte without the line end ("\n", or "\r\n"):
@@ -20,4 +20,4 @@ struct SerialListRead {
 // errors; an empty file is not.
 SerialListRead ReadSerialList(const std::string& path);
 
-}  // namespace quenlor::ui
+}  // namespace quenlor

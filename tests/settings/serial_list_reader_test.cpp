@@ -1,4 +1,4 @@
-#include "ui/serial_list_reader.h"
+#include "settings/serial_list_reader.h"
 
 #ifndef _WIN32
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 
 #include "settings/profile_file.h"
 
-namespace quenlor::ui {
+namespace quenlor {
 namespace {
 
 namespace fs = std::filesystem;
@@ -120,4 +120,4 @@ TEST_F(SerialListFile, OddFilesAreRefusedWithoutWaitingOrReading) {
 }
 
 }  // namespace
-}  // namespace quenlor::ui
+}  // namespace quenlor
