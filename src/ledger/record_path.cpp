@@ -36,13 +36,13 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string 
     };
 }
 
-std::string AlreadyBurntText(const LedgerRecord& earlier) {
-    return "该机顶盒已有串号 " + earlier.Serial + " (" + earlier.Time + " · " + earlier.Bench + ")";
+std::string AlreadyBurntText(const LedgerRecord& earlier, const TimeText& timeText) {
+    return "该机顶盒已有串号 " + earlier.Serial + " (" + timeText(earlier.Time) + " · " +
+           earlier.Bench + ")";
 }
 
 BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
-                                    BoxRef box, bool allowOverwrite,
-                                    std::shared_ptr<std::string> alreadyBurnt) {
+                                    BoxRef box, bool allowOverwrite, AlreadyBurnt alreadyBurnt) {
     BeforeFirstCarrying mark = MarkSentHook(ledger, guard, serial, box);
     return [&ledger, guard, serial = std::move(serial), allowOverwrite, alreadyBurnt,
             mark = std::move(mark)](const PresentIdentity& present) -> std::string {
@@ -62,8 +62,8 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
                 }
             }
             if (earlier) {
-                *alreadyBurnt = AlreadyBurntText(*earlier);
-                return *alreadyBurnt;
+                *alreadyBurnt = earlier;
+                return AlreadyBurntText(*earlier);
             }
         }
         return mark(present);
