@@ -103,14 +103,17 @@ TEST_F(DialogHeldTest, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) 
 // Enter alone on any question answers No.
 TEST_F(DialogHeldTest, TheQuestionBoxDefaultsToNo) {
     Window().SetQuestionHandler({});
-    LRESULT defaultId = 0;
+    bool defaultNo = false;
     DialogCloser closer(Window().Title(), Window().Window(), [&](HWND box) {
-        defaultId = SendMessageW(box, DM_GETDEFID, 0, 0);
+        // The default button is drawn as such: wine keeps no DM_GETDEFID for its boxes.
+        HWND no = GetDlgItem(box, IDNO);
+        defaultNo =
+            no != nullptr && (GetWindowLongW(no, GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
         SendMessageW(box, WM_COMMAND, MAKEWPARAM(IDNO, BN_CLICKED), 0);
     });
     EXPECT_FALSE(Window().AskYesNo("作废串号 S? 作废后不再使用。"));
     ASSERT_TRUE(closer.Acted());
-    EXPECT_EQ(LOWORD(defaultId), IDNO);
+    EXPECT_TRUE(defaultNo);
 }
 
 }  // namespace
