@@ -163,7 +163,7 @@ class BatchRun {
         request.Address = box.Box.Address;
         request.ModelIndex = box.ModelIndex;
         request.Verify = options_.Verify;
-        const auto alreadyBurnt = std::make_shared<std::string>();
+        const auto alreadyBurnt = std::make_shared<std::optional<ledger::LedgerRecord>>();
         request.BeforeCarrying = ledger::GuardedSentHook(
             deps_.Ledger, &ledgerMutex_, serial, ledger::BoxFor(box.Box.Address, box.ModelIndex),
             options_.Overwrite, alreadyBurnt);
@@ -178,11 +178,11 @@ class BatchRun {
         box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
         box.Check = result.Check;
         box.Detail = result.Detail;
-        if (!alreadyBurnt->empty()) {
+        if (alreadyBurnt->has_value()) {
             // A box burnt before (a second batch over the same bench) is left as it is: its
             // serial goes back untouched and nothing is recorded of a burn that did not happen.
             box.State = BoxState::AlreadyBurnt;
-            box.Detail = *alreadyBurnt;
+            box.Detail = ledger::AlreadyBurntText(**alreadyBurnt);
             {
                 std::lock_guard<std::mutex> lock(slotMutex_);
                 --running_;

@@ -120,12 +120,12 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
 }
 
 std::optional<int> BurnLedger::Refused() {
-    if (alreadyBurnt_->empty()) {
+    if (!alreadyBurnt_->has_value()) {
         return std::nullopt;
     }
     std::fprintf(stderr,
                  "%s\nquenlor-cli: burn refused; --overwrite burns the new serial over it\n",
-                 alreadyBurnt_->c_str());
+                 ledger::AlreadyBurntText(**alreadyBurnt_).c_str());
     return kExitReuseRefused;
 }
 
@@ -133,7 +133,7 @@ bool BurnLedger::Finish(const WriteRequest& request, const WriteResult& result) 
     if (args_.NoLedger) {
         return true;
     }
-    if (!alreadyBurnt_->empty()) {
+    if (alreadyBurnt_->has_value()) {
         // Nothing was written: the serial goes back and no burn is recorded.
         try {
             ledger_->Release(request.SerialText);

@@ -11,6 +11,7 @@
 #include "burn/write_command.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_text.h"
+#include "ledger/record_path.h"
 
 namespace quenlor::cli {
 
@@ -62,7 +63,7 @@ class BurnLedger {
     const BurnLedgerArgs& args_;
     std::unique_ptr<ledger::Ledger> ledger_;
     bool reuse_ = false;  // the operator allowed burning a serial burnt before
-    std::shared_ptr<std::string> alreadyBurnt_ = std::make_shared<std::string>();
+    ledger::AlreadyBurnt alreadyBurnt_ = std::make_shared<std::optional<ledger::LedgerRecord>>();
 };
 
 }  // namespace quenlor::cli

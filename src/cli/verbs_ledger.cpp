@@ -5,6 +5,7 @@
 
 #include "cli/burn_ledger.h"
 #include "cli/cli_verbs.h"
+#include "ledger/ledger_lookup.h"
 #include "ledger/ledger_text.h"
 #include "report/report_fields.h"
 #include "settings/profile_file.h"
@@ -68,6 +69,10 @@ int PrintHeld(ledger::Ledger& book, const std::string& format) {
         }
         Write(out);
     } else {
+        // The operator reads the table: local time, as every other time the programs show.
+        for (std::size_t i = 1; i < rows.size(); ++i) {
+            rows[i][5] = ledger::LocalTimeText(rows[i][5]);
+        }
         for (auto& r : rows) {
             for (std::string& cell : r) {
                 cell = EscapeForTerminal(cell);

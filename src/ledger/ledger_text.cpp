@@ -227,7 +227,8 @@ std::string FormatRecordsJson(const std::vector<LedgerRecord>& records) {
 std::string FormatRecordsTable(const std::vector<LedgerRecord>& records) {
     std::vector<std::vector<std::string>> lines;
     lines.emplace_back(kRecordFieldNames.begin(), kRecordFieldNames.end());
-    for (const LedgerRecord& record : records) {
+    for (LedgerRecord record : records) {
+        record.Time = LocalTimeText(record.Time);
         lines.emplace_back();
         for (const std::string& cell : RecordValues(record)) {
             lines.back().push_back(EscapeForTerminal(cell));
@@ -296,9 +297,9 @@ std::vector<LedgerRecord> ParseRecordsCsv(const std::string& text) {
     return records;
 }
 
-std::string ReuseQuestion(const LedgerRecord& earlier) {
-    return "串号 " + earlier.Serial + " 已于 " + earlier.Time + " 烧写到 " + earlier.Address +
-           " (" + earlier.Bench + ")。仍要烧写?";
+std::string ReuseQuestion(const LedgerRecord& earlier, const TimeText& timeText) {
+    return "串号 " + earlier.Serial + " 已于 " + timeText(earlier.Time) + " 烧写到 " +
+           earlier.Address + " (" + earlier.Bench + ")。仍要烧写?";
 }
 
 }  // namespace quenlor::ledger

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ledger/ledger.h"
+#include "ledger/ledger_lookup.h"
 #include "report/report_fields.h"
 
 namespace quenlor::ledger {
@@ -63,6 +64,7 @@ std::string FormatRecordsSpreadsheetCsv(const std::vector<LedgerRecord>& records
 std::string FormatRecordCsvLine(const LedgerRecord& record,
                                 std::string (*quote)(const std::string&) = CsvQuote);
 std::string FormatRecordsJson(const std::vector<LedgerRecord>& records);
+// For the operator's eyes: each time in local time with its offset (LocalTimeText).
 std::string FormatRecordsTable(const std::vector<LedgerRecord>& records);
 
 // The records of a CSV text as FormatRecordsCsv writes it (mark and header optional). A line
@@ -78,6 +80,6 @@ std::vector<std::vector<std::string>> ParseCsvRows(const std::string& text);
 std::optional<LedgerRecord> RecordFromRow(const std::vector<std::string>& row);
 
 // The text a reuse question shows: "串号 S 已于 TIME 烧写到 ADDRESS (BENCH)。仍要烧写?"
-std::string ReuseQuestion(const LedgerRecord& earlier);
+std::string ReuseQuestion(const LedgerRecord& earlier, const TimeText& timeText = LocalTimeText);
 
 }  // namespace quenlor::ledger

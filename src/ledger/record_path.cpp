@@ -43,8 +43,9 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string 
     };
 }
 
-std::string AlreadyBurntText(const LedgerRecord& earlier) {
-    return "该机顶盒已有串号 " + earlier.Serial + " (" + earlier.Time + " · " + earlier.Bench + ")";
+std::string AlreadyBurntText(const LedgerRecord& earlier, const TimeText& timeText) {
+    return "该机顶盒已有串号 " + earlier.Serial + " (" + timeText(earlier.Time) + " · " +
+           earlier.Bench + ")";
 }
 
 std::string OtherPoolSerialText(const std::string& present, const std::string& held) {
@@ -57,7 +58,7 @@ namespace {
 // What stops the burn before its first carrying line, or nothing. Called under the guard.
 std::optional<std::string> RefusalFor(Ledger& ledger, const std::string& serial,
                                       const PresentIdentity& present, bool allowOverwrite,
-                                      std::string& alreadyBurnt) {
+                                      std::optional<LedgerRecord>& alreadyBurnt) {
     // Nothing readable, nothing there, or the box's own serial burnt again (a retry of a held
     // serial): nothing to weigh.
     if (!present.Readable || present.Serial.empty() || PoolKey(present.Serial) == PoolKey(serial)) {
@@ -65,8 +66,8 @@ std::optional<std::string> RefusalFor(Ledger& ledger, const std::string& serial,
     }
     if (!allowOverwrite) {
         if (std::optional<LedgerRecord> earlier = ledger.FindSucceeded(present.Serial)) {
-            alreadyBurnt = AlreadyBurntText(*earlier);
-            return alreadyBurnt;
+            alreadyBurnt = earlier;
+            return AlreadyBurntText(*earlier);
         }
     }
     // A serial held for this address may only go to the box that half has it: one holding
@@ -83,8 +84,7 @@ std::optional<std::string> RefusalFor(Ledger& ledger, const std::string& serial,
 }  // namespace
 
 BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
-                                    BoxRef box, bool allowOverwrite,
-                                    std::shared_ptr<std::string> alreadyBurnt) {
+                                    BoxRef box, bool allowOverwrite, AlreadyBurnt alreadyBurnt) {
     BeforeFirstCarrying mark = MarkSentHook(ledger, guard, serial, box);
     return [&ledger, guard, serial = std::move(serial), allowOverwrite, alreadyBurnt,
             mark = std::move(mark)](const PresentIdentity& present) -> std::string {

@@ -11,6 +11,7 @@
 
 #include "burn/write_command.h"
 #include "ledger/ledger.h"
+#include "ledger/ledger_lookup.h"
 
 namespace quenlor::ledger {
 
@@ -33,21 +34,26 @@ std::string InUseText(const PoolEntry& holder);
 // ledger's. Calls the ledger under `guard` when one is given.
 BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string serial, BoxRef box);
 
-// "该机顶盒已有串号 S (TIME · BENCH)": a box that already holds a serial recorded as burnt.
-std::string AlreadyBurntText(const LedgerRecord& earlier);
+// "该机顶盒已有串号 S (TIME · BENCH)": a box that already holds a serial recorded as burnt, its
+// time as the operator's clock reads it.
+std::string AlreadyBurntText(const LedgerRecord& earlier, const TimeText& timeText = LocalTimeText);
+
+// The succeeded record of the serial a box was found to hold, set by the guard below when it
+// stopped a burn for it.
+using AlreadyBurnt = std::shared_ptr<std::optional<LedgerRecord>>;
 
 // "机顶盒上已有池中串号 P, 不是为它保留的待处理串号 S, ...": a serial held for the address
 // met a box holding another serial of the pool.
 std::string OtherPoolSerialText(const std::string& present, const std::string& held);
 
 // As MarkSentHook, after a look at what the box holds: a box that already holds another serial
-// the ledger records as succeeded is not burnt again unasked. Then the hook stops the burn and
-// `alreadyBurnt` gets that record's text (AlreadyBurntText); with `allowOverwrite` it goes on.
+// the ledger records as succeeded is not burnt again unasked. Then the hook stops the burn
+// (its reason AlreadyBurntText) and `alreadyBurnt` gets that record; with `allowOverwrite` it
+// goes on, and the burn's record names what it wrote over.
 // A serial held for the address is burnt only into a box holding it or nothing of the pool
 // (OtherPoolSerialText otherwise, overwrite or not).
 BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
-                                    BoxRef box, bool allowOverwrite,
-                                    std::shared_ptr<std::string> alreadyBurnt);
+                                    BoxRef box, bool allowOverwrite, AlreadyBurnt alreadyBurnt);
 
 // What a burn's outcome does to its serial: burnt on success; free again when nothing carrying
 // it was sent; free when the read-back found nothing of it on the box; else held for the box.

@@ -17,6 +17,7 @@
 #include "discovery/scanner.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_lookup.h"
+#include "ledger/record_path.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "settings/serial_list_reader.h"
@@ -89,7 +90,21 @@ class LedgerService {
     // Takes the request's serial in the pool for its box (a typed or picked serial goes through
     // the pool too) and sets the hook that marks it sent before its first line. Empty to go on;
     // otherwise why this serial must not be burnt here ("串号正在使用: ...").
-    virtual std::string Claim(WriteRequest& request) = 0;
+    // The hook guards the box as the command line's burn does: a box that already holds another
+    // serial recorded as burnt stops the burn, nothing carrying sent, and `alreadyBurnt` gets
+    // that record; with `allowOverwrite` the burn goes on over it.
+    virtual std::string Claim(WriteRequest& request, bool allowOverwrite,
+                              ledger::AlreadyBurnt alreadyBurnt) = 0;
+    // A claimed serial whose burn sent nothing carrying it and is not recorded (the guard
+    // stopped it): back to where the claim took it from.
+    virtual void GiveBack(const std::string& serial) = 0;
+    // The serials the pool holds (sent, or held after a failed burn): they may sit on a box.
+    // Empty when none, or when the ledger could not answer.
+    virtual std::vector<ledger::PoolEntry> HeldSerials() = 0;
+    // The operator's word on a held serial, recorded with the reason and the operator: back to
+    // free, or out of the pool for good. Empty when done; else why not, one line.
+    virtual std::string ReleaseHeld(const std::string& serial, const std::string& reason) = 0;
+    virtual std::string Retire(const std::string& serial, const std::string& reason) = 0;
     // The burn attempt's record and what it does to the serial (burnt, free again, held for
     // the box). False when the ledger did not take it (it is then kept in the spool).
     virtual bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) = 0;

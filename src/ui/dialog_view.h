@@ -52,6 +52,20 @@ enum class MessageKind {
     Stop,     // a file error: a stop icon
 };
 
+// An entry the controller adds to a list's context menu (CQuenlorDlg::ListMenuEntries): the
+// view draws it below its own entries, greyed when not enabled, and forwards the chosen one.
+struct MenuEntry {
+    int Command = 0;  // a ListMenuCommand
+    std::string Text;
+    bool Enabled = false;
+};
+
+// The controller's menu commands, apart from the views' own (which count from 1).
+enum ListMenuCommand : int {
+    kMenuReleaseHeld = 101,  // 释放: a held serial back to the pool
+    kMenuRetireHeld = 102,   // 作废: a held serial out of the pool for good
+};
+
 // The four numbers of an IP address control, first number first, each 0..255.
 using AddressNumbers = std::array<int, 4>;
 
@@ -119,8 +133,9 @@ class DialogView {
     // Events posted with RunOnUiThread may run while it is open.
     virtual void ShowMessage(const std::string& text, MessageKind kind) = 0;
 
-    // A modal question with Yes and No buttons; true for Yes. Events posted with RunOnUiThread
-    // may run while it is open.
+    // A modal question with Yes and No buttons; true for Yes. No is the default button: Enter
+    // alone never burns, overwrites, releases or retires. Events posted with RunOnUiThread may
+    // run while it is open.
     virtual bool AskYesNo(const std::string& text) = 0;
 
     // Selects exactly this row of a list view and scrolls it into sight.

@@ -61,6 +61,16 @@ inline constexpr const char* kMarkUnused = "未用";
 inline constexpr const char* kMarkBurnt = "已烧写";
 inline constexpr const char* kMarkFailed = "失败";
 inline constexpr const char* kMarkInvalid = "无效";
+// The pool holds the serial: a burn sent it to a box and failed (or never ended), so it may sit
+// on that box. Only the operator's 释放 or 作废 settles it.
+inline constexpr const char* kMarkHeld = "待处理";
+inline constexpr const char* kReleaseCaption = "释放";
+inline constexpr const char* kRetireCaption = "作废";
+// The reasons the pool records with the operator's word from the window.
+inline constexpr const char* kReleaseReason = "窗口释放";
+inline constexpr const char* kRetireReason = "窗口作废";
+inline constexpr const char* kOverwriteQuestionEnd = "。改写为新串号?";
+inline constexpr const char* kMsgNotOverwritten = "未改写, 未烧写";
 // The result list's last column: each box's state in a batch.
 inline constexpr int kResultStateColumn = 6;
 inline constexpr const char* kScanCaption = "扫    描";
@@ -105,6 +115,11 @@ class CQuenlorDlg {
     // whole result list as the scan's CSV into a file the operator chooses.
     void OnCopyRows(int listId);
     void OnExportCsv();
+    // The controller's entries of a list's context menu, for its selection now: the serial
+    // list's 释放 and 作废, enabled for one selected row marked 待处理; none without a ledger.
+    std::vector<MenuEntry> ListMenuEntries(int listId);
+    // The entry the operator chose: asks first (default No), then tells the ledger.
+    void OnListMenuEntry(int listId, int command);
 
     // The batch burn over the selected rows of the result list, or all of them when none is
     // selected: each recognised box with the next free serial of the pool, several at once.
@@ -157,7 +172,12 @@ class CQuenlorDlg {
     // load of the remembered list does neither.
     void LoadSerialList(const std::string& path, bool byOperator);
     void ShowOutcome(const std::string& message, const std::string& detail);
+    // The burn on its thread; with a ledger its box is guarded unless `overwrite`.
+    void StartWrite(WriteRequest request, bool reuse, bool overwrite);
     void FinishWrite(const WriteResult& result, const std::string& serial, bool recorded);
+    // The guard stopped the burn (nothing sent, the serial given back): the operator decides
+    // whether the new serial goes over the recorded one.
+    void AskOverwrite(const WriteRequest& request, bool reuse, const ledger::LedgerRecord& earlier);
     // Says why, and is true, when a scan, a write (or its restart), a batch or a read runs:
     // none of them may start another write, batch or read.
     bool RefusedWhileBusy();
@@ -185,6 +205,9 @@ class CQuenlorDlg {
     // Nothing when the ledger is not open or could not take the serials.
     std::optional<ledger::PoolImport> PoolAndMarkSerialRows(const std::vector<std::string>& lines);
     void MarkSerialRows();
+    // The held serial of the serial list's one selected row marked 待处理, if any.
+    std::optional<std::string> SelectedHeldSerial();
+    void SettleHeld(const std::string& serial, bool retire);
     // False when the serial was burnt before and the operator does not want it burnt again.
     bool ConfirmReuse(const std::string& serial, bool& reuse);
     // Marks the serial's row and, after a success, moves to the next unused serial below it.

@@ -1,5 +1,6 @@
 // The burn ledger in the window: the imported list's marks and the pool, the reuse question,
 // the move to the next unused serial after a success, and a ledger that could not be opened.
+#include <set>
 #include <string>
 #include <vector>
 
@@ -61,10 +62,17 @@ void CQuenlorDlg::MarkSerialRows() {
         serials.push_back(ListedSerial(view_.GetCellText(kIdSerialList, row, 1)));
     }
     const std::vector<ledger::SerialMark> marks = services_.Ledger->Marks(serials);
+    // What may sit on a box outweighs what the records say of the serial (its burn failed).
+    std::set<std::string> held;
+    for (const ledger::PoolEntry& entry : services_.Ledger->HeldSerials()) {
+        held.insert(ledger::PoolKey(entry.Serial));
+    }
     for (std::size_t row = 0; row < marks.size() && row < serials.size(); ++row) {
         const int at = static_cast<int>(row);
         if (view_.GetCellText(kIdSerialList, at, kMarkColumn) != kMarkInvalid) {
-            view_.SetCellText(kIdSerialList, at, kMarkColumn, MarkText(marks[row]));
+            view_.SetCellText(
+                kIdSerialList, at, kMarkColumn,
+                held.contains(ledger::PoolKey(serials[row])) ? kMarkHeld : MarkText(marks[row]));
         }
     }
 }
@@ -78,7 +86,7 @@ bool CQuenlorDlg::ConfirmReuse(const std::string& serial, bool& reuse) {
     if (!earlier) {
         return true;
     }
-    reuse = view_.AskYesNo(ledger::ReuseQuestion(*earlier));
+    reuse = view_.AskYesNo(ledger::ReuseQuestion(*earlier, services_.LocalTime));
     return reuse;
 }
 
@@ -98,7 +106,8 @@ void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcom
         return;  // typed by hand: not in the list
     }
     if (outcome == WriteOutcome::Failed) {
-        if (view_.GetCellText(kIdSerialList, burnt, kMarkColumn) != kMarkBurnt) {
+        const std::string mark = view_.GetCellText(kIdSerialList, burnt, kMarkColumn);
+        if (mark != kMarkBurnt && mark != kMarkHeld) {
             view_.SetCellText(kIdSerialList, burnt, kMarkColumn, kMarkFailed);
         }
         return;

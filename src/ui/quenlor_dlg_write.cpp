@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "burn/model_table.h"
+#include "ledger/record_path.h"
 #include "ui/address_text.h"
 #include "ui/dialog_workers.h"
 #include "ui/quenlor_dlg.h"
@@ -66,7 +67,10 @@ void CQuenlorDlg::OnWriteSerial() {
     if (!ConfirmReuse(request.SerialText, reuse)) {
         return;
     }
+    StartWrite(request, reuse, false);
+}
 
+void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
     writeRunning_ = true;
     view_.SetBusy(true);
     // Everything the burn thread touches is shared with it, so it stays valid if the window
@@ -75,10 +79,12 @@ void CQuenlorDlg::OnWriteSerial() {
     const auto settings = services_.Settings;
     const auto burns = services_.Burns;
     const auto ledger = LedgerOpen() ? services_.Ledger : nullptr;
-    workers->StartThread([workers, settings, burns, ledger, request, reuse]() mutable {
+    workers->StartThread([workers, settings, burns, ledger, request, reuse, overwrite]() mutable {
         // A serial another bench is burning, or that may sit on another box, is not burnt here.
+        const auto alreadyBurnt = std::make_shared<std::optional<ledger::LedgerRecord>>();
         if (ledger) {
-            if (std::string refused = ledger->Claim(request); !refused.empty()) {
+            if (std::string refused = ledger->Claim(request, overwrite, alreadyBurnt);
+                !refused.empty()) {
                 WriteResult result;
                 result.Message = kMsgBurnFailed;
                 result.Detail = std::move(refused);
@@ -99,11 +105,35 @@ void CQuenlorDlg::OnWriteSerial() {
             });
         };
         const WriteResult result = burns->Write(request, writeSetting, startRestart);
+        if (ledger && alreadyBurnt->has_value()) {
+            // The box keeps what it holds; the serial goes back as the command line's refusal
+            // gives it back, and nothing is recorded of a burn that did not happen.
+            ledger->GiveBack(request.SerialText);
+            request.BeforeCarrying = {};
+            workers->Post([request, reuse, earlier = **alreadyBurnt](CQuenlorDlg& dlg) {
+                dlg.AskOverwrite(request, reuse, earlier);
+            });
+            return;
+        }
         const bool recorded = ledger && ledger->Record(request, result, reuse);
         workers->Post([result, serial = request.SerialText, recorded](CQuenlorDlg& dlg) {
             dlg.FinishWrite(result, serial, recorded);
         });
     });
+}
+
+void CQuenlorDlg::AskOverwrite(const WriteRequest& request, bool reuse,
+                               const ledger::LedgerRecord& earlier) {
+    writeRunning_ = false;
+    view_.SetBusy(false);
+    workers_->ReapFinished();
+    const std::string found = ledger::AlreadyBurntText(earlier, services_.LocalTime);
+    if (view_.AskYesNo(found + kOverwriteQuestionEnd)) {
+        // Claimed afresh: another bench may have taken the serial while the question was open.
+        StartWrite(request, reuse, true);
+        return;
+    }
+    ShowOutcome(kMsgNotOverwritten, found);
 }
 
 void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& serial, bool recorded) {
@@ -114,6 +144,8 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
         // A second Enter must not burn the next serial into the box just burnt.
         view_.ClearAddress(kIdBoxAddress);
     }
+    // Another bench's burns and this one's pool change show too, before the move to the next.
+    MarkSerialRows();
     AfterBurnInList(serial, result.Outcome);
     if (result.Outcome == WriteOutcome::Succeeded && view_.GetText(kIdSerialField) == serial) {
         // No serial followed it in the list: the one just burnt must not wait for a next box.

@@ -152,14 +152,14 @@ class SystemLedgerService final : public LedgerService {
         Call([&] { found = ledger::LatestRecordOf(*ledger_, serial); });
         return found;
     }
-    std::string Claim(WriteRequest& request) override {
+    std::string Claim(WriteRequest& request, bool allowOverwrite,
+                      ledger::AlreadyBurnt alreadyBurnt) override {
         const std::lock_guard lock(mutex_);
         if (!ledger_ || request.SerialText.size() != kSerialLength ||
             !IsHexSerial(request.SerialText)) {
             return {};
         }
-        const ledger::BoxRef box{request.Address, RecipePort(RecipeForModel(request.ModelIndex)),
-                                 ModelNameOf(request.ModelIndex)};
+        const ledger::BoxRef box = ledger::BoxFor(request.Address, request.ModelIndex);
         try {
             const ledger::SerialClaim claim = ledger_->ClaimSerial(request.SerialText, box);
             if (claim.Outcome == ledger::SerialClaim::Result::InUse) {
@@ -171,8 +171,28 @@ class SystemLedgerService final : public LedgerService {
         } catch (const ledger::LedgerError& e) {
             return std::string("串号池不可用, 未烧写: ") + e.what();
         }
-        request.BeforeCarrying = ledger::MarkSentHook(*ledger_, &mutex_, request.SerialText, box);
+        request.BeforeCarrying = ledger::GuardedSentHook(*ledger_, &mutex_, request.SerialText, box,
+                                                         allowOverwrite, std::move(alreadyBurnt));
         return {};
+    }
+    void GiveBack(const std::string& serial) override {
+        // Should the ledger fail here, a reservation ages back to free by itself.
+        Call([&] { ledger_->Release(serial); });
+    }
+    std::vector<ledger::PoolEntry> HeldSerials() override {
+        std::vector<ledger::PoolEntry> held;
+        Call([&] {
+            if (ledger_->HasPool()) {
+                held = ledger_->Held();
+            }
+        });
+        return held;
+    }
+    std::string ReleaseHeld(const std::string& serial, const std::string& reason) override {
+        return OperatorsWord(serial, [&] { return ledger_->ReleaseHeld(serial, reason); });
+    }
+    std::string Retire(const std::string& serial, const std::string& reason) override {
+        return OperatorsWord(serial, [&] { return ledger_->Retire(serial, reason); });
     }
     bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
         std::optional<ledger::RecordChange> change;
@@ -216,10 +236,17 @@ class SystemLedgerService final : public LedgerService {
         }
     }
 
-    static std::string ModelNameOf(int index) {
-        return index >= 0 && index < kModelCount
-                   ? std::string(ModelTable[static_cast<std::size_t>(index)].Name)
-                   : std::string{};
+    template <typename F>
+    std::string OperatorsWord(const std::string& serial, F&& word) {
+        const std::lock_guard lock(mutex_);
+        if (!ledger_) {
+            return error_;
+        }
+        try {
+            return word() ? std::string{} : "串号 " + serial + " 已不是待处理状态";
+        } catch (const ledger::LedgerError& e) {
+            return e.what();
+        }
     }
 
     std::mutex mutex_;

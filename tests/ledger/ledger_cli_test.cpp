@@ -4,11 +4,14 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
 #include "cli_process.h"
 #include "e2e_support.h"
+#include "ledger/ledger.h"
 
 namespace quenlor::test {
 namespace {
@@ -155,6 +158,53 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
     EXPECT_EQ(Run({"ledger", "--since", "2999-01-01", "--format", "csv"}).Out,
               "\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,outcome,verification,"
               "detail,reuse,operator,previous_serial,previous_mac\n");
+}
+
+// The tables an operator reads show each time in local time with its offset; CSV and JSON keep
+// UTC. The zone is set for the children, so the expectation holds on any machine.
+TEST_F(LedgerCli, TablesShowLocalTimeWhileCsvAndJsonKeepUtc) {
+    using namespace std::chrono;
+    const auto at = sys_days{year{2026} / 12 / 15} + hours{9} + minutes{22} + seconds{44};
+    {
+        const auto book =
+            ledger::OpenLedger((dir_ / "quenlor-ledger.db").string(), [at] { return at; });
+        book->SetParty("台架七", "张三");
+        book->ImportSerials({kFirst});
+        const ledger::BoxRef box{"127.0.91.30", 5555, "E900V21E"};
+        ASSERT_EQ(book->ClaimSerial(kFirst, box).Outcome, ledger::SerialClaim::Result::Claimed);
+        ASSERT_TRUE(book->MarkSent(kFirst, box));
+        ledger::LedgerRecord r;
+        r.Time = "2026-12-15T09:22:44Z";
+        r.Bench = "台架七";
+        r.Address = box.Address;
+        r.Port = box.Port;
+        r.Serial = kFirst;
+        r.Outcome = ledger::kOutcomeFailed;
+        book->AddRecord(r, ledger::PoolChange::Hold);
+    }
+    const char* saved = std::getenv("TZ");
+    const std::string before = saved != nullptr ? saved : "";
+    ::setenv("TZ", "CST-8", 1);
+    const std::string local = "2026-12-15 17:22:44 +0800";
+    const std::string utc = "2026-12-15T09:22:44Z";
+    for (const Args& table : {Args{"ledger"}, Args{"pool", "held"}}) {
+        const CliResult shown = Run(table);
+        EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
+        EXPECT_NE(shown.Out.find(local), std::string::npos) << shown.Out;
+        EXPECT_EQ(shown.Out.find(utc), std::string::npos) << shown.Out;
+        for (const char* format : {"csv", "json"}) {
+            Args other = table;
+            other.insert(other.end(), {"--format", format});
+            const std::string out = Run(other).Out;
+            EXPECT_NE(out.find(utc), std::string::npos) << out;
+            EXPECT_EQ(out.find(local), std::string::npos) << out;
+        }
+    }
+    if (saved != nullptr) {
+        ::setenv("TZ", before.c_str(), 1);
+    } else {
+        ::unsetenv("TZ");
+    }
 }
 
 }  // namespace

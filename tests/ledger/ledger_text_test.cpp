@@ -192,9 +192,10 @@ TEST(LedgerLocation, TheOperatorIsTheAccountWhenNoVariableNamesIt) {
 #endif
 
 TEST(ReuseQuestion, NamesTimeAddressAndBench) {
-    EXPECT_EQ(ReuseQuestion(Tricky()), std::string("串号 ") + kSerial +
-                                           " 已于 2026-12-15T09:22:44Z 烧写到 127.0.0.5 (台架, "
-                                           "\"一\")。仍要烧写?");
+    const auto shown = [](const std::string& utc) { return "<" + utc + ">"; };
+    EXPECT_EQ(ReuseQuestion(Tricky(), shown), std::string("串号 ") + kSerial +
+                                                  " 已于 <2026-12-15T09:22:44Z> 烧写到 127.0.0.5 "
+                                                  "(台架, \"一\")。仍要烧写?");
 }
 
 }  // namespace

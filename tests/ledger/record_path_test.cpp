@@ -9,6 +9,7 @@
 #include <ctime>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "ledger/journal/journal_ledger.h"
@@ -71,7 +72,7 @@ TEST_F(HookBeforeCarrying, AHeldSerialGoesOnlyIntoABoxHoldingItOrNothingOfThePoo
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Present.Serial + (c.Overwrite ? " overwrite" : ""));
         ASSERT_EQ(TakeForBox(*ledger_, box_.Address, box_.Port), kHeld);
-        const auto alreadyBurnt = std::make_shared<std::string>();
+        const auto alreadyBurnt = std::make_shared<std::optional<LedgerRecord>>();
         const std::string refusal =
             GuardedSentHook(*ledger_, nullptr, kHeld, box_, c.Overwrite, alreadyBurnt)(c.Present);
         EXPECT_EQ(refusal.empty(), c.Goes) << refusal;
@@ -92,10 +93,11 @@ TEST_F(HookBeforeCarrying, AFreshSerialIntoABurntBoxNeedsTheOverwrite) {
     const std::optional<std::string> fresh = ledger_->ReserveNext();
     ASSERT_EQ(fresh, kFree);
     const PresentIdentity burnt{true, kBurnt, ""};
-    const auto alreadyBurnt = std::make_shared<std::string>();
+    const auto alreadyBurnt = std::make_shared<std::optional<LedgerRecord>>();
     EXPECT_FALSE(
         GuardedSentHook(*ledger_, nullptr, kFree, box_, false, alreadyBurnt)(burnt).empty());
-    EXPECT_NE(alreadyBurnt->find(kBurnt), std::string::npos);
+    ASSERT_TRUE(alreadyBurnt->has_value());
+    EXPECT_EQ((*alreadyBurnt)->Serial, kBurnt);
     EXPECT_TRUE(GuardedSentHook(*ledger_, nullptr, kFree, box_, true, alreadyBurnt)(burnt).empty());
     EXPECT_EQ(ledger_->PoolStates({kFree})[0], PoolState::Sent);
 }

@@ -108,7 +108,7 @@ TEST(LedgerWindow, ASerialBurntBeforeIsBurntAgainOnlyAfterYes) {
     EXPECT_FALSE(s.dialog->WriteRunning());
     EXPECT_EQ(s.view.Questions,
               Strings{std::string("串号 ") + kS1 +
-                      " 已于 2026-12-01T08:00:00Z 烧写到 127.0.92.5 (台架二)。仍要烧写?"});
+                      " 已于 local 2026-12-01T08:00:00Z 烧写到 127.0.92.5 (台架二)。仍要烧写?"});
     EXPECT_TRUE(s.services.Burns->Requests().empty());
     EXPECT_EQ(book->Records.size(), 1u);
 

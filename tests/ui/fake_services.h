@@ -101,6 +101,9 @@ class FakeBurns final : public BurnService {
   public:
     WriteResult Answer{WriteOutcome::Succeeded, "烧写成功!", ""};
     std::atomic<int> Restarts{0};
+    // What every box holds before the first write, shown to the request's hook as the burn
+    // shows it; a hook that stops the burn makes it fail with nothing carrying sent.
+    PresentIdentity Present;
 
     // Writes the two keys the write command writes, then waits while held.
     WriteResult Write(const WriteRequest& request,
@@ -112,6 +115,12 @@ class FakeBurns final : public BurnService {
         }
         writeSetting("CurrentIP", request.Address);
         writeSetting("CurrentModel", std::to_string(request.ModelIndex));
+        if (request.BeforeCarrying) {
+            if (std::string stop = request.BeforeCarrying(Present); !stop.empty()) {
+                finished_ = true;
+                return {WriteOutcome::Failed, kMsgBurnFailed, stop, {}};
+            }
+        }
         WaitWhile(held_);
         if (Answer.Outcome == WriteOutcome::Succeeded && request.RebootAfterWrite) {
             startRestart();
@@ -181,6 +190,11 @@ class FakeLedger final : public LedgerService {
     std::vector<std::string> Pool;
     bool FailRecords = false;
     std::string ClaimRefusal;  // answered by Claim: the serial is in use elsewhere
+    std::vector<std::pair<std::string, bool>> Claims;  // each claim's serial and allowOverwrite
+    std::vector<std::string> GivenBack;
+    std::vector<ledger::PoolEntry> Held;  // without a PoolStore: what HeldSerials answers
+    std::vector<std::string> Settled;     // "release SERIAL reason", "retire SERIAL reason"
+    std::string SettleError;              // answered by ReleaseHeld and Retire when set
     // The batch's ledger (safe to call from several threads); none: the ledger keeps no pool.
     std::shared_ptr<ledger::Ledger> PoolStore;
 
@@ -255,18 +269,66 @@ class FakeLedger final : public LedgerService {
         r.Outcome = result.Outcome == WriteOutcome::Succeeded ? ledger::kOutcomeSucceeded
                                                               : ledger::kOutcomeFailed;
         r.Reuse = reuse;
+        r.PreviousSerial = result.PreviousSerial;
         Records.push_back(r);
         return true;
     }
-    std::string Claim(WriteRequest&) override {
+    // Guards the box as the real hook does, against the records here.
+    std::string Claim(WriteRequest& request, bool allowOverwrite,
+                      ledger::AlreadyBurnt alreadyBurnt) override {
+        {
+            const std::lock_guard lock(mutex_);
+            Claims.emplace_back(request.SerialText, allowOverwrite);
+            if (!ClaimRefusal.empty()) {
+                return ClaimRefusal;
+            }
+        }
+        request.BeforeCarrying = [this, serial = request.SerialText, allowOverwrite,
+                                  alreadyBurnt](const PresentIdentity& present) -> std::string {
+            if (!allowOverwrite && present.Readable && !present.Serial.empty() &&
+                ledger::PoolKey(present.Serial) != ledger::PoolKey(serial)) {
+                if (auto earlier = FindSucceeded(present.Serial)) {
+                    *alreadyBurnt = earlier;
+                    return ledger::AlreadyBurntText(*earlier);
+                }
+            }
+            return {};
+        };
+        return {};
+    }
+    void GiveBack(const std::string& serial) override {
         const std::lock_guard lock(mutex_);
-        return ClaimRefusal;
+        GivenBack.push_back(serial);
+    }
+    std::vector<ledger::PoolEntry> HeldSerials() override {
+        if (PoolStore) {
+            return PoolStore->Held();
+        }
+        const std::lock_guard lock(mutex_);
+        return Held;
+    }
+    std::string ReleaseHeld(const std::string& serial, const std::string& reason) override {
+        return Settle("release", serial, reason);
+    }
+    std::string Retire(const std::string& serial, const std::string& reason) override {
+        return Settle("retire", serial, reason);
     }
     std::string SpoolPath() override { return {}; }
     std::shared_ptr<ledger::Ledger> PoolLedger() override { return PoolStore; }
     std::string Bench() override { return "bench"; }
 
   private:
+    std::string Settle(const std::string& word, const std::string& serial,
+                       const std::string& reason) {
+        const std::lock_guard lock(mutex_);
+        if (!SettleError.empty()) {
+            return SettleError;
+        }
+        Settled.push_back(word + " " + serial + " " + reason);
+        std::erase_if(Held, [&](const ledger::PoolEntry& e) { return e.Serial == serial; });
+        return {};
+    }
+
     std::mutex mutex_;
     std::vector<std::string> keys_;
 };

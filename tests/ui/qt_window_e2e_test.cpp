@@ -20,6 +20,7 @@
 #include "burn/model_table.h"
 #include "burn/recipes.h"
 #include "ledger/ledger.h"
+#include "ledger/ledger_lookup.h"
 #include "qt_window_driver.h"
 #include "settings/settings.h"
 #include "simulated_boxes.h"
@@ -186,6 +187,43 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
         0u)
         << messages[3];
     EXPECT_NE(messages[3].find(" · 127.0.90.11 · 成功"), std::string::npos) << messages[3];
+
+    // The same box picked again with the list's next serial: it holds a serial recorded as
+    // burnt, so the window asks first. No leaves the box and the pool as they were; Yes burns
+    // over it, and the record names what it overwrote.
+    std::vector<std::string> questions;
+    bool overwrite = false;
+    window.SetQuestionHandler([&](const std::string& text) {
+        questions.push_back(text);
+        return overwrite;
+    });
+    DoubleClickRow(window, 0);
+    const std::string next = "FEDCBA9876543210FEDCBA9876543210";
+    ASSERT_EQ(serial->text().toStdString(), next);
+    QTest::keyClick(serial, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.empty(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().WriteRunning(); }, 60000));
+    EXPECT_EQ(questions[0], "该机顶盒已有串号 0123456789ABCDEF0123456789ABCDEF (" +
+                                ledger::LocalTimeText(records[0].Time) + " · " + records[0].Bench +
+                                ")。改写为新串号?");
+    EXPECT_EQ(book->RecordsSince("").size(), 1u);
+    EXPECT_EQ(book->PoolStates({next}),
+              (std::vector<std::optional<ledger::PoolState>>{ledger::PoolState::Free}));
+    EXPECT_EQ(serials->item(1, 2)->text(), QStringLiteral("未用"));
+    EXPECT_EQ(messages.size(), 4u);
+    EXPECT_TRUE(Find<QLabel>(window, kIdStatusOutcome)->text().contains(QStringLiteral("未改写")));
+
+    overwrite = true;
+    QTest::keyClick(serial, Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 5; }, 60000));
+    EXPECT_EQ(messages[4], "烧写成功!\n已校验: 串号与 MAC 已读回一致");
+    EXPECT_EQ(questions.size(), 2u);
+    const auto after = book->RecordsSince("");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(after[1].Serial, next);
+    EXPECT_EQ(after[1].PreviousSerial, "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_FALSE(after[1].PreviousMac.empty());
+    EXPECT_EQ(serials->item(1, 2)->text(), QStringLiteral("已烧写"));
 }
 
 // Three boxes: one burnt, one dropping the link at its second line, one not recognised. Each

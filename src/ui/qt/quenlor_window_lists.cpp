@@ -1,5 +1,6 @@
 // The two list views: rows and columns as the controller sets them, the operator's sort, the
-// keys that pick a row, and the context menu (copy, CSV export, reload).
+// keys that pick a row, and the context menu (copy, CSV export, reload, and the controller's
+// entries: 释放 and 作废 of a held serial).
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -129,6 +130,17 @@ QMenu* QuenlorWindow::BuildListMenu(QTableWidget* table) {
                                           [&dlg] { dlg.OnReloadSerialList(); });
         reload->setObjectName(QStringLiteral("reload"));
         reload->setEnabled(!importPath_->text().isEmpty());
+    }
+    const std::vector<MenuEntry> entries = dlg.ListMenuEntries(id);
+    if (!entries.empty()) {
+        menu->addSeparator();
+    }
+    for (const MenuEntry& entry : entries) {
+        QAction* action = menu->addAction(
+            QString::fromStdString(entry.Text), this,
+            [&dlg, id, command = entry.Command] { dlg.OnListMenuEntry(id, command); });
+        action->setObjectName(QStringLiteral("entry%1").arg(entry.Command));
+        action->setEnabled(entry.Enabled);
     }
     return menu;
 }

@@ -43,8 +43,8 @@ class QuenlorWindow final : public DialogView {
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
     // Replaces the save-file box, likewise.
     void SetSavePathHandler(SavePathHandler handler) { savePathHandler_ = std::move(handler); }
-    // A command of a list's context menu (1 copy, 2 export CSV, 3 reload, 4 batch burn, 5 read),
-    // as the menu runs it.
+    // A command of a list's context menu (1 copy, 2 export CSV, 3 reload, 4 batch burn, 5 read,
+    // or one of the controller's entries: a ListMenuCommand), as the menu runs it.
     void RunListCommand(int listId, unsigned command);
     // Replaces the modal yes/no box in the same way.
     void SetQuestionHandler(std::function<bool(const std::string&)> handler) {

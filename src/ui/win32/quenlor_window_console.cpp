@@ -192,6 +192,14 @@ void QuenlorWindow::ShowListMenu(HWND list, LPARAM at) {
         const bool path = GetWindowTextLengthW(Control(kIdImportPath)) > 0;
         AppendMenuW(menu, MF_STRING | (path ? 0U : MF_GRAYED), kMenuReload, L"重新载入列表");
     }
+    const std::vector<MenuEntry> entries = controller_->ListMenuEntries(id);
+    if (!entries.empty()) {
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+    }
+    for (const MenuEntry& entry : entries) {
+        AppendMenuW(menu, MF_STRING | (entry.Enabled ? 0U : MF_GRAYED),
+                    static_cast<UINT_PTR>(entry.Command), Utf8ToWide(entry.Text).c_str());
+    }
     const auto chosen = static_cast<UINT>(TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);
@@ -214,6 +222,10 @@ void QuenlorWindow::RunListCommand(int listId, unsigned command) {
             break;
         case kMenuRead:
             controller_->OnReadSelectedBox();
+            break;
+        case kMenuReleaseHeld:
+        case kMenuRetireHeld:
+            controller_->OnListMenuEntry(listId, static_cast<int>(command));
             break;
         default:
             break;
