@@ -100,4 +100,45 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
     };
 }
 
+PoolChange ChangeFor(const WriteResult& result) {
+    if (result.Outcome == WriteOutcome::Succeeded) {
+        return PoolChange::MarkBurnt;
+    }
+    if (!result.SerialSent) {
+        return PoolChange::Release;
+    }
+    return result.NothingKept ? PoolChange::FreeSent : PoolChange::Hold;
+}
+
+RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& result,
+                              const Ledger& ledger, std::chrono::system_clock::time_point time,
+                              bool reuse) {
+    RecordChange change{MakeBurnRecord(request, result, ledger.Bench(), time, reuse),
+                        ChangeFor(result)};
+    change.Record.Operator = ledger.Operator();
+    return change;
+}
+
+RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& records,
+                           const std::string& spoolPath) {
+    RecordResult result;
+    if (ledger != nullptr) {
+        try {
+            ledger->AddRecords(records);
+            result.Recorded = true;
+            return result;
+        } catch (const LedgerError& e) {
+            result.Error = e.what();
+        }
+    } else {
+        result.Error = "烧写记录不可用";
+    }
+    std::string spoolError;
+    result.Spooled = SpoolRecords(spoolPath, records, spoolError);
+    if (!result.Spooled) {
+        result.Error += "; " + spoolError;
+    }
+    return result;
+}
+
 }  // namespace quenlor::ledger
