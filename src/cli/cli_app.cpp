@@ -55,6 +55,13 @@ const std::map<std::string, std::vector<ExitStatus>>& ExitTable() {
           {4, "the pool ran out before every box had a serial"},
           {5, "burnt, not recorded: the ledger could not record a burn"},
           {130, "interrupted by Ctrl-C; the boxes under way were finished"}}},
+        {"station",
+         {{0, "--until-idle: the station went idle and every burn succeeded"},
+          {1, "a box failed, or the ledger could not be opened or keeps no pool"},
+          kUsage,
+          {4, "the pool ran out; the boxes under way were finished"},
+          {5, "burnt, not recorded: the ledger could not record a burn"},
+          {130, "interrupted by Ctrl-C, SIGTERM or SIGHUP; the boxes under way were finished"}}},
     };
     return table;
 }
@@ -98,8 +105,8 @@ std::vector<ExitStatus> AllExitStatuses() {
     merged[1] = "failure: a burn, a probe or a file failed (see each verb)";
     merged[2] = "a bad argument or an invalid serial";
     merged[3] = "burn: the serial was burnt before and --allow-reuse was not given";
-    merged[4] = "burn, batch: the serial pool has no free serial";
-    merged[5] = "burn, batch: burnt, not recorded (the ledger could not record the burn)";
+    merged[4] = "burn, batch, station: the serial pool has no free serial";
+    merged[5] = "burn, batch, station: burnt, not recorded (the ledger could not record the burn)";
     merged[130] = "interrupted by Ctrl-C";
     std::vector<ExitStatus> all;
     for (const auto& [code, meaning] : merged) {
@@ -122,6 +129,7 @@ void BuildCliApp(CLI::App& app, VerbTable& verbs) {
     AddLedgerVerbs(app, verbs);
     AddBatchVerbs(app, verbs);
     AddReadVerbs(app, verbs);
+    AddStationVerbs(app, verbs);
     for (CLI::App* verb : app.get_subcommands({})) {
         verb->footer(Footer(ExitStatusOf(verb->get_name())));
     }
