@@ -56,6 +56,13 @@ const std::map<std::string, std::vector<ExitStatus>>& ExitTable() {
           {4, "the pool ran out before every box had a serial"},
           {5, "burnt, not recorded: the ledger could not record a burn"},
           {130, "interrupted by Ctrl-C; the boxes under way were finished"}}},
+        {"station",
+         {{0, "--until-idle: the station went idle and every burn succeeded"},
+          {1, "a box failed, or the ledger could not be opened or keeps no pool"},
+          kUsage,
+          {4, "the pool ran out; the boxes under way were finished"},
+          {5, "burnt, not recorded: the ledger could not record a burn"},
+          {130, "interrupted by Ctrl-C, SIGTERM or SIGHUP; the boxes under way were finished"}}},
     };
     return table;
 }
@@ -101,9 +108,9 @@ std::vector<ExitStatus> AllExitStatuses() {
     merged[3] =
         "burn: refused before anything was sent (a serial burnt before, in use or retired; "
         "a box already holding a burnt serial)";
-    merged[4] = "burn, batch: the serial pool has no free serial";
-    merged[5] = "burn, batch: burnt, not recorded (the ledger could not record the burn)";
-    merged[130] = "interrupted by Ctrl-C (batch: or by SIGTERM or SIGHUP)";
+    merged[4] = "burn, batch, station: the serial pool has no free serial";
+    merged[5] = "burn, batch, station: burnt, not recorded (the ledger could not record the burn)";
+    merged[130] = "interrupted by Ctrl-C (batch, station: or by SIGTERM or SIGHUP)";
     std::vector<ExitStatus> all;
     for (const auto& [code, meaning] : merged) {
         all.push_back({code, meaning});
@@ -125,6 +132,7 @@ void BuildCliApp(CLI::App& app, VerbTable& verbs) {
     AddLedgerVerbs(app, verbs);
     AddBatchVerbs(app, verbs);
     AddReadVerbs(app, verbs);
+    AddStationVerbs(app, verbs);
     for (CLI::App* verb : app.get_subcommands({})) {
         verb->footer(Footer(ExitStatusOf(verb->get_name())));
     }

@@ -1,6 +1,6 @@
 #pragma once
-// The scan as the command-line tool runs it (scan, batch): the range options, a progress bar
-// on a terminal, Ctrl-C stopping it with the rows found so far.
+// The scan as the command-line tool runs it (scan, batch, station): the range options, a progress
+// bar on a terminal, Ctrl-C stopping it with the rows found so far.
 #include <CLI/CLI.hpp>
 
 #include <optional>
@@ -30,8 +30,18 @@ struct CliScanResult {
     bool ShortOfDescriptors = false;  // said on standard error already
 };
 
+// The addresses a scan of this request visits, in order, and how each is probed.
+struct CliScanPlan {
+    std::vector<std::string> Addresses;
+    ProbeOptions Probe;
+};
+
 // --mode, --start, --end, --stb-only, --timeout-ms, --verbose.
 void AddScanRangeOptions(CLI::App* verb, CliScanRequest& args);
+
+// Nothing when an address option is malformed (said on standard error); also routes the
+// probes' diagnostic lines as --verbose asks.
+std::optional<CliScanPlan> PlanForCli(const CliScanRequest& args);
 
 // Nothing when an address option is malformed (said on standard error).
 std::optional<CliScanResult> ScanForCli(const CliScanRequest& args);

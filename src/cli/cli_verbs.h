@@ -42,5 +42,6 @@ void AddConsoleVerbs(CLI::App& app, VerbTable& verbs);    // recognize, import
 void AddLedgerVerbs(CLI::App& app, VerbTable& verbs);     // pool, pool import, ledger
 void AddBatchVerbs(CLI::App& app, VerbTable& verbs);      // batch
 void AddReadVerbs(CLI::App& app, VerbTable& verbs);       // read
+void AddStationVerbs(CLI::App& app, VerbTable& verbs);    // station
 
 }  // namespace quenlor::cli

@@ -19,6 +19,7 @@
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
+#include "cli/shielded_runner.h"
 #include "ledger/ledger_text.h"
 #include "ledger/record_path.h"
 #include "link/command_runner.h"
@@ -37,18 +38,6 @@ struct BatchArgs {
     bool Overwrite = false;
     std::string Format = "table";
     std::string Ledger;
-};
-
-// Every adb child in a process group of its own: the terminal's Ctrl-C then stops the batch
-// from starting boxes, but does not cut a running box's burn in half.
-class ShieldedRunner final : public CommandRunner {
-  public:
-    using CommandRunner::Run;
-    CommandResult Run(const std::string& commandLine, const RunOptions& options) override {
-        RunOptions shielded = options;
-        shielded.OwnProcessGroup = true;
-        return SystemRunner().Run(commandLine, shielded);
-    }
 };
 
 std::string Format(const std::vector<batch::BoxResult>& boxes, const std::string& format) {

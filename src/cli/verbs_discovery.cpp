@@ -114,7 +114,7 @@ CliScanRequest WithWindowDefaults(CliScanRequest args) {
 
 }  // namespace
 
-std::optional<CliScanResult> ScanForCli(const CliScanRequest& given) {
+std::optional<CliScanPlan> PlanForCli(const CliScanRequest& given) {
     const CliScanRequest args = WithWindowDefaults(given);
     const auto start = ParseAddressOption("--start", args.Start);
     const auto end = ParseAddressOption("--end", args.End);
@@ -138,6 +138,14 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& given) {
     ScanRange range;
     ComputeScanRange(mode, *start, *end, range);  // the tool keeps no settings
     RouteDiagnostics(args.Verbose);
+    return CliScanPlan{PlanScanAddresses(mode, range), {args.StbOnly, args.TimeoutMs}};
+}
+
+std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
+    const std::optional<CliScanPlan> plan = PlanForCli(args);
+    if (!plan) {
+        return std::nullopt;
+    }
 
     std::mutex rowsMutex;
     CliScanResult result;
@@ -164,7 +172,7 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& given) {
 
     std::optional<InterruptScope> ctrlC(std::in_place);
     Scanner scanner(SystemRunner(), SystemProbes());
-    scanner.Start(PlanScanAddresses(mode, range), {args.StbOnly, args.TimeoutMs}, events,
+    scanner.Start(plan->Addresses, plan->Probe, events,
                   args.Sequential ? ScanStrategy::Sequential : ScanStrategy::Parallel);
     while (scanner.Running() && !Interrupted()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));

@@ -37,6 +37,10 @@ Settings LoadSettingsFrom(const std::string& path) {
         GetProfileInt(text, kSettingsSection, "VerifyAfterWrite", defaults.VerifyAfterWrite);
     s.ParallelProbe =
         GetProfileInt(text, kSettingsSection, "ParallelProbe", defaults.ParallelProbe);
+    s.StationIntervalMs =
+        GetProfileInt(text, kSettingsSection, "StationIntervalMs", defaults.StationIntervalMs);
+    s.PoolLowWarning =
+        GetProfileInt(text, kSettingsSection, "PoolLowWarning", defaults.PoolLowWarning);
     s.ReadError = RefusedFileText(path, file.Status, kSettingsFileLimit);
     s.SerialList =
         GetProfileString(text, kSettingsSection, "SerialList", defaults.SerialList, kPathCapacity);

@@ -24,6 +24,10 @@ struct Settings {
     // The window's scan identifies many boxes through adb at once (as quenlor-cli scan does)
     // instead of one at a time. Only the operator's hand or "settings set" writes it.
     int ParallelProbe = 0;
+    // The station's round: from one look at the range to the next, in milliseconds.
+    int StationIntervalMs = 2000;
+    // Free serials in the pool below this are worth a warning before the line stops.
+    int PoolLowWarning = 20;
     // Why config.ini was not read although something lies there (not a regular file, or too
     // large), for the operator; the values are then the defaults. Empty otherwise, also for a
     // missing or unreadable file, which read as defaults without a word.

@@ -103,6 +103,7 @@ TEST_F(CliCommandLine, EveryVerbsHelpNamesItsExitCodes) {
         {{"pool", "import"}, {"--ledger"}},
         {{"ledger"}, {"\n  1 "}},
         {{"batch"}, {"\n  4 ", "\n  5 ", "\n  130"}},
+        {{"station"}, {"\n  4 ", "\n  5 ", "\n  130", "--until-idle", "--interval-ms"}},
     };
     for (const auto& c : cases) {
         Args args = c.Verb;
@@ -164,7 +165,7 @@ TEST_F(CliCommandLine, ScanTakesModeAndRangeFromConfigIniWhenNotGiven) {
 }
 
 TEST_F(CliCommandLine, AnEndInAnotherSlash24IsAUsageErrorNamingBoth) {
-    for (const char* verb : {"scan", "batch"}) {
+    for (const char* verb : {"scan", "batch", "station"}) {
         SCOPED_TRACE(verb);
         const CliResult r = Run({verb, "--stb-only", "--mode", "multi", "--start", "127.0.163.5",
                                  "--end", "127.0.164.8"});

@@ -129,10 +129,24 @@ SimulatedBoxes::SimulatedBoxes(std::vector<BoxSpec> boxes) : specs_(std::move(bo
     // Under root a box's shell runs as an unprivileged user, who must pass this folder to
     // reach its box's folder (it still cannot list it).
     chmod(root_.c_str(), 0711);
-    std::vector<std::string> argv{QUENLOR_BIN_DIR "/quenlor-boxsim"};
     for (std::size_t i = 0; i < specs_.size(); ++i) {
         folders_.push_back(root_ / ("box" + std::to_string(i)));
-        const auto args = BoxArguments(specs_[i], folders_.back());
+    }
+    Spawn();
+}
+
+bool SimulatedBoxes::Restart() {
+    Stop();
+    error_.clear();
+    Spawn();
+    return ready_;
+}
+
+void SimulatedBoxes::Spawn() {
+    ready_ = false;
+    std::vector<std::string> argv{QUENLOR_BIN_DIR "/quenlor-boxsim"};
+    for (std::size_t i = 0; i < specs_.size(); ++i) {
+        const auto args = BoxArguments(specs_[i], folders_[i]);
         argv.insert(argv.end(), args.begin(), args.end());
     }
 

@@ -73,11 +73,16 @@ class SimulatedBoxes {
     // Stops the simulator now (the destructor does it otherwise); the folders stay until
     // destruction so they can still be inspected.
     void Stop();
+    // Stops the simulator when it runs and starts it again on the same folders: each box
+    // comes back as a restarted box does, keeping what was written into it. True once ready.
+    bool Restart();
     // After Stop: true when the simulator ended by itself on SIGTERM with exit status 0 (a
     // sanitizer report or a hang on the way out makes it false).
     bool StoppedCleanly() const { return stoppedCleanly_; }
 
   private:
+    void Spawn();
+
     std::vector<BoxSpec> specs_;
     std::vector<std::filesystem::path> folders_;
     std::filesystem::path root_;

@@ -1,0 +1,68 @@
+#pragma once
+// Which boxes a station holds, address by address, and the rules of arrival and departure:
+// an address is probed only while nothing is held there; a box is burnt once per arrival;
+// a box that leaves is forgotten, so whatever answers there next arrives afresh. Pure; the
+// station calls it under its own lock.
+#include <map>
+#include <string>
+#include <vector>
+
+#include "discovery/device_probe.h"
+#include "station/adb_devices.h"
+
+namespace quenlor::station {
+
+enum class BoxPhase {
+    Unrecognised,  // no model matched: left alone while it stays
+    Burning,       // handed to the burn; never judged gone until it is back
+    Succeeded,
+    Failed,        // stays failed while present; burnt again only after it left, or on Retry
+    AlreadyBurnt,  // holds a serial recorded as burnt
+    NotStarted,    // the pool ran out, or the station stopped, before its turn
+};
+
+enum class Arrival {
+    Ignored,       // no ADB port, or adb did not connect: not held, probed again next round
+    Unrecognised,  // held, not burnt
+    Burn,          // held, to be handed to the burn now
+};
+
+struct HeldBox {
+    DeviceRecord Box;
+    int ModelIndex = -1;
+    BoxPhase Phase = BoxPhase::Unrecognised;
+};
+
+class StationBook {
+  public:
+    // The addresses of the plan with nothing held, in the plan's order.
+    std::vector<std::string> Unheld(const std::vector<std::string>& plan) const;
+
+    // A box identified at an unheld address. A box whose three identity properties all came
+    // back empty is taken as one adb did not connect to yet (a box still starting).
+    Arrival Arrive(const DeviceRecord& box);
+
+    // The held addresses not burning: those a listing taken after this call may judge.
+    std::vector<std::string> Idle() const;
+
+    // Of the addresses idle before the listing was taken, those it shows no connection to in
+    // state "device": forgotten and returned (a box that started burning meanwhile, or was
+    // forgotten by Retry, is not among them).
+    std::vector<HeldBox> Departures(const std::vector<std::string>& idleBefore,
+                                    const DeviceListing& listing);
+
+    // The burn of the box at address ended so.
+    void Finished(const std::string& address, BoxPhase phase);
+
+    // A failed or unstarted box is forgotten, so the next round finds it afresh and burns it
+    // (its held serial first). False for any other box.
+    bool Retry(const std::string& address);
+
+    bool AnyBurning() const;
+    const HeldBox* Find(const std::string& address) const;
+
+  private:
+    std::map<std::string, HeldBox> held_;
+};
+
+}  // namespace quenlor::station

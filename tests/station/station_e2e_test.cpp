@@ -1,0 +1,313 @@
+// quenlor-cli station through the real adb client against simulated boxes that come and go
+// while it runs. Addresses 127.0.191.x are this test's own.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "burn/model_table.h"
+#include "burn/recipes.h"
+#include "cli_process.h"
+#include "ledger/ledger.h"
+#include "ledger/ledger_text.h"
+#include "simulated_boxes.h"
+#include "temp_folder.h"
+#include "test_adb_server.h"
+
+namespace quenlor {
+namespace {
+
+using namespace std::chrono_literals;
+using test::BoxSpec;
+
+constexpr const char* kSerialLine = "seek=$((0x54))";  // EC6108V9's line carrying the serial
+
+std::string At(int host) {
+    return "127.0.191." + std::to_string(host);
+}
+
+BoxSpec Box(int host, const std::string& model = "EC6108V9") {
+    BoxSpec box;
+    box.Address = At(host);
+    const int index = FindModel(model);
+    box.Ports = {index >= 0 ? RecipePort(RecipeForModel(index)) : 5555};
+    box.Equipment = model;
+    box.Model = model;
+    return box;
+}
+
+std::string PoolSerial(int n) {
+    char text[33];
+    std::snprintf(text, sizeof text, "00112233445566778899aabb0000%04d", n);
+    return text;
+}
+
+std::string ReadFile(const std::string& path) {
+    std::ifstream in(path);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// One JSON line of the station's as the fields the tests look at.
+struct Event {
+    std::string Name, Address, Serial, Outcome, Detail;
+};
+
+std::string Field(const std::string& line, const std::string& key) {
+    const std::string opening = "\"" + key + "\": \"";
+    std::size_t at = line.find(opening);
+    if (at == std::string::npos) {
+        return {};
+    }
+    std::string value;
+    for (at += opening.size(); at < line.size() && line[at] != '"'; ++at) {
+        if (line[at] == '\\' && at + 1 < line.size()) {
+            ++at;
+        }
+        value += line[at];
+    }
+    return value;
+}
+
+std::vector<Event> EventsIn(const std::string& path) {
+    std::vector<Event> events;
+    std::istringstream lines(ReadFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        events.push_back({Field(line, "event"), Field(line, "address"), Field(line, "serial"),
+                          Field(line, "outcome"), Field(line, "detail")});
+    }
+    return events;
+}
+
+std::vector<Event> Of(const std::vector<Event>& events, const std::string& name,
+                      const std::string& address) {
+    std::vector<Event> found;
+    for (const Event& event : events) {
+        if (event.Name == name && event.Address == address) {
+            found.push_back(event);
+        }
+    }
+    return found;
+}
+
+// Until the station has told `count` such events of the address.
+bool AwaitEvents(const std::string& path, const std::string& name, const std::string& address,
+                 std::size_t count = 1) {
+    for (int wait = 0; wait < 3000; ++wait) {
+        if (Of(EventsIn(path), name, address).size() >= count) {
+            return true;
+        }
+        std::this_thread::sleep_for(10ms);
+    }
+    return false;
+}
+
+std::size_t SerialLinesSent(const test::SimulatedBoxes& boxes, std::size_t box) {
+    std::size_t sent = 0;
+    for (const std::string& command : boxes.CommandLog(box)) {
+        sent += command.find(kSerialLine) != std::string::npos ? 1 : 0;
+    }
+    return sent;
+}
+
+std::string StoredSerial(const test::SimulatedBoxes& boxes, std::size_t box) {
+    const std::string stored = boxes.PartitionBytes(box, "mmcblk0p4", 0x54, 32);
+    return stored.find_first_not_of('\0') == std::string::npos ? std::string() : stored;
+}
+
+// A ledger with a pool, the folder the station runs in, and its output.
+struct Bench {
+    test::TempFolder Folder;
+    std::string Dir = Folder.Path().string();
+    std::string Ledger = Dir + "/ledger.db";
+    std::string Out = Dir + "/station.jsonl";
+
+    void Import(int count) {
+        const std::string list = Dir + "/serials.txt";
+        std::ofstream out(list);
+        for (int n = 0; n < count; ++n) {
+            out << PoolSerial(n) << "\n";
+        }
+        out.close();
+        const test::CliResult run = test::RunCli({"pool", "import", list, "--ledger", Ledger}, Dir);
+        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+    }
+
+    pid_t Start(int first, int last, const std::vector<std::string>& more = {"--until-idle", "3"}) {
+        std::vector<std::string> args = {"station",       At(first), "--end",    At(last),
+                                         "--interval-ms", "300",     "--format", "json",
+                                         "--ledger",      Ledger};
+        args.insert(args.begin() + 1, "--start");
+        args.insert(args.end(), more.begin(), more.end());
+        return test::StartCli(args, Dir, Out);
+    }
+
+    std::string Said() const { return ReadFile(Out) + ReadFile(Out + ".err"); }
+};
+
+// Every box given holds a serial of its own, or none.
+void ExpectDistinctSerials(
+    const std::vector<std::pair<const test::SimulatedBoxes*, std::size_t>>& boxes) {
+    std::set<std::string> seen;
+    for (const auto& [set, box] : boxes) {
+        const std::string stored = StoredSerial(*set, box);
+        if (!stored.empty()) {
+            EXPECT_TRUE(seen.insert(stored).second) << "on two boxes: " << stored;
+        }
+    }
+}
+
+TEST(StationEndToEnd, BoxesArrivingWhileItRunsAreBurntOnceAndAFailedOneIsNotRetried) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> present = {Box(1), Box(2), Box(3, "NOSUCHBOX")};
+    present[1].LoseWrites = true;  // the read-back finds nothing: failed
+    test::SimulatedBoxes early(present);
+    ASSERT_TRUE(early.Ready()) << early.Error();
+    bench.Import(10);
+    // .1 was burnt and recorded before the station started.
+    const test::CliResult burnt = test::RunCli({"burn", "--ip", At(1), "--model", "EC6108V9",
+                                                "--serial", "next", "--ledger", bench.Ledger},
+                                               bench.Dir);
+    ASSERT_EQ(burnt.ExitCode, 0) << burnt.Out << burnt.Err;
+    const std::string firstSerial = StoredSerial(early, 0);
+
+    const pid_t station = bench.Start(1, 8);
+    ASSERT_GT(station, 0);
+    ASSERT_TRUE(AwaitEvents(bench.Out, "failed", At(2))) << bench.Said();
+    test::SimulatedBoxes late({Box(4), Box(5)});
+    ASSERT_TRUE(late.Ready()) << late.Error();
+    EXPECT_EQ(test::WaitExit(station), 1) << bench.Said();
+
+    const std::vector<Event> events = EventsIn(bench.Out);
+    const auto skippedBurnt = Of(events, "skipped", At(1));
+    ASSERT_EQ(skippedBurnt.size(), 1u) << bench.Said();
+    EXPECT_EQ(skippedBurnt[0].Outcome, "already-burnt");
+    EXPECT_NE(skippedBurnt[0].Detail.find(firstSerial), std::string::npos)
+        << skippedBurnt[0].Detail;
+    EXPECT_EQ(Of(events, "burning", At(2)).size(), 1u) << "a failed box is not tried again";
+    const auto unrecognised = Of(events, "skipped", At(3));
+    ASSERT_EQ(unrecognised.size(), 1u) << bench.Said();
+    EXPECT_EQ(unrecognised[0].Detail, "型号未识别");
+    EXPECT_TRUE(Of(events, "burning", At(3)).empty());
+    for (int host : {4, 5}) {
+        EXPECT_EQ(Of(events, "arrived", At(host)).size(), 1u) << bench.Said();
+        EXPECT_EQ(Of(events, "succeeded", At(host)).size(), 1u) << bench.Said();
+    }
+    EXPECT_TRUE(Of(events, "left", At(1)).empty()) << "a box that stays is never judged gone";
+
+    EXPECT_EQ(SerialLinesSent(early, 0), 1u) << "only the burn before the station";
+    EXPECT_EQ(SerialLinesSent(early, 1), 1u);
+    EXPECT_EQ(SerialLinesSent(late, 0), 1u);
+    EXPECT_EQ(SerialLinesSent(late, 1), 1u);
+    EXPECT_EQ(StoredSerial(early, 0), firstSerial);
+    ExpectDistinctSerials({{&early, 0}, {&late, 0}, {&late, 1}});
+    EXPECT_EQ(ledger::OpenLedger(bench.Ledger)->RecordsSince("").size(), 4u)
+        << "the burn before, the failed one, the two that arrived";
+}
+
+TEST(StationEndToEnd, ASwappedBoxIsBurntAndARestartedOneIsNot) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    auto first = std::make_unique<test::SimulatedBoxes>(std::vector<BoxSpec>{Box(11)});
+    test::SimulatedBoxes restarting({Box(12)});
+    ASSERT_TRUE(first->Ready()) << first->Error();
+    ASSERT_TRUE(restarting.Ready()) << restarting.Error();
+    bench.Import(10);
+
+    const pid_t station = bench.Start(11, 12);
+    ASSERT_GT(station, 0);
+    ASSERT_TRUE(AwaitEvents(bench.Out, "succeeded", At(11))) << bench.Said();
+    ASSERT_TRUE(AwaitEvents(bench.Out, "succeeded", At(12))) << bench.Said();
+
+    // Another box at the same address: it leaves, the new one arrives and is burnt.
+    first->Stop();
+    ASSERT_TRUE(AwaitEvents(bench.Out, "left", At(11))) << bench.Said();
+    test::SimulatedBoxes swapped({Box(11)});
+    ASSERT_TRUE(swapped.Ready()) << swapped.Error();
+    ASSERT_TRUE(AwaitEvents(bench.Out, "succeeded", At(11), 2)) << bench.Said();
+
+    // The same box restarted: it leaves, comes back holding its serial, and is left alone.
+    restarting.Stop();
+    ASSERT_TRUE(AwaitEvents(bench.Out, "left", At(12))) << bench.Said();
+    ASSERT_TRUE(restarting.Restart()) << restarting.Error();
+    ASSERT_TRUE(AwaitEvents(bench.Out, "skipped", At(12))) << bench.Said();
+    EXPECT_EQ(test::WaitExit(station), 0) << bench.Said();
+
+    const std::vector<Event> events = EventsIn(bench.Out);
+    EXPECT_EQ(Of(events, "arrived", At(11)).size(), 2u);
+    EXPECT_EQ(Of(events, "arrived", At(12)).size(), 2u);
+    EXPECT_EQ(Of(events, "skipped", At(12))[0].Outcome, "already-burnt");
+    EXPECT_EQ(SerialLinesSent(*first, 0), 1u);
+    EXPECT_EQ(SerialLinesSent(swapped, 0), 1u);
+    EXPECT_EQ(SerialLinesSent(restarting, 0), 1u) << "a restarted box is not burnt again";
+    ExpectDistinctSerials({{first.get(), 0}, {&swapped, 0}, {&restarting, 0}});
+}
+
+TEST(StationEndToEnd, ThePoolRunningOutEndsItWithFourAfterTheRunningBoxes) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    test::SimulatedBoxes boxes({Box(21), Box(22), Box(23)});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    bench.Import(2);
+
+    const pid_t station = bench.Start(21, 23);
+    ASSERT_GT(station, 0);
+    EXPECT_EQ(test::WaitExit(station), 4) << bench.Said();
+    const std::vector<Event> events = EventsIn(bench.Out);
+    std::size_t succeeded = 0;
+    std::size_t poolEmpty = 0;
+    for (const Event& event : events) {
+        succeeded += event.Name == "succeeded" ? 1 : 0;
+        poolEmpty += event.Name == "skipped" && event.Detail == ledger::kMsgPoolEmpty ? 1 : 0;
+    }
+    EXPECT_EQ(succeeded, 2u) << bench.Said();
+    EXPECT_EQ(poolEmpty, 1u) << bench.Said();
+    const std::string err = ReadFile(bench.Out + ".err");
+    EXPECT_EQ(err.find("PoolLowWarning"), err.rfind("PoolLowWarning")) << "said once: " << err;
+    EXPECT_NE(err.find("PoolLowWarning"), std::string::npos) << err;
+    std::size_t burnt = 0;
+    for (std::size_t box = 0; box < 3; ++box) {
+        EXPECT_LE(SerialLinesSent(boxes, box), 1u);
+        burnt += SerialLinesSent(boxes, box);
+    }
+    EXPECT_EQ(burnt, 2u);
+    ExpectDistinctSerials({{&boxes, 0}, {&boxes, 1}, {&boxes, 2}});
+}
+
+// SIGTERM (a service stop) while a box burns: it finishes and is recorded, the station exits
+// with 130.
+TEST(StationEndToEnd, AStopLetsTheRunningBoxFinishAndRecordsIt) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    BoxSpec slow = Box(31);
+    slow.DelayMs = 150;
+    test::SimulatedBoxes boxes({slow});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    bench.Import(5);
+
+    const pid_t station = bench.Start(31, 31, {});
+    ASSERT_GT(station, 0);
+    ASSERT_TRUE(AwaitEvents(bench.Out, "burning", At(31))) << bench.Said();
+    ::kill(station, SIGTERM);
+    EXPECT_EQ(test::WaitExit(station), 130) << bench.Said();
+    const std::vector<Event> events = EventsIn(bench.Out);
+    ASSERT_EQ(Of(events, "succeeded", At(31)).size(), 1u) << bench.Said();
+    const auto records = ledger::OpenLedger(bench.Ledger)->RecordsSince("");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].Serial, StoredSerial(boxes, 0));
+}
+
+}  // namespace
+}  // namespace quenlor

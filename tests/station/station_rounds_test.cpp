@@ -1,0 +1,183 @@
+// The station's rounds with a scripted adb and a ledger file of the test's own: a present box
+// is looked at only through `adb devices`, once a round for all; a failed box is not burnt
+// again while present, but is on Retry with its held serial; a box whose connection is gone
+// is told as left and whatever answers there next is burnt as a new box.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "fake_link.h"
+#include "ledger/ledger.h"
+#include "station/station.h"
+#include "temp_folder.h"
+
+namespace quenlor::station {
+namespace {
+
+const std::string kGood = "127.0.192.1";
+const std::string kFailing = "127.0.192.2";
+
+std::string Listed(const std::string& lines) {
+    return "List of devices attached\n" + lines + "\n\n";
+}
+
+std::string EndpointOf(const RunOptions& options) {
+    for (const std::string& entry : options.Environment) {
+        if (entry.rfind("ANDROID_SERIAL=", 0) == 0) {
+            return entry.substr(15);
+        }
+    }
+    return {};
+}
+
+// Both boxes answer as EC6108V9; every line carrying something to the failing one is closed.
+class ScriptedBench final : public CommandRunner, public Prober {
+  public:
+    ScriptedBench() { inner_.Answer("getprop ro.build.equipment", "EC6108V9\n"); }
+
+    // What `adb devices` prints from now on.
+    void SetDevices(const std::string& output) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        devices_ = output;
+    }
+    std::vector<std::string> Lines() const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return lines_;
+    }
+
+    using CommandRunner::Run;
+    CommandResult Run(const std::string& line, const RunOptions& options) override {
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            lines_.push_back(line);
+            if (line == "adb devices") {
+                return {devices_, true};
+            }
+        }
+        if (EndpointOf(options) == kFailing + ":5555" && line.find("dd of=") != std::string::npos) {
+            return {"error: closed\n", true};
+        }
+        return inner_.Run(line, options);
+    }
+
+    bool ProbeTcpPort(const std::string& address, int port, int) override {
+        return port == 5555 && (address == kGood || address == kFailing);
+    }
+    bool PingHost(const std::string& address, int) override {
+        return address == kGood || address == kFailing;
+    }
+
+  private:
+    mutable std::mutex mutex_;
+    test::FakeRunner inner_;  // safe from several threads once scripted
+    std::string devices_ = "List of devices attached\n\n";
+    std::vector<std::string> lines_;
+};
+
+class StationRounds : public testing::Test {
+  protected:
+    void SetUp() override {
+        ASSERT_FALSE(folder_.Path().empty());
+        ledger_ = ledger::OpenLedger((folder_.Path() / "ledger.db").string());
+        std::vector<std::string> serials;
+        for (int n = 0; n < 6; ++n) {
+            serials.push_back("00112233445566778899AABB0000000" + std::to_string(n));
+        }
+        ledger_->ImportSerials(serials);
+        StationOptions options;
+        options.Addresses = {kGood, kFailing};
+        options.Batch.Verify = false;  // the read-back has tests of its own
+        StationCallbacks callbacks;
+        callbacks.OnEvent = [this](const StationEvent& event) {
+            std::lock_guard<std::mutex> lock(eventsMutex_);
+            events_.push_back(event);
+        };
+        callbacks.OnPoolLow = [this](long long) { ++poolLowTold_; };
+        station_ = std::make_unique<Station>(
+            options, StationDependencies{bench_, bench_, *ledger_, {}}, callbacks);
+    }
+
+    void Round() {
+        station_->Round(stop_);
+        station_->WaitForBurns();
+    }
+    // The events of the address so far, as "event serial".
+    std::vector<std::string> Told(const std::string& address) {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        std::vector<std::string> told;
+        for (const StationEvent& event : events_) {
+            if (event.Address == address) {
+                told.push_back(std::string(EventName(event.Kind)) +
+                               (event.Serial.empty() ? "" : " " + event.Serial));
+            }
+        }
+        return told;
+    }
+
+    test::TempFolder folder_;
+    std::unique_ptr<ledger::Ledger> ledger_;
+    ScriptedBench bench_;
+    std::atomic<bool> stop_{false};
+    std::mutex eventsMutex_;
+    std::vector<StationEvent> events_;
+    int poolLowTold_ = 0;
+    std::unique_ptr<Station> station_;
+};
+
+TEST_F(StationRounds, PresentBoxesAreLookedAtOnlyThroughAdbDevices) {
+    Round();
+    const std::vector<std::string> good = Told(kGood);
+    ASSERT_EQ(good.size(), 3u);
+    EXPECT_EQ(good[0], "arrived");
+    EXPECT_EQ(good[2], "succeeded " + good[1].substr(8));
+    const std::vector<std::string> failing = Told(kFailing);
+    ASSERT_EQ(failing.size(), 3u);
+    EXPECT_EQ(failing[2].substr(0, 6), "failed");
+    EXPECT_TRUE(station_->PoolLow());
+    EXPECT_EQ(poolLowTold_, 1);
+
+    bench_.SetDevices(Listed(kGood + ":5555\tdevice\n" + kFailing + ":5555\tdevice"));
+    const std::size_t before = bench_.Lines().size();
+    for (int round = 0; round < 3; ++round) {
+        Round();
+    }
+    const std::vector<std::string> lines = bench_.Lines();
+    EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
+              std::vector<std::string>(3, "adb devices"))
+        << "nothing sent to a present box, the failed one not tried again";
+    EXPECT_EQ(Told(kFailing).size(), 3u);
+
+    // The operator asks again: the failed box gets the serial held for it.
+    EXPECT_FALSE(station_->Retry(kGood));
+    EXPECT_TRUE(station_->Retry(kFailing));
+    Round();
+    const std::vector<std::string> again = Told(kFailing);
+    ASSERT_EQ(again.size(), 6u);
+    EXPECT_EQ(again[4], failing[1]) << "burning with the same serial";
+    EXPECT_EQ(poolLowTold_, 1) << "the warning is told once";
+}
+
+TEST_F(StationRounds, ABoxWhoseConnectionIsGoneLeavesAndWhatAnswersNextIsNew) {
+    Round();
+    // Offline, or not listed at all: gone either way; adb saying nothing usable judges no one.
+    bench_.SetDevices("adb: cannot connect to daemon at tcp:5037: Connection refused\n");
+    Round();
+    ASSERT_EQ(Told(kGood).size(), 3u);
+    ASSERT_EQ(Told(kFailing).size(), 3u);
+    bench_.SetDevices(Listed(kGood + ":5555\toffline"));
+    Round();
+    std::vector<std::string> good = Told(kGood);
+    ASSERT_EQ(good.size(), 7u) << "left, then arrived and burnt afresh in the same round";
+    EXPECT_EQ(good[3], "left");
+    EXPECT_EQ(good[4], "arrived");
+    EXPECT_NE(good[5], good[1]) << "a new box, a new serial";
+    EXPECT_EQ(Told(kFailing)[3], "left");
+}
+
+}  // namespace
+}  // namespace quenlor::station
