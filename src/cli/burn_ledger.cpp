@@ -44,6 +44,19 @@ std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location) {
     }
 }
 
+std::unique_ptr<ledger::Ledger> OpenPoolLedgerOrSay(const std::string& location, const char* verb) {
+    std::unique_ptr<ledger::Ledger> ledger = OpenLedgerOrSay(location);
+    if (!ledger) {
+        std::fprintf(stderr, "quenlor-cli: %s: nothing burnt\n", verb);
+        return nullptr;
+    }
+    if (!ledger->HasPool()) {
+        std::fprintf(stderr, "quenlor-cli: %s: this ledger keeps no serial pool\n", verb);
+        return nullptr;
+    }
+    return ledger;
+}
+
 void AddBurnLedgerOptions(CLI::App* burn, BurnLedgerArgs& args) {
     AddLedgerLocationOption(burn, args.Location);
     burn->add_flag("--no-ledger", args.NoLedger, "Record nothing and take nothing from the pool");

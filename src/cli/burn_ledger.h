@@ -30,6 +30,9 @@ void AddLedgerLocationOption(CLI::App* verb, std::string& location);
 // and the records an earlier run had to spool added; nothing, with the error printed, when it
 // cannot be opened.
 std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location);
+// As OpenLedgerOrSay, for a verb that burns from the pool: also says so, naming the verb, when
+// the ledger cannot be opened or keeps no pool (nothing returned then).
+std::unique_ptr<ledger::Ledger> OpenPoolLedgerOrSay(const std::string& location, const char* verb);
 // Where the records of the ledger at --ledger (resolved as above) are spooled.
 std::string SpoolPathFor(const std::string& location);
 

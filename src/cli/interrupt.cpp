@@ -1,6 +1,7 @@
 #include "cli/interrupt.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 
 #include "link/run_command.h"
@@ -41,6 +42,21 @@ InterruptScope::~InterruptScope() {
 
 bool Interrupted() {
     return interrupted.load();
+}
+
+StopOnInterrupt::StopOnInterrupt(std::atomic<bool>& stop)
+    : watcher_([this, &stop] {
+          while (!finished_.load()) {
+              if (Interrupted()) {
+                  stop.store(true);
+              }
+              std::this_thread::sleep_for(std::chrono::milliseconds(10));
+          }
+      }) {}
+
+StopOnInterrupt::~StopOnInterrupt() {
+    finished_.store(true);
+    watcher_.join();
 }
 
 }  // namespace quenlor::cli

@@ -1,4 +1,7 @@
 #pragma once
+#include <atomic>
+#include <thread>
+
 // Ctrl-C for the verbs that wait on adb: one press ends every adb child in flight at once and
 // the verb stops with exit 130, as a shell reports a command killed by SIGINT.
 namespace quenlor::cli {
@@ -23,5 +26,20 @@ class InterruptScope {
 };
 
 bool Interrupted();
+
+// While alive, an interrupt sets `stop`, which the batch and the station read between boxes:
+// no further box starts, and the running ones finish and are recorded. Give it an
+// InterruptScope(false) that lives longer.
+class StopOnInterrupt {
+  public:
+    explicit StopOnInterrupt(std::atomic<bool>& stop);
+    ~StopOnInterrupt();
+    StopOnInterrupt(const StopOnInterrupt&) = delete;
+    StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+  private:
+    std::atomic<bool> finished_{false};
+    std::thread watcher_;
+};
 
 }  // namespace quenlor::cli

@@ -92,13 +92,8 @@ int RunBatchVerb(const BatchArgs& args) {
     if (args.DryRun) {
         return DryRun(boxes, args.Format);
     }
-    const std::unique_ptr<ledger::Ledger> ledger = OpenLedgerOrSay(args.Ledger);
+    const std::unique_ptr<ledger::Ledger> ledger = OpenPoolLedgerOrSay(args.Ledger, "batch");
     if (!ledger) {
-        std::fputs("quenlor-cli: batch: nothing burnt\n", stderr);
-        return kExitFailed;
-    }
-    if (!ledger->HasPool()) {
-        std::fputs("quenlor-cli: batch: this ledger keeps no serial pool\n", stderr);
         return kExitFailed;
     }
 
@@ -123,21 +118,14 @@ int RunBatchVerb(const BatchArgs& args) {
 
     ShieldedRunner runner;
     std::atomic<bool> stop{false};
-    std::atomic<bool> finished{false};
     const InterruptScope ctrlC(false);
-    std::thread watcher([&] {
-        while (!finished.load()) {
-            if (Interrupted()) {
-                stop.store(true);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
-    const batch::BatchReport report = batch::RunBatch(
-        boxes, options, {runner, SystemProbes(), *ledger, {}, &stop, SpoolPathFor(args.Ledger)},
-        events);
-    finished.store(true);
-    watcher.join();
+    batch::BatchReport report;
+    {
+        const StopOnInterrupt watch(stop);
+        report = batch::RunBatch(
+            boxes, options, {runner, SystemProbes(), *ledger, {}, &stop, SpoolPathFor(args.Ledger)},
+            events);
+    }
     bar.Finish();
 
     std::fputs(Format(report.Boxes, args.Format).c_str(), stdout);

@@ -57,13 +57,8 @@ int RunStationVerb(const StationArgs& args) {
         return kExitUsage;
     }
     const Settings stored = LoadSettings();
-    const std::unique_ptr<ledger::Ledger> ledger = OpenLedgerOrSay(args.Ledger);
+    const std::unique_ptr<ledger::Ledger> ledger = OpenPoolLedgerOrSay(args.Ledger, "station");
     if (!ledger) {
-        std::fputs("quenlor-cli: station: nothing burnt\n", stderr);
-        return kExitFailed;
-    }
-    if (!ledger->HasPool()) {
-        std::fputs("quenlor-cli: station: this ledger keeps no serial pool\n", stderr);
         return kExitFailed;
     }
 
@@ -104,24 +99,14 @@ int RunStationVerb(const StationArgs& args) {
 
     ShieldedRunner runner;
     std::atomic<bool> stop{false};
-    std::atomic<bool> finished{false};
     const InterruptScope ctrlC(false);
-    std::thread watcher([&] {
-        while (!finished.load()) {
-            if (Interrupted()) {
-                stop.store(true);
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-    });
     station::StationSummary summary;
     {
+        const StopOnInterrupt watch(stop);
         station::Station bench(
             options, {runner, SystemProbes(), *ledger, {}, SpoolPathFor(args.Ledger)}, callbacks);
         summary = bench.Run(stop);
     }
-    finished.store(true);
-    watcher.join();
     return ExitCodeOf(summary);
 }
 

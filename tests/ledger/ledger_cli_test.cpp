@@ -11,6 +11,7 @@
 
 #include "cli_process.h"
 #include "e2e_support.h"
+#include "held_serial.h"
 #include "ledger/ledger.h"
 
 namespace quenlor::test {
@@ -170,17 +171,7 @@ TEST_F(LedgerCli, TablesShowLocalTimeWhileCsvAndJsonKeepUtc) {
             ledger::OpenLedger((dir_ / "quenlor-ledger.db").string(), [at] { return at; });
         book->SetParty("台架七", "张三");
         book->ImportSerials({kFirst});
-        const ledger::BoxRef box{"127.0.91.30", 5555, "E900V21E"};
-        ASSERT_EQ(book->ClaimSerial(kFirst, box).Outcome, ledger::SerialClaim::Result::Claimed);
-        ASSERT_TRUE(book->MarkSent(kFirst, box));
-        ledger::LedgerRecord r;
-        r.Time = "2026-12-15T09:22:44Z";
-        r.Bench = "台架七";
-        r.Address = box.Address;
-        r.Port = box.Port;
-        r.Serial = kFirst;
-        r.Outcome = ledger::kOutcomeFailed;
-        book->AddRecord(r, ledger::PoolChange::Hold);
+        test::HoldForBox(*book, kFirst, {"127.0.91.30", 5555, "E900V21E"}, "台架七");
     }
     const char* saved = std::getenv("TZ");
     const std::string before = saved != nullptr ? saved : "";

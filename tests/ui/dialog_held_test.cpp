@@ -41,13 +41,6 @@ struct HeldDialog : testing::StartedDialog {
         view.Texts[kIdImportPath] = "/lists/a.txt";
         dialog->OnReloadSerialList();
     }
-    Strings Marks() {
-        Strings marks;
-        for (const auto& row : view.Rows[kIdSerialList]) {
-            marks.push_back(row.size() > 2 ? row[2] : "");
-        }
-        return marks;
-    }
     std::vector<bool> MenuEnabled(std::vector<int> selected) {
         view.Selected[kIdSerialList] = std::move(selected);
         std::vector<bool> enabled;

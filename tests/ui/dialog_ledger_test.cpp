@@ -35,13 +35,6 @@ struct LedgerDialog : testing::StartedDialog {
         view.Texts[kIdImportPath] = "/lists/a.txt";
         dialog->OnImportPathConfirmed();
     }
-    Strings Marks() {
-        Strings marks;
-        for (const auto& row : view.Rows[kIdSerialList]) {
-            marks.push_back(row.size() > 2 ? row[2] : "");
-        }
-        return marks;
-    }
     void Write(const std::string& serial) {
         view.Texts[kIdSerialField] = serial;
         view.Addresses[kIdBoxAddress] = {127, 0, 92, 1};

@@ -9,6 +9,7 @@
 #include <QPushButton>
 #include <QTimer>
 
+#include "held_serial.h"
 #include "ledger/ledger.h"
 #include "qt_window_fixture.h"
 #include "ui/quenlor_dlg.h"
@@ -33,17 +34,8 @@ struct Held : WindowFixture {
         book->ImportSerials({kS1, kS2, kS3});
         int host = 2;
         for (const char* serial : {kS2, kS3}) {
-            const ledger::BoxRef box{"127.0.95." + std::to_string(host++), 5555, "EC6108V9"};
-            ASSERT_EQ(book->ClaimSerial(serial, box).Outcome, ledger::SerialClaim::Result::Claimed);
-            ASSERT_TRUE(book->MarkSent(serial, box));
-            ledger::LedgerRecord r;
-            r.Time = "2026-12-15T09:22:44Z";
-            r.Bench = "台架一";
-            r.Address = box.Address;
-            r.Port = box.Port;
-            r.Serial = serial;
-            r.Outcome = ledger::kOutcomeFailed;
-            book->AddRecord(r, ledger::PoolChange::Hold);
+            test::HoldForBox(*book, serial,
+                             {"127.0.95." + std::to_string(host++), 5555, "EC6108V9"}, "台架一");
         }
     }
     QStringList Marks() {

@@ -1,6 +1,8 @@
 #pragma once
 // The dialog as every dialog test begins with it: started against the fake view and services.
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "fake_dialog_view.h"
 #include "fake_services.h"
@@ -19,6 +21,15 @@ struct StartedDialog {
         services.Ledger = std::move(ledger);
         dialog = std::make_unique<CQuenlorDlg>(view, services.Wire());
         dialog->OnInitDialog();
+    }
+
+    // The serial list's state column, top to bottom.
+    std::vector<std::string> Marks() {
+        std::vector<std::string> marks;
+        for (const auto& row : view.Rows[kIdSerialList]) {
+            marks.push_back(row.size() > 2 ? row[2] : "");
+        }
+        return marks;
     }
 };
 
