@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
-#include "link/echo_batch.h"
 #include "link/echo_request.h"
+#include "link/echo_round.h"
 #include "link/probes.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 // The reachability stage of ProbeDevice for many addresses at once, through the Prober's
-// batch calls, stage by stage: the first stage for all, then each ADB port in turn for those
+// many-address calls, stage by stage: the first stage for all, then each ADB port in turn for those
 // still without one. Every address sees exactly the probes ProbeDevice would make.
 #include <atomic>
 #include <string>

@@ -1,4 +1,4 @@
-#include "link/echo_batch.h"
+#include "link/echo_round.h"
 
 #include <algorithm>
 #include <chrono>
@@ -16,7 +16,7 @@ constexpr int kReceiveAttempts = 4;
 
 }  // namespace
 
-void RunEchoBatch(EchoBatchSocket& socket, uint16_t identifier,
+void RunEchoRound(EchoRoundSocket& socket, uint16_t identifier,
                   const std::vector<std::string>& addresses, int timeoutMs,
                   std::vector<bool>& answers, std::vector<bool>& heard) {
     std::map<std::string, std::vector<size_t>> waiting;  // sender text -> entries

@@ -1,5 +1,5 @@
 #pragma once
-// The ping batch's driver, the same on every platform: one echo to each address from one
+// The echo round's driver, the same on every platform: one echo to each address from one
 // socket, replies taken by sender. Each platform's ICMP socket supplies the primitives.
 // Internal to src/link.
 #include <cstdint>
@@ -11,9 +11,9 @@
 
 namespace quenlor {
 
-class EchoBatchSocket {
+class EchoRoundSocket {
   public:
-    virtual ~EchoBatchSocket() = default;
+    virtual ~EchoRoundSocket() = default;
     // Replies arrive behind an IPv4 header (a raw socket), else bare (a datagram socket).
     virtual bool WithIpHeader() const = 0;
     // A failed send shows as silence, like an address that does not answer.
@@ -28,7 +28,7 @@ class EchoBatchSocket {
 // Sends one echo to each probeable address and takes replies for at most 4 x timeoutMs,
 // until every address is heard. For each answered entry: heard set, answer true for an
 // echo reply and false for any other ICMP message from it. Entries never heard keep both.
-void RunEchoBatch(EchoBatchSocket& socket, uint16_t identifier,
+void RunEchoRound(EchoRoundSocket& socket, uint16_t identifier,
                   const std::vector<std::string>& addresses, int timeoutMs,
                   std::vector<bool>& answers, std::vector<bool>& heard);
 
