@@ -22,6 +22,7 @@
 #include "ledger/ledger_text.h"
 #include "link/command_line.h"
 #include "link/echo_request.h"
+#include "link/icmp_packet.h"
 #include "link/ipv4_text.h"
 #include "link/probe_text.h"
 #include "settings/private_profile.h"

@@ -1,6 +1,7 @@
 #include "link/echo_request.h"
 #include "link/ipv4_text.h"
 
+#include "link/icmp_packet.h"
 #include "link/probe_text.h"
 
 namespace quenlor {

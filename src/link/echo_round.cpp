@@ -4,6 +4,7 @@
 #include <chrono>
 #include <map>
 
+#include "link/icmp_packet.h"
 #include "link/probe_text.h"
 
 namespace quenlor {

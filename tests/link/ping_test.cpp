@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "diagnostic_capture.h"
+#include "link/icmp_packet.h"
 #include "link/probe_text.h"
 #include "link/probes.h"
 #include "link/run_command.h"

@@ -1,4 +1,5 @@
 #include "link/probe_text.h"
+#include "link/icmp_packet.h"
 #include "link/ipv4_text.h"
 
 #include <gtest/gtest.h>

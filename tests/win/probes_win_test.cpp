@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "link/icmp_packet.h"
 #include "link/ipv4_text.h"
 #include "link/probe_text.h"
 #include "link/probes.h"
