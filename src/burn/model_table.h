@@ -4,6 +4,8 @@
 #include <array>
 #include <string_view>
 
+#include "burn/recipe_ids.h"
+
 namespace quenlor {
 
 inline constexpr int kNoRecipe = 99;  // no model selected, or a model outside the table
@@ -15,24 +17,24 @@ struct ModelEntry {
 };
 
 inline constexpr std::array<ModelEntry, kModelCount> ModelTable{{
-    {"CM101s", 0},
-    {"CM101s-2_HN", 7},
-    {"CM201-2_ZN", 0},
-    {"CM201-2_CH", 5},
-    {"M301H_ZN0_HA47", 0},
-    {"M301H_U_HN", 8},
-    {"MG100-U_HN", 3},
-    {"M101_UM_HN", 3},
-    {"UNT400B", 3},
-    {"UNT400C", 3},
-    {"E900V21E", 6},
-    {"MGV2000-U_HN", 2},
-    {"EC6108V9", 4},
-    {"HG680V", 7},
-    {"MG100-U-M1_HN", 9},
-    {"EC6109M", 4},
-    {"CM201-1_CW", 6},
-    {"ZTE-B860A", 10},
+    {"CM101s", recipe::SwdevinfoThenRemoveSettings},
+    {"CM101s-2_HN", recipe::P4AndP11OnPort5888},
+    {"CM201-2_ZN", recipe::SwdevinfoThenRemoveSettings},
+    {"CM201-2_CH", recipe::WriteDeviceInfo},
+    {"M301H_ZN0_HA47", recipe::SwdevinfoThenRemoveSettings},
+    {"M301H_U_HN", recipe::TaggedSerialIntoP14OnPort30016},
+    {"MG100-U_HN", recipe::TaggedSerialIntoP14},
+    {"M101_UM_HN", recipe::TaggedSerialIntoP14},
+    {"UNT400B", recipe::TaggedSerialIntoP14},
+    {"UNT400C", recipe::TaggedSerialIntoP14},
+    {"E900V21E", recipe::Skset},
+    {"MGV2000-U_HN", recipe::Unifykeys},
+    {"EC6108V9", recipe::P4MacBytesAndSerial},
+    {"HG680V", recipe::P4AndP11OnPort5888},
+    {"MG100-U-M1_HN", recipe::UnifykeysWithRightsCheck},
+    {"EC6109M", recipe::P4MacBytesAndSerial},
+    {"CM201-1_CW", recipe::Skset},
+    {"ZTE-B860A", recipe::AmlKeysHex},
 }};
 
 // The model's name; an empty text for any index outside the table.

@@ -24,47 +24,47 @@ struct RecipeTemplate {
 
 // clang-format off
 constexpr std::array<RecipeTemplate, kRecipeCount> kRecipes{{
-    {5555, {  // 0: swdevinfo
+    {5555, {  // 0 SwdevinfoThenRemoveSettings: swdevinfo
         R"~(adb shell swdevinfo serialno {serial})~",
         R"~(adb shell swdevinfo mac {mac})~",
         R"~(adb shell pm uninstall com.android.settings)~",
     }},
-    {5555, {  // 1: dd into mmcblk0p4
+    {5555, {  // 1 P4MacTextAndSerial: dd into mmcblk0p4
         R"~(adb shell " echo -ne "{mac}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x00)) conv=notrunc")~",
         R"~(adb shell " echo -ne "{serial}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x100)) conv=notrunc")~",
     }},
-    {5555, {  // 2: unifykeys
+    {5555, {  // 2 Unifykeys: unifykeys
         R"~(adb shell "echo 1 > /sys/class/unifykeys/attach")~",
         R"~(adb shell "echo usid > /sys/class/unifykeys/name")~",
         R"~(adb shell "echo {serial} > /sys/class/unifykeys/write")~",
         R"~(adb shell "echo  mac > /sys/class/unifykeys/name")~",
         R"~(adb shell "echo {mac} > /sys/class/unifykeys/write")~",
     }},
-    {5555, {  // 3: tagged serial into mmcblk0p14
+    {5555, {  // 3 TaggedSerialIntoP14: tagged serial into mmcblk0p14
         R"~(adb -s {address}:5555 shell " echo -ne "{tagged}" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")~",
     }},
-    {5555, {  // 4: raw MAC bytes and serial into mmcblk0p4
+    {5555, {  // 4 P4MacBytesAndSerial: raw MAC bytes and serial into mmcblk0p4
         R"~(adb shell "echo -ne "{escapes}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")~",
         R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")~",
     }},
-    {5555, {  // 5: writedeviceinfo
+    {5555, {  // 5 WriteDeviceInfo: writedeviceinfo
         R"~(adb shell writedeviceinfo sn {serial})~",
         R"~(adb shell writedeviceinfo mac {mac})~",
     }},
-    {5555, {  // 6: skset
+    {5555, {  // 6 Skset: skset
         R"~(adb shell skset sn {serial})~",
         R"~(adb shell skset mac {mac})~",
     }},
-    {5888, {  // 7: dd into mmcblk0p4 and mmcblk0p11
+    {5888, {  // 7 P4AndP11OnPort5888: dd into mmcblk0p4 and mmcblk0p11
         R"~(adb shell "echo -ne "{mac}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x0)) conv=notrunc")~",
         R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x198)) conv=notrunc")~",
         R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x248)) conv=notrunc")~",
         R"~(adb shell "echo -ne "{mac}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x458)) conv=notrunc")~",
     }},
-    {30016, {  // 8: tagged serial into mmcblk0p14
+    {30016, {  // 8 TaggedSerialIntoP14OnPort30016: tagged serial into mmcblk0p14
         R"~(adb -s {address}:30016 shell " echo -ne "{tagged}" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")~",
     }},
-    {5555, {  // 9: unifykeys, then a test of the shell's rights
+    {5555, {  // 9 UnifykeysWithRightsCheck: unifykeys, then a test of the shell's rights
         R"~(adb shell "echo 1 > /sys/class/unifykeys/attach")~",
         R"~(adb shell "echo usid > /sys/class/unifykeys/name")~",
         R"~(adb shell "echo {serial} > /sys/class/unifykeys/write")~",
@@ -72,7 +72,7 @@ constexpr std::array<RecipeTemplate, kRecipeCount> kRecipes{{
         R"~(adb shell "echo {mac} > /sys/class/unifykeys/write")~",
         R"~(adb shell "ls /data/local")~",
     }, "Permission"},
-    {5555, {  // 10: aml_keys, values hex-dumped on the box
+    {5555, {  // 10 AmlKeysHex: aml_keys, values hex-dumped on the box
         R"~(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")~",
         R"~(adb shell "echo -n {mac} | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")~",
         R"~(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")~",
