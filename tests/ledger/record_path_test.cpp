@@ -26,6 +26,7 @@ const std::string kOutside = "FFEEDDCCBBAA99887766554433221100";  // never in th
 class HookBeforeCarrying : public ::testing::Test {
   protected:
     void SetUp() override {
+        std::filesystem::remove(file_);
         ledger_ = OpenJournalLedger(file_.string(), {});
         ledger_->SetParty("台架一", "op");
         ASSERT_EQ(ledger_->ImportSerials({kHeld, kBurnt, kFree}).Added, 3);
@@ -47,9 +48,11 @@ class HookBeforeCarrying : public ::testing::Test {
         std::filesystem::remove(file_);
     }
 
+    // A file of each case's own: the suite runs its cases as processes side by side.
     std::filesystem::path file_ = std::filesystem::temp_directory_path() /
-                                  ("quenlor-hook-" + std::to_string(std::time(nullptr)) + "-" +
-                                   std::to_string(std::rand()) + ".csv");
+                                  (std::string("quenlor-hook-") +
+                                   ::testing::UnitTest::GetInstance()->current_test_info()->name() +
+                                   "-" + std::to_string(std::time(nullptr)) + ".csv");
     BoxRef box_{"127.0.0.7", 5555, "EC6108V9"};
     std::unique_ptr<Ledger> ledger_;
 };
