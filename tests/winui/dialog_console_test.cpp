@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "fake_adb_session.h"
+#include "../win/fake_adb_session.h"
 #include "ledger/ledger_text.h"
 #include "ui/quenlor_dlg.h"
 #include "ui/win32/resource.h"
