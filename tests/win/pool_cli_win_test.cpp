@@ -292,8 +292,10 @@ TEST_F(WinPoolCli, ABurntBoxIsNotBurntAgainUnasked) {
             Cli("burn --ip " + At(12) + " --model EC6108V9 --serial next --no-verify");
         ASSERT_EQ(burn.ExitCode, 0u) << burn.Out << burn.Err;
     }
+    // The same box (its listeners stay), now holding that serial.
     FakeAdbSession adb;
-    AddBox(12, adb);
+    const std::string endpoint = At(12) + ":5555";
+    adb.When("adb connect " + endpoint).Out("connected to " + endpoint + "\n");
     AnswerAsEc6108v9Holding(adb, Serial(0));
     const std::string burn = "burn --ip " + At(12) + " --model EC6108V9 --serial next --no-verify";
     CliRun run = Cli(burn);
