@@ -10,22 +10,32 @@
 namespace quenlor::station {
 namespace {
 
-const char* EventWords(EventKind kind) {
-    switch (kind) {
-        case EventKind::Arrived:
-            return "到达";
-        case EventKind::Burning:
-            return "烧写中";
-        case EventKind::Succeeded:
-            return "成功";
-        case EventKind::Failed:
-            return "失败";
-        case EventKind::Skipped:
-            return "跳过";
-        case EventKind::Left:
-            break;
+// Each event's name in the JSON and its word in the table, in EventKind's order.
+struct EventText {
+    EventKind Kind;
+    const char* Name;
+    const char* Words;
+};
+constexpr std::array<EventText, 6> kEventTexts{{
+    {EventKind::Arrived, "arrived", "到达"},
+    {EventKind::Burning, "burning", "烧写中"},
+    {EventKind::Succeeded, "succeeded", "成功"},
+    {EventKind::Failed, "failed", "失败"},
+    {EventKind::Skipped, "skipped", "跳过"},
+    {EventKind::Left, "left", "离开"},
+}};
+
+const EventText& TextOf(EventKind kind) {
+    for (const EventText& text : kEventTexts) {
+        if (text.Kind == kind) {
+            return text;
+        }
     }
-    return "离开";
+    return kEventTexts.back();
+}
+
+const char* EventWords(EventKind kind) {
+    return TextOf(kind).Words;
 }
 
 // Pads to a display width; a longer text is kept whole and pushes the rest along.
@@ -41,21 +51,7 @@ std::string OrDash(const std::string& text) {
 }  // namespace
 
 const char* EventName(EventKind kind) {
-    switch (kind) {
-        case EventKind::Arrived:
-            return "arrived";
-        case EventKind::Burning:
-            return "burning";
-        case EventKind::Succeeded:
-            return "succeeded";
-        case EventKind::Failed:
-            return "failed";
-        case EventKind::Skipped:
-            return "skipped";
-        case EventKind::Left:
-            break;
-    }
-    return "left";
+    return TextOf(kind).Name;
 }
 
 std::string FormatEventJson(const StationEvent& event) {
