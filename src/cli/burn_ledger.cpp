@@ -6,6 +6,7 @@
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
 #include "cli/cli_verbs.h"
+#include "cli/interrupt.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
 #include "ledger/location_secret.h"
@@ -55,6 +56,27 @@ std::unique_ptr<ledger::Ledger> OpenPoolLedgerOrSay(const std::string& location,
         return nullptr;
     }
     return ledger;
+}
+
+int ManyBoxesExit(const char* verb, bool interrupted, int notRecorded, bool anyFailed,
+                  bool poolRanOut) {
+    if (interrupted && notRecorded == 0) {
+        std::fprintf(stderr, "quenlor-cli: %s interrupted; the boxes under way were finished\n",
+                     verb);
+        return kExitInterrupted;
+    }
+    if (poolRanOut) {
+        std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
+    }
+    if (notRecorded > 0) {
+        std::fprintf(stderr, "quenlor-cli: %s: %s (%d)\n", verb, ledger::kMsgNotRecorded,
+                     notRecorded);
+        return kExitNotRecorded;
+    }
+    if (anyFailed) {
+        return kExitFailed;
+    }
+    return poolRanOut ? kExitPoolEmpty : kExitOk;
 }
 
 void AddBurnLedgerOptions(CLI::App* burn, BurnLedgerArgs& args) {

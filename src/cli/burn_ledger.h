@@ -33,6 +33,13 @@ std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location);
 // As OpenLedgerOrSay, for a verb that burns from the pool: also says so, naming the verb, when
 // the ledger cannot be opened or keeps no pool (nothing returned then).
 std::unique_ptr<ledger::Ledger> OpenPoolLedgerOrSay(const std::string& location, const char* verb);
+
+// The exit code of a verb that burns many boxes (batch, station), saying on standard error what
+// decided it. An interrupt wins when every burn was recorded; then burns without their records
+// (their serials are held, the records wait in the spool); then a failed box, the one an operator
+// must go back to; then an empty pool.
+int ManyBoxesExit(const char* verb, bool interrupted, int notRecorded, bool anyFailed,
+                  bool poolRanOut);
 // Where the records of the ledger at --ledger (resolved as above) are spooled.
 std::string SpoolPathFor(const std::string& location);
 

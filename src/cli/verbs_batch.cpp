@@ -134,25 +134,8 @@ int RunBatchVerb(const BatchArgs& args) {
     for (const batch::BoxResult& box : report.Boxes) {
         anyFailed = anyFailed || box.State == batch::BoxState::Failed;
     }
-    if (Interrupted() && report.NotRecorded == 0) {
-        std::fputs("quenlor-cli: batch interrupted; the boxes under way were finished\n", stderr);
-        return kExitInterrupted;
-    }
-    if (report.PoolRanOut) {
-        std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
-    }
-    if (report.NotRecorded > 0) {
-        // Burnt boxes without their records outrank every other result: the serials are
-        // held, and the records wait in the spool.
-        std::fprintf(stderr, "quenlor-cli: batch: %s (%d)\n", ledger::kMsgNotRecorded,
-                     report.NotRecorded);
-        return kExitNotRecorded;
-    }
-    // A failed box outranks an empty pool: it is the one an operator must go back to.
-    if (anyFailed || scan->ShortOfDescriptors) {
-        return kExitFailed;
-    }
-    return report.PoolRanOut ? kExitPoolEmpty : kExitOk;
+    return ManyBoxesExit("batch", Interrupted(), report.NotRecorded,
+                         anyFailed || scan->ShortOfDescriptors, report.PoolRanOut);
 }
 
 }  // namespace

@@ -32,25 +32,6 @@ struct StationArgs {
     std::string Ledger;
 };
 
-int ExitCodeOf(const station::StationSummary& summary) {
-    if (summary.Stopped && summary.NotRecorded == 0) {
-        std::fputs("quenlor-cli: station interrupted; the boxes under way were finished\n", stderr);
-        return kExitInterrupted;
-    }
-    if (summary.PoolRanOut) {
-        std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
-    }
-    if (summary.NotRecorded > 0) {
-        std::fprintf(stderr, "quenlor-cli: station: %s (%d)\n", ledger::kMsgNotRecorded,
-                     summary.NotRecorded);
-        return kExitNotRecorded;
-    }
-    if (summary.Failed > 0) {
-        return kExitFailed;
-    }
-    return summary.PoolRanOut ? kExitPoolEmpty : kExitOk;
-}
-
 int RunStationVerb(const StationArgs& args) {
     const std::optional<CliScanPlan> plan = PlanForCli(args.Scan);
     if (!plan) {
@@ -107,7 +88,8 @@ int RunStationVerb(const StationArgs& args) {
             options, {runner, SystemProbes(), *ledger, {}, SpoolPathFor(args.Ledger)}, callbacks);
         summary = bench.Run(stop);
     }
-    return ExitCodeOf(summary);
+    return ManyBoxesExit("station", summary.Stopped, summary.NotRecorded, summary.Failed > 0,
+                         summary.PoolRanOut);
 }
 
 }  // namespace
