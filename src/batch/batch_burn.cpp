@@ -177,6 +177,7 @@ class BatchRun {
         }
         box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
         box.Check = result.Check;
+        box.Burn = result.Burn;
         box.Detail = result.Detail;
         if (alreadyBurnt->has_value()) {
             // A box burnt before (a second batch over the same bench) is left as it is: its

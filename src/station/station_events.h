@@ -5,6 +5,8 @@
 #include <chrono>
 #include <string>
 
+#include "burn/burn_serial.h"
+
 namespace quenlor::station {
 
 enum class EventKind { Arrived, Burning, Succeeded, Failed, Skipped, Left };
@@ -20,6 +22,8 @@ struct StationEvent {
     std::string Outcome;       // a finished box's state ("succeeded", "already-burnt", ...)
     std::string Verification;  // what the read-back found ("verified", "off", ...)
     std::string Detail;        // the operator's second line: why, in the burn's own words
+    // How a failed burn failed; not printed (Detail says it), for the window's words.
+    BurnOutcome Burn = BurnOutcome::Burned;
 };
 
 // "arrived", "burning", "succeeded", "failed", "skipped", "left".

@@ -1,20 +1,9 @@
 #include "ui/box_reading.h"
 
+#include "ui/ledger_page.h"
+
 namespace quenlor::ui {
 namespace {
-
-std::string OutcomeWord(const std::string& outcome) {
-    if (outcome == ledger::kOutcomeSucceeded) {
-        return "成功";
-    }
-    if (outcome == ledger::kOutcomeFailed) {
-        return "失败";
-    }
-    if (outcome == ledger::kOutcomeInvalidSerial) {
-        return "串号不合法";
-    }
-    return outcome;
-}
 
 std::string OrNone(const std::string& text) {
     return text.empty() ? "无" : text;
@@ -46,7 +35,7 @@ ReadingReport MakeReadingReport(const std::string& address, const std::string& m
         } else {
             const ledger::LedgerRecord& r = *reading.Latest;
             detail += localTime(r.Time) + " · " + r.Bench + " · " + r.Address + " · " +
-                      OutcomeWord(r.Outcome);
+                      RecordOutcomeWord(r.Outcome);
         }
     }
     return {"读取 " + box, detail, false};

@@ -113,6 +113,12 @@ class LedgerService {
     // The ledger itself for the bench-wide burn, its calls serialised with this service's own
     // and valid while this service lives; null when it could not be opened or keeps no pool.
     virtual std::shared_ptr<ledger::Ledger> PoolLedger() = 0;
+    // The records at or after `since` (an ISO 8601 prefix in UTC; empty: all), oldest first;
+    // nothing when the ledger could not answer.
+    virtual std::optional<std::vector<ledger::LedgerRecord>> RecordsSince(
+        const std::string& since) = 0;
+    // The pool's figures; nothing without a pool or when the ledger could not answer.
+    virtual std::optional<ledger::PoolCounts> Counts() = 0;
     // The bench name the records carry.
     virtual std::string Bench() = 0;
 };
@@ -141,6 +147,11 @@ struct DialogServices {
     std::function<std::string()> ClockText = LocalClockText;
     // A record's UTC time ("2026-12-15T09:22:44Z") as the operator's local time.
     std::function<std::string(const std::string&)> LocalTime = ledger::LocalTimeText;
+    // Today in the operator's local time ("2026-12-16"), for the ledger page's 今天.
+    std::function<std::string()> LocalDate = [] {
+        return ledger::LocalTimeText(ledger::FormatUtcTime(std::chrono::system_clock::now()))
+            .substr(0, 10);
+    };
     // Writes bytes to a file the operator chose; empty on success, else one line for an
     // error box.
     std::function<std::string(const std::string& path, const std::string& bytes)> SaveFile =

@@ -62,6 +62,8 @@ void CQuenlorDlg::OnInitDialog() {
     TimeOutText = stored.TimeOut;
     ScanModeChoice = stored.MultiIP;
     StoredModelIndex = stored.CurrentModel;
+    stationIntervalMs_ = stored.StationIntervalMs;
+    poolLowWarning_ = stored.PoolLowWarning;
     ApplyScanMode();
     LoadControls();
     view_.SetAddress(kIdStartAddress, AddressToNumbers(ParseAddressText(stored.StartIP)));

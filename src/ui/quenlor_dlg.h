@@ -11,14 +11,18 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "batch/batch_burn.h"
 #include "discovery/scan_plan.h"
 #include "quenlor_version.h"
+#include "station/station.h"
+#include "ui/board_view.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_view.h"
+#include "ui/ledger_page.h"
 
 namespace quenlor::ui {
 
@@ -76,6 +80,18 @@ inline constexpr int kResultStateColumn = 6;
 inline constexpr const char* kScanCaption = "扫    描";
 inline constexpr const char* kStopCaption = "停止";
 inline constexpr const char* kCsvSuggestedName = "扫描结果.csv";
+inline constexpr const char* kLedgerCsvSuggestedName = "烧写记录.csv";
+inline constexpr const char* kMsgStationRunning = "工位模式运行中, 请先停止";
+inline constexpr const char* kMsgStationNeedsPool =
+    "工位模式需要串号池: 烧写记录不可用, 或它不保存串号池。";
+inline constexpr const char* kStationOnCaption = "开始工位模式";
+inline constexpr const char* kStationOffCaption = "停止工位模式";
+
+// A box's state on the board after a batch finished with it, and the line its tile shows.
+TileState TileStateOf(batch::BoxState state);
+std::string TileWordsOf(const batch::BoxResult& box);
+// A failed burn in the operator's words; the raw detail stays a click away.
+std::string BurnFailureWords(BurnOutcome outcome, const std::string& detail);
 
 class CQuenlorDlg {
   public:
@@ -143,6 +159,26 @@ class CQuenlorDlg {
     bool RestartRunning() const { return restartRunning_; }
     bool BatchRunning() const { return batchRunning_; }
     bool ReadRunning() const { return readRunning_; }
+    bool StationRunning() const { return stationRunning_; }
+
+    // The bench board and the ledger page (quenlor_dlg_board.cpp, quenlor_dlg_ledger_page.cpp).
+    // A view attaches its board when it shows one (null detaches): it is drawn whole at once.
+    void AttachBoard(BoardView* board);
+    // The station switch: watches the form's range and burns each box that arrives, once.
+    void OnStationSwitch();
+    // A click on a tile: its detail shown, its alarm silenced.
+    void OnTilePicked(const std::string& address);
+    // 重试 on a failed tile of the station's: burnt again at the next round.
+    void OnTileRetry(const std::string& address);
+    // Every tile gone and the counters at zero; refused while boxes burn.
+    void OnClearBoard();
+    // The ledger page was opened, or its filters changed: read and shown again.
+    void OnLedgerFilter(const LedgerFilter& filter);
+    // The shown records as CSV with a byte-order mark into a file the operator chooses.
+    void OnLedgerExport();
+    // 释放 or 作废 of a held serial from the ledger page: asks first, as the serial list does.
+    void OnHeldSettle(const std::string& serial, bool retire);
+    const BenchBoard& Board() const { return board_; }
 
     // Stops the scan, cuts every worker off from the view and waits a short while for a
     // running burn or restart; one that takes longer is left to finish on its own, keeping
@@ -174,7 +210,8 @@ class CQuenlorDlg {
     void ShowOutcome(const std::string& message, const std::string& detail);
     // The burn on its thread; with a ledger its box is guarded unless `overwrite`.
     void StartWrite(WriteRequest request, bool reuse, bool overwrite);
-    void FinishWrite(const WriteResult& result, const std::string& serial, bool recorded);
+    void FinishWrite(const WriteResult& result, const std::string& serial,
+                     const std::string& address, bool recorded);
     // The guard stopped the burn (nothing sent, the serial given back): the operator decides
     // whether the new serial goes over the recorded one.
     void AskOverwrite(const WriteRequest& request, bool reuse, const ledger::LedgerRecord& earlier);
@@ -214,6 +251,17 @@ class CQuenlorDlg {
     void AfterBurnInList(const std::string& serial, WriteOutcome outcome);
     bool LedgerOpen() const { return services_.Ledger && ledgerError_.empty(); }
 
+    // The board (quenlor_dlg_board.cpp).
+    void BoxStarted(const std::string& address, const std::string& port, const std::string& model,
+                    const std::string& serial);
+    void BoxFinished(const std::string& address, TileState state, const std::string& serial,
+                     const std::string& words, const std::string& raw);
+    void DrawBoard();
+    void DrawCounters();
+    void FinishStation(bool poolRanOut, bool stopped);
+    void ShowLedgerPage();
+    void ShowStationEvent(const station::StationEvent& event);
+
     DialogView& view_;
     DialogServices services_;
     std::shared_ptr<DialogWorkers> workers_;
@@ -240,6 +288,18 @@ class CQuenlorDlg {
     int batchSucceeded_ = 0;
     int batchFailed_ = 0;
     std::optional<long long> batchFree_;
+    std::set<std::string> batchTold_;  // the boxes whose end reached the board
+
+    BenchBoard board_;
+    BoardView* boardView_ = nullptr;
+    bool stationRunning_ = false;
+    int stationIntervalMs_ = station::kDefaultStationIntervalMs;
+    int poolLowWarning_ = station::kDefaultPoolLowWarning;
+    bool closeAfterStation_ = false;
+    std::shared_ptr<std::atomic<bool>> stationStop_;
+    std::shared_ptr<station::Station> station_;
+    LedgerFilter ledgerFilter_;
+    std::vector<ledger::LedgerRecord> ledgerShown_;
 
     std::string serialListPath_;  // the list last loaded (or tried)
     std::string filledSerial_;    // the serial field's text as the program last filled it

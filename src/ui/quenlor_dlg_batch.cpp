@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "burn/model_recognition.h"
+#include "burn/model_table.h"
 #include "ledger/ledger_text.h"
 #include "ui/dialog_workers.h"
 #include "ui/quenlor_dlg.h"
@@ -96,6 +97,7 @@ void CQuenlorDlg::OnBatchBurn() {
     batchSucceeded_ = 0;
     batchFailed_ = 0;
     batchFree_ = freeSerials;
+    batchTold_.clear();
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         batch::BoxResult waiting;
         if (skipped[i]) {
@@ -116,9 +118,11 @@ void CQuenlorDlg::OnBatchBurn() {
     workers->StartThread(
         [workers, runner, probes, ledgerService, pool, stop, boxes, numbers, options, spool] {
             batch::BatchEvents events;
-            events.OnStarted = [workers, &numbers](std::size_t index, const batch::BoxResult&) {
-                workers->Post([number = numbers[index]](CQuenlorDlg& dlg) {
+            events.OnStarted = [workers, &numbers](std::size_t index, const batch::BoxResult& box) {
+                workers->Post([number = numbers[index], box](CQuenlorDlg& dlg) {
                     dlg.ShowBatchState(number, kBatchRunningState);
+                    dlg.BoxStarted(box.Box.Address, box.Box.Port,
+                                   std::string(ModelNameOf(box.ModelIndex)), box.Serial);
                 });
             };
             // Called once the box's record is written, so the pool's count includes it.
@@ -127,6 +131,9 @@ void CQuenlorDlg::OnBatchBurn() {
                 const std::optional<long long> left = FreeSerials(*pool);
                 workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
                     dlg.ShowBatchState(number, BatchStateText(box));
+                    dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial,
+                                    TileWordsOf(box), box.Detail);
+                    dlg.batchTold_.insert(box.Box.Address);
                     if (box.State == batch::BoxState::Succeeded) {
                         ++dlg.batchSucceeded_;
                     } else if (box.State == batch::BoxState::Failed) {
@@ -177,6 +184,10 @@ void CQuenlorDlg::FinishBatch(const std::vector<std::string>& numbers,
     for (std::size_t i = 0; i < report.Boxes.size() && i < numbers.size(); ++i) {
         const batch::BoxResult& box = report.Boxes[i];
         ShowBatchState(numbers[i], BatchStateText(box));
+        if (batchTold_.count(box.Box.Address) == 0) {
+            BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial, TileWordsOf(box),
+                        box.Detail);
+        }
         succeeded += box.State == batch::BoxState::Succeeded ? 1 : 0;
         failed += box.State == batch::BoxState::Failed ? 1 : 0;
         unrecognised += box.State == batch::BoxState::Unrecognised ? 1 : 0;
@@ -213,6 +224,13 @@ void CQuenlorDlg::FinishBatch(const std::vector<std::string>& numbers,
 }
 
 bool CQuenlorDlg::OnCloseRequested() {
+    if (stationRunning_ && !closeAfterStation_) {
+        // As for a batch: the boxes under way finish and are recorded, then the window closes.
+        closeAfterStation_ = true;
+        stationStop_->store(true);
+        view_.SetText(kIdStatusScan, "工位模式正在停止, 等待烧写中的机顶盒完成…");
+        return false;
+    }
     if (!batchRunning_ || closeAfterBatch_) {
         return true;
     }

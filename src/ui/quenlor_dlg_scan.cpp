@@ -37,6 +37,11 @@ void CQuenlorDlg::OnScan() {
         view_.ShowMessage(kMsgReadRunning, MessageKind::Info);
         return;
     }
+    // The scan's "adb disconnect" would cut the station's boxes off in the middle of a burn.
+    if (stationRunning_) {
+        view_.ShowMessage(kMsgStationRunning, MessageKind::Info);
+        return;
+    }
     if (scanRunning_) {
         StopScan();
         return;

@@ -22,6 +22,7 @@ bool CQuenlorDlg::RefusedWhileBusy() {
                           : writeRunning_ || restartRunning_ ? kMsgWriteRunning
                           : batchRunning_                    ? kMsgBatchRunning
                           : readRunning_                     ? kMsgReadRunning
+                          : stationRunning_                  ? kMsgStationRunning
                                                              : nullptr;
     if (running != nullptr) {
         view_.ShowMessage(running, MessageKind::Info);
@@ -73,6 +74,8 @@ void CQuenlorDlg::OnWriteSerial() {
 void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
     writeRunning_ = true;
     view_.SetBusy(true);
+    BoxStarted(request.Address, {}, std::string(ModelNameOf(request.ModelIndex)),
+               request.SerialText);
     // Everything the burn thread touches is shared with it, so it stays valid if the window
     // closes and the thread is left to finish on its own.
     const auto workers = workers_;
@@ -88,7 +91,9 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
                 WriteResult result;
                 result.Message = kMsgBurnFailed;
                 result.Detail = std::move(refused);
-                workers->Post([result](CQuenlorDlg& dlg) { dlg.FinishWrite(result, {}, true); });
+                workers->Post([result, address = request.Address](CQuenlorDlg& dlg) {
+                    dlg.FinishWrite(result, {}, address, true);
+                });
                 return;
             }
         }
@@ -116,9 +121,9 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
             return;
         }
         const bool recorded = ledger && ledger->Record(request, result, reuse);
-        workers->Post([result, serial = request.SerialText, recorded](CQuenlorDlg& dlg) {
-            dlg.FinishWrite(result, serial, recorded);
-        });
+        workers->Post(
+            [result, serial = request.SerialText, address = request.Address,
+             recorded](CQuenlorDlg& dlg) { dlg.FinishWrite(result, serial, address, recorded); });
     });
 }
 
@@ -128,6 +133,7 @@ void CQuenlorDlg::AskOverwrite(const WriteRequest& request, bool reuse,
     view_.SetBusy(false);
     workers_->ReapFinished();
     const std::string found = ledger::AlreadyBurntText(earlier, services_.LocalTime);
+    BoxFinished(request.Address, TileState::AlreadyBurnt, earlier.Serial, found, {});
     if (view_.AskYesNo(found + kOverwriteQuestionEnd)) {
         // Claimed afresh: another bench may have taken the serial while the question was open.
         StartWrite(request, reuse, true);
@@ -136,10 +142,20 @@ void CQuenlorDlg::AskOverwrite(const WriteRequest& request, bool reuse,
     ShowOutcome(kMsgNotOverwritten, found);
 }
 
-void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& serial, bool recorded) {
+void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& serial,
+                              const std::string& address, bool recorded) {
     writeRunning_ = false;
     view_.SetBusy(false);
     workers_->ReapFinished();
+    if (result.Outcome == WriteOutcome::InvalidSerial) {
+        // The box was not touched: its tile says why and counts nothing.
+        BoxFinished(address, TileState::Waiting, serial, result.Message, {});
+    } else if (result.Outcome == WriteOutcome::Succeeded) {
+        BoxFinished(address, TileState::Succeeded, serial, result.Message, result.Detail);
+    } else {
+        BoxFinished(address, TileState::Failed, serial,
+                    BurnFailureWords(result.Burn, result.Detail), result.Detail);
+    }
     if (result.Outcome == WriteOutcome::Succeeded) {
         // A second Enter must not burn the next serial into the box just burnt.
         view_.ClearAddress(kIdBoxAddress);
@@ -174,6 +190,9 @@ void CQuenlorDlg::Shutdown() {
     if (batchStop_) {
         batchStop_->store(true);
     }
+    if (stationStop_) {
+        stationStop_->store(true);
+    }
     // A burn or scan waiting on adb would otherwise hold the program past the grace below,
     // and its adb would outlive the window.
     if (services_.EndChildren) {
@@ -186,6 +205,7 @@ void CQuenlorDlg::Shutdown() {
     restartRunning_ = false;
     batchRunning_ = false;
     readRunning_ = false;
+    stationRunning_ = false;
 }
 
 }  // namespace quenlor::ui

@@ -179,6 +179,21 @@ class SystemLedgerService final : public LedgerService {
         // Should the ledger fail here, a reservation ages back to free by itself.
         Call([&] { ledger_->Release(serial); });
     }
+    std::optional<std::vector<ledger::LedgerRecord>> RecordsSince(
+        const std::string& since) override {
+        std::optional<std::vector<ledger::LedgerRecord>> records;
+        Call([&] { records = ledger_->RecordsSince(since); });
+        return records;
+    }
+    std::optional<ledger::PoolCounts> Counts() override {
+        std::optional<ledger::PoolCounts> counts;
+        Call([&] {
+            if (ledger_->HasPool()) {
+                counts = ledger_->Counts();
+            }
+        });
+        return counts;
+    }
     std::vector<ledger::PoolEntry> HeldSerials() override {
         std::vector<ledger::PoolEntry> held;
         Call([&] {

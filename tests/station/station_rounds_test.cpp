@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "fake_link.h"
 #include "ledger/ledger.h"
+#include "scripted_bench.h"
 #include "station/station.h"
 #include "temp_folder.h"
 
@@ -21,63 +21,6 @@ namespace {
 
 const std::string kGood = "127.0.192.1";
 const std::string kFailing = "127.0.192.2";
-
-std::string Listed(const std::string& lines) {
-    return "List of devices attached\n" + lines + "\n\n";
-}
-
-std::string EndpointOf(const RunOptions& options) {
-    for (const std::string& entry : options.Environment) {
-        if (entry.rfind("ANDROID_SERIAL=", 0) == 0) {
-            return entry.substr(15);
-        }
-    }
-    return {};
-}
-
-// Both boxes answer as EC6108V9; every line carrying something to the failing one is closed.
-class ScriptedBench final : public CommandRunner, public Prober {
-  public:
-    ScriptedBench() { inner_.Answer("getprop ro.build.equipment", "EC6108V9\n"); }
-
-    // What `adb devices` prints from now on.
-    void SetDevices(const std::string& output) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        devices_ = output;
-    }
-    std::vector<std::string> Lines() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-
-    using CommandRunner::Run;
-    CommandResult Run(const std::string& line, const RunOptions& options) override {
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line);
-            if (line == "adb devices") {
-                return {devices_, true};
-            }
-        }
-        if (EndpointOf(options) == kFailing + ":5555" && line.find("dd of=") != std::string::npos) {
-            return {"error: closed\n", true};
-        }
-        return inner_.Run(line, options);
-    }
-
-    bool ProbeTcpPort(const std::string& address, int port, int) override {
-        return port == 5555 && (address == kGood || address == kFailing);
-    }
-    bool PingHost(const std::string& address, int) override {
-        return address == kGood || address == kFailing;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    test::FakeRunner inner_;  // safe from several threads once scripted
-    std::string devices_ = "List of devices attached\n\n";
-    std::vector<std::string> lines_;
-};
 
 class StationRounds : public testing::Test {
   protected:
@@ -121,7 +64,7 @@ class StationRounds : public testing::Test {
 
     test::TempFolder folder_;
     std::unique_ptr<ledger::Ledger> ledger_;
-    ScriptedBench bench_;
+    test::ScriptedBench bench_{kGood, kFailing};
     std::atomic<bool> stop_{false};
     std::mutex eventsMutex_;
     std::vector<StationEvent> events_;
@@ -141,7 +84,7 @@ TEST_F(StationRounds, PresentBoxesAreLookedAtOnlyThroughAdbDevices) {
     EXPECT_TRUE(station_->PoolLow());
     EXPECT_EQ(poolLowTold_, 1);
 
-    bench_.SetDevices(Listed(kGood + ":5555\tdevice\n" + kFailing + ":5555\tdevice"));
+    bench_.SetDevices(test::Listed(kGood + ":5555\tdevice\n" + kFailing + ":5555\tdevice"));
     const std::size_t before = bench_.Lines().size();
     for (int round = 0; round < 3; ++round) {
         Round();
@@ -169,7 +112,7 @@ TEST_F(StationRounds, ABoxWhoseConnectionIsGoneLeavesAndWhatAnswersNextIsNew) {
     Round();
     ASSERT_EQ(Told(kGood).size(), 3u);
     ASSERT_EQ(Told(kFailing).size(), 3u);
-    bench_.SetDevices(Listed(kGood + ":5555\toffline"));
+    bench_.SetDevices(test::Listed(kGood + ":5555\toffline"));
     Round();
     std::vector<std::string> good = Told(kGood);
     ASSERT_EQ(good.size(), 7u) << "left, then arrived and burnt afresh in the same round";

@@ -5,94 +5,17 @@
 #include <mutex>
 #include <thread>
 
-#include "gate_runner.h"
-#include "ledger/locked_ledger.h"
-#include "started_dialog.h"
-#include "temp_folder.h"
+#include "pool_dialog.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui {
 namespace {
 
+using testing::BatchDialog;
+using testing::NoReadBack;
+using testing::Serial;
 using Strings = std::vector<std::string>;
 using Row = std::vector<std::string>;
-
-std::string Serial(int n) {
-    const std::string text = std::to_string(n);
-    return std::string(32 - text.size(), 'A') + text;
-}
-
-struct BatchDialog {
-    test::TempFolder folder;
-    std::mutex ledgerMutex;
-    std::unique_ptr<ledger::Ledger> store;
-    std::shared_ptr<testing::FakeLedger> book = std::make_shared<testing::FakeLedger>();
-    std::shared_ptr<testing::GateRunner> runner = std::make_shared<testing::GateRunner>();
-    testing::FakeDialogView view;
-    testing::FakeServices services;
-    std::unique_ptr<CQuenlorDlg> dialog;
-
-    explicit BatchDialog(int poolSize, bool keepsPool = true, Settings stored = {}) {
-        store = ledger::OpenLedger((folder.Path() / "ledger.db").string());
-        Strings serials;
-        for (int n = 1; n <= poolSize; ++n) {
-            serials.push_back(Serial(n));
-        }
-        store->ImportSerials(serials);
-        if (keepsPool) {
-            book->PoolStore = std::make_shared<ledger::LockedLedger>(*store, ledgerMutex);
-        }
-        services.Settings->Stored = stored;
-        services.Ledger = book;
-        DialogServices wired = services.Wire();
-        wired.Runner = runner;
-        wired.Probes = std::make_shared<testing::OpenProber>();
-        wired.EndChildren = [runner = runner] { runner->EndAll(); };
-        dialog = std::make_unique<CQuenlorDlg>(view, wired);
-        dialog->OnInitDialog();
-        view.AnswerYes = true;
-    }
-
-    // A result row as the scan lists it; an empty port for a host that only answered the echo.
-    void AddRow(const std::string& address, const std::string& equipment,
-                const std::string& port = "5555") {
-        auto& rows = view.Rows[kIdResultList];
-        rows.push_back({std::to_string(rows.size() + 1), address, port, equipment, "", ""});
-    }
-    void Burn() {
-        dialog->OnBatchBurn();
-        ASSERT_TRUE(view.PumpUntil([&] { return !dialog->BatchRunning(); }));
-    }
-    Strings States() {
-        Strings states;
-        for (const Row& row : view.Rows[kIdResultList]) {
-            states.push_back(row.size() > kResultStateColumn ? row[kResultStateColumn] : "");
-        }
-        return states;
-    }
-    std::vector<ledger::LedgerRecord> Records() {
-        const std::lock_guard lock(ledgerMutex);
-        return store->RecordsSince("");
-    }
-    ledger::PoolCounts Counts() {
-        const std::lock_guard lock(ledgerMutex);
-        return store->Counts();
-    }
-    bool Sent(const std::string& text) {
-        for (const std::string& line : runner->Script.Lines()) {
-            if (line.find(text) != std::string::npos) {
-                return true;
-            }
-        }
-        return false;
-    }
-};
-
-Settings NoReadBack() {
-    Settings stored;
-    stored.VerifyAfterWrite = 0;
-    return stored;
-}
 
 TEST(DialogBatch, BurnsEveryRowWhenNoneIsSelectedAndShowsEachBoxsState) {
     BatchDialog s(3, true, NoReadBack());

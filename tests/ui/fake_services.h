@@ -300,6 +300,23 @@ class FakeLedger final : public LedgerService {
         const std::lock_guard lock(mutex_);
         GivenBack.push_back(serial);
     }
+    std::optional<std::vector<ledger::LedgerRecord>> RecordsSince(
+        const std::string& since) override {
+        const std::lock_guard lock(mutex_);
+        std::vector<ledger::LedgerRecord> found;
+        for (const ledger::LedgerRecord& r : Records) {
+            if (r.Time >= since) {
+                found.push_back(r);
+            }
+        }
+        return found;
+    }
+    std::optional<ledger::PoolCounts> Counts() override {
+        if (PoolStore) {
+            return PoolStore->Counts();
+        }
+        return std::nullopt;
+    }
     std::vector<ledger::PoolEntry> HeldSerials() override {
         if (PoolStore) {
             return PoolStore->Held();
@@ -386,6 +403,7 @@ struct FakeServices {
         };
         services.ClockText = [] { return std::string("12:34:56"); };
         services.LocalTime = [](const std::string& utc) { return "local " + utc; };
+        services.LocalDate = [] { return std::string("local 2026-12-15"); };
         services.Reader = Reader;
         services.SaveFile = [desk = Desk](const std::string& path, const std::string& bytes) {
             if (desk->SaveError.empty()) {

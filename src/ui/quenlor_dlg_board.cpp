@@ -1,0 +1,335 @@
+// The bench board: tiles for every box the station, a batch or a single burn touched, the
+// counters, and the station switch. The station runs on a thread of the dialog's; its events
+// come back to the window's thread and land on the board.
+#include <memory>
+#include <string>
+#include <utility>
+
+#include "discovery/scan_plan.h"
+#include "ledger/ledger_text.h"
+#include "station/station.h"
+#include "ui/dialog_workers.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui {
+namespace {
+
+std::optional<long long> FreeSerialsOf(ledger::Ledger& pool) {
+    try {
+        return pool.Counts().Free;
+    } catch (const ledger::LedgerError&) {
+        return std::nullopt;
+    }
+}
+
+std::string StationLine(const std::vector<std::string>& addresses, int intervalMs) {
+    if (addresses.empty()) {
+        return "工位模式: 范围为空";
+    }
+    return "工位模式: 监视 " + addresses.front() + " - " + addresses.back() + " (" +
+           std::to_string(addresses.size()) + " 个地址), 每 " +
+           std::to_string(intervalMs / 1000.0).substr(0, 3) + " 秒一轮";
+}
+
+}  // namespace
+
+std::string BurnFailureWords(BurnOutcome, const std::string& detail) {
+    return detail;
+}
+
+TileState TileStateOf(batch::BoxState state) {
+    switch (state) {
+        case batch::BoxState::Succeeded:
+            return TileState::Succeeded;
+        case batch::BoxState::Failed:
+            return TileState::Failed;
+        case batch::BoxState::AlreadyBurnt:
+            return TileState::AlreadyBurnt;
+        case batch::BoxState::Unrecognised:
+        case batch::BoxState::NotStarted:
+            break;
+    }
+    return TileState::Skipped;
+}
+
+std::string TileWordsOf(const batch::BoxResult& box) {
+    switch (box.State) {
+        case batch::BoxState::Failed:
+            return BurnFailureWords(box.Burn, box.Detail);
+        case batch::BoxState::Unrecognised:
+            return "跳过: 型号未识别";
+        case batch::BoxState::NotStarted:
+            return "跳过: " + box.Detail;
+        case batch::BoxState::Succeeded:
+        case batch::BoxState::AlreadyBurnt:
+            break;
+    }
+    return box.Detail;
+}
+
+void CQuenlorDlg::AttachBoard(BoardView* board) {
+    boardView_ = board;
+    if (boardView_ != nullptr) {
+        boardView_->ShowStation(stationRunning_, stationRunning_ ? "" : "工位模式未运行");
+        DrawBoard();
+    }
+}
+
+void CQuenlorDlg::BoxStarted(const std::string& address, const std::string& port,
+                             const std::string& model, const std::string& serial) {
+    if (address.empty()) {
+        return;
+    }
+    Tile& tile = board_.TileAt(address);
+    tile.Port = port.empty() ? tile.Port : port;
+    tile.Model = model.empty() ? tile.Model : model;
+    tile.Serial = serial;
+    tile.State = TileState::Burning;
+    tile.Alarm = false;
+    tile.Words.clear();
+    tile.Raw.clear();
+    DrawBoard();
+}
+
+void CQuenlorDlg::BoxFinished(const std::string& address, TileState state,
+                              const std::string& serial, const std::string& words,
+                              const std::string& raw) {
+    if (address.empty()) {
+        return;
+    }
+    Tile& tile = board_.TileAt(address);
+    if (!serial.empty()) {
+        tile.Serial = serial;
+    }
+    tile.Words = words;
+    tile.Raw = raw;
+    const bool beep = state == TileState::Waiting ? (tile.State = state, false)
+                                                  : board_.Finish(address, state, services_.Now());
+    if (beep && boardView_ != nullptr) {
+        boardView_->Beep();
+    }
+    DrawBoard();
+}
+
+void CQuenlorDlg::DrawBoard() {
+    if (boardView_ == nullptr) {
+        return;
+    }
+    boardView_->ShowTiles(board_.Tiles());
+    DrawCounters();
+}
+
+void CQuenlorDlg::DrawCounters() {
+    if (boardView_ != nullptr) {
+        boardView_->ShowCounters(board_.Counters(services_.Now()));
+    }
+}
+
+void CQuenlorDlg::OnTilePicked(const std::string& address) {
+    const Tile* tile = board_.Find(address);
+    if (tile == nullptr) {
+        return;
+    }
+    board_.Acknowledge(address);
+    if (boardView_ != nullptr) {
+        std::string text = tile->Address + (tile->Port.empty() ? "" : ":" + tile->Port) + "  " +
+                           tile->Model + "  " + TileStateWord(tile->State);
+        if (!tile->Serial.empty()) {
+            text += "\n串号: " + tile->Serial;
+        }
+        if (!tile->Words.empty()) {
+            text += "\n" + tile->Words;
+        }
+        if (!tile->Raw.empty() && tile->Raw != tile->Words) {
+            text += "\n详细: " + tile->Raw;
+        }
+        boardView_->ShowTileDetail(text);
+    }
+    DrawBoard();
+}
+
+void CQuenlorDlg::OnTileRetry(const std::string& address) {
+    const Tile* tile = board_.Find(address);
+    if (tile == nullptr || tile->State != TileState::Failed) {
+        return;
+    }
+    // Only the station can burn a box again by itself; a batch's or a single burn's failure
+    // is retried from the classic page, where the operator chooses the serial.
+    if (!stationRunning_ || !station_ || !station_->Retry(address)) {
+        view_.ShowMessage("只有工位模式中的机顶盒可以在此重试; 请在主页面重新烧写。",
+                          MessageKind::Info);
+        return;
+    }
+    board_.Acknowledge(address);
+    board_.TileAt(address).Words = "等待重试";
+    DrawBoard();
+}
+
+void CQuenlorDlg::OnClearBoard() {
+    if (batchRunning_ || stationRunning_ || writeRunning_) {
+        view_.ShowMessage(stationRunning_ ? kMsgStationRunning
+                          : batchRunning_ ? kMsgBatchRunning
+                                          : kMsgWriteRunning,
+                          MessageKind::Info);
+        return;
+    }
+    board_.Clear();
+    if (boardView_ != nullptr) {
+        boardView_->ShowTileDetail({});
+    }
+    DrawBoard();
+}
+
+void CQuenlorDlg::OnStationSwitch() {
+    if (stationRunning_) {
+        // The boxes under way finish and are recorded; no new one starts.
+        stationStop_->store(true);
+        if (boardView_ != nullptr) {
+            boardView_->ShowStation(true, "工位模式正在停止, 等待烧写中的机顶盒完成…");
+        }
+        return;
+    }
+    if (RefusedWhileBusy()) {
+        return;
+    }
+    const std::shared_ptr<ledger::Ledger> pool =
+        LedgerOpen() ? services_.Ledger->PoolLedger() : nullptr;
+    if (!pool || !services_.Runner || !services_.Probes) {
+        view_.ShowMessage(kMsgStationNeedsPool, MessageKind::Warning);
+        return;
+    }
+    const std::optional<long long> freeSerials = FreeSerialsOf(*pool);
+    if (!freeSerials || *freeSerials == 0) {
+        view_.ShowMessage(freeSerials ? ledger::kMsgPoolEmpty : kMsgStationNeedsPool,
+                          MessageKind::Warning);
+        return;
+    }
+    ReadControls();
+    ComputeScanRange();
+    station::StationOptions options;
+    options.Addresses = PlanScanAddresses(ScanModeChoice, ScanRange);
+    options.Probe.StbOnly = StbOnlyChecked;
+    options.Probe.ProbeTimeoutMs = services_.ProbeTimeoutMs;
+    options.IntervalMs = stationIntervalMs_;
+    options.PoolLowWarning = poolLowWarning_;
+    options.Batch.Verify = VerifyAfterWrite;
+    options.Batch.Reboot = RebootAfterWrite;
+    options.Batch.Bench = services_.Ledger->Bench();
+    const std::string line = StationLine(options.Addresses, options.IntervalMs);
+
+    const auto workers = workers_;
+    station::StationCallbacks callbacks;
+    callbacks.OnEvent = [workers, pool](const station::StationEvent& event) {
+        std::optional<long long> left;
+        const bool finished =
+            event.Kind == station::EventKind::Succeeded || event.Kind == station::EventKind::Failed;
+        if (finished) {
+            left = FreeSerialsOf(*pool);
+        }
+        workers->Post([event, left, finished](CQuenlorDlg& dlg) {
+            dlg.ShowStationEvent(event);
+            if (finished) {
+                dlg.board_.SetPool(left, left && *left < dlg.poolLowWarning_);
+                dlg.DrawCounters();
+            }
+        });
+    };
+    callbacks.OnPoolLow = [workers](long long poolLeft) {
+        workers->Post([poolLeft](CQuenlorDlg& dlg) {
+            dlg.board_.SetPool(poolLeft, true);
+            dlg.DrawCounters();
+        });
+    };
+    station_ = std::make_shared<station::Station>(
+        std::move(options),
+        station::StationDependencies{
+            *services_.Runner, *services_.Probes, *pool, {}, services_.Ledger->SpoolPath()},
+        std::move(callbacks));
+    stationStop_ = std::make_shared<std::atomic<bool>>(false);
+    stationRunning_ = true;
+    board_.SetPool(freeSerials, *freeSerials < poolLowWarning_);
+    if (boardView_ != nullptr) {
+        boardView_->ShowStation(true, line);
+    }
+    DrawBoard();
+    view_.SetText(kIdStatusScan, line);
+
+    // The thread keeps the station and what it uses alive, so a window that stopped waiting
+    // still lets the running boxes finish and be recorded.
+    const auto station = station_;
+    const auto stop = stationStop_;
+    const auto runner = services_.Runner;
+    const auto probes = services_.Probes;
+    const auto ledgerService = services_.Ledger;
+    workers->StartThread([workers, station, stop, runner, probes, ledgerService, pool] {
+        const station::StationSummary summary = station->Run(*stop);
+        workers->Post([summary](CQuenlorDlg& dlg) {
+            dlg.FinishStation(summary.PoolRanOut, summary.Stopped);
+        });
+    });
+}
+
+void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
+    switch (event.Kind) {
+        case station::EventKind::Arrived: {
+            Tile& tile = board_.TileAt(event.Address);
+            tile = Tile{};
+            tile.Address = event.Address;
+            tile.Port = event.Port;
+            tile.Model = event.Model;
+            tile.Station = true;
+            DrawBoard();
+            return;
+        }
+        case station::EventKind::Burning:
+            BoxStarted(event.Address, event.Port, event.Model, event.Serial);
+            board_.TileAt(event.Address).Station = true;
+            return;
+        case station::EventKind::Succeeded:
+            BoxFinished(event.Address, TileState::Succeeded, event.Serial, event.Detail, {});
+            return;
+        case station::EventKind::Failed:
+            BoxFinished(event.Address, TileState::Failed, event.Serial,
+                        BurnFailureWords(event.Burn, event.Detail), event.Detail);
+            return;
+        case station::EventKind::Skipped: {
+            const bool burnt = event.Outcome == batch::BoxStateName(batch::BoxState::AlreadyBurnt);
+            BoxFinished(event.Address, burnt ? TileState::AlreadyBurnt : TileState::Skipped,
+                        event.Serial, burnt ? event.Detail : "跳过: " + event.Detail, {});
+            return;
+        }
+        case station::EventKind::Left:
+            board_.TileAt(event.Address).State = TileState::Left;
+            board_.TileAt(event.Address).Alarm = false;
+            DrawBoard();
+            return;
+    }
+}
+
+void CQuenlorDlg::FinishStation(bool poolRanOut, bool stopped) {
+    stationRunning_ = false;
+    workers_->ReapFinished();
+    station_.reset();
+    const bool closing = closeAfterStation_;
+    closeAfterStation_ = false;
+    const std::string line = poolRanOut ? std::string("工位模式已停止: ") + ledger::kMsgPoolEmpty
+                             : stopped ? std::string("工位模式已停止")
+                                       : std::string("工位模式已结束");
+    if (boardView_ != nullptr) {
+        boardView_->ShowStation(false, line);
+    }
+    view_.SetText(kIdStatusScan, line);
+    MarkSerialRows();
+    if (closing) {
+        view_.CloseWindow();
+        return;
+    }
+    if (poolRanOut) {
+        if (boardView_ != nullptr) {
+            boardView_->Beep();
+        }
+        view_.ShowMessage(line, MessageKind::Warning);
+    }
+}
+
+}  // namespace quenlor::ui

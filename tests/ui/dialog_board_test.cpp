@@ -1,0 +1,306 @@
+// The bench board and the ledger page through the controller: tiles and counters from a batch,
+// a single burn and the station, a failure's alarm until acknowledged or retried, the pool
+// running out, and the ledger page's filters.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "fake_board_view.h"
+#include "ledger/ledger_text.h"
+#include "pool_dialog.h"
+#include "scripted_bench.h"
+
+namespace quenlor::ui {
+namespace {
+
+using testing::BatchDialog;
+using testing::FakeBoardView;
+using testing::NoReadBack;
+using testing::Serial;
+
+TEST(BenchBoardTiles, ABatchsBoxesLandOnTheBoardAndAFailureBeepsOnceUntilAcknowledged) {
+    BatchDialog s(3, true, NoReadBack());
+    FakeBoardView board;
+    s.dialog->AttachBoard(&board);
+    s.runner->Script.Answer("adb connect 127.0.163.3", "failed to connect to 127.0.163.3:5555\n");
+    s.AddRow("127.0.163.1", "EC6108V9");
+    s.AddRow("127.0.163.2", "nobody");
+    s.AddRow("127.0.163.3", "HG680V");
+    s.Burn();
+
+    ASSERT_EQ(board.Tiles.size(), 3u);
+    EXPECT_EQ(board.StateAt("127.0.163.1"), TileState::Succeeded);
+    EXPECT_EQ(board.At("127.0.163.1")->Serial, Serial(1));
+    EXPECT_EQ(board.StateAt("127.0.163.2"), TileState::Skipped);
+    EXPECT_EQ(board.At("127.0.163.2")->Words, "跳过: 型号未识别");
+    const Tile* failed = board.At("127.0.163.3");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->State, TileState::Failed);
+    EXPECT_TRUE(failed->Alarm);
+    EXPECT_EQ(failed->Words, "找不到机顶盒");
+    EXPECT_NE(failed->Raw.find("failed to connect"), std::string::npos) << failed->Raw;
+    EXPECT_EQ(board.Beeps, 1);
+    EXPECT_EQ(board.Counters.Succeeded, 1);
+    EXPECT_EQ(board.Counters.Failed, 1);
+
+    // A click silences the alarm and shows what adb said; the tile stays a failure.
+    s.dialog->OnTilePicked("127.0.163.3");
+    EXPECT_FALSE(board.At("127.0.163.3")->Alarm);
+    EXPECT_EQ(board.StateAt("127.0.163.3"), TileState::Failed);
+    EXPECT_NE(board.Detail.find("failed to connect"), std::string::npos) << board.Detail;
+    EXPECT_EQ(board.Beeps, 1);
+
+    // Only the station retries by itself; the board stays until the operator clears it.
+    s.dialog->OnTileRetry("127.0.163.3");
+    EXPECT_EQ(board.StateAt("127.0.163.3"), TileState::Failed);
+    s.dialog->OnClearBoard();
+    EXPECT_TRUE(board.Tiles.empty());
+    EXPECT_EQ(board.Counters.Succeeded, 0);
+}
+
+TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
+    testing::StartedDialog s;
+    FakeBoardView board;
+    s.dialog->AttachBoard(&board);
+    s.view.Addresses[kIdBoxAddress] = {127, 0, 163, 9};
+    s.view.ComboSelection = 0;
+    s.view.Texts[kIdSerialField] = Serial(7);
+    s.services.Burns->Answer = {
+        WriteOutcome::Failed, kMsgBurnFailed, "第 2 行: error: device offline", {}};
+    s.services.Burns->Answer.Burn = BurnOutcome::TransportFailed;
+    s.dialog->OnWriteSerial();
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->WriteRunning(); }));
+    ASSERT_EQ(board.Tiles.size(), 1u);
+    EXPECT_EQ(board.Tiles[0].State, TileState::Failed);
+    EXPECT_EQ(board.Tiles[0].Words, "机顶盒已断开");
+    EXPECT_EQ(board.Tiles[0].Serial, Serial(7));
+    EXPECT_EQ(board.Beeps, 1);
+
+    s.services.Burns->Answer = {WriteOutcome::Succeeded, kMsgBurnSucceeded, "", {}};
+    s.view.Texts[kIdSerialField] = Serial(7);
+    s.dialog->OnWriteSerial();
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->WriteRunning(); }));
+    ASSERT_EQ(board.Tiles.size(), 1u) << "the same box, the same tile";
+    EXPECT_EQ(board.Tiles[0].State, TileState::Succeeded);
+    EXPECT_FALSE(board.Tiles[0].Alarm);
+}
+
+// The window's station over two scripted boxes, one whose writes are cut off.
+struct StationDialog {
+    static constexpr const char* kGood = "127.0.164.1";
+    static constexpr const char* kFailing = "127.0.164.2";
+    test::TempFolder folder;
+    std::mutex ledgerMutex;
+    std::unique_ptr<ledger::Ledger> store;
+    std::shared_ptr<testing::FakeLedger> book = std::make_shared<testing::FakeLedger>();
+    std::shared_ptr<test::ScriptedBench> bench =
+        std::make_shared<test::ScriptedBench>(kGood, kFailing);
+    testing::FakeDialogView view;
+    testing::FakeServices services;
+    FakeBoardView board;
+    std::unique_ptr<CQuenlorDlg> dialog;
+
+    explicit StationDialog(int poolSize) {
+        store = ledger::OpenLedger((folder.Path() / "ledger.db").string());
+        std::vector<std::string> serials;
+        for (int n = 1; n <= poolSize; ++n) {
+            serials.push_back(Serial(n));
+        }
+        store->ImportSerials(serials);
+        book->PoolStore = std::make_shared<ledger::LockedLedger>(*store, ledgerMutex);
+        Settings stored;
+        stored.VerifyAfterWrite = 0;
+        stored.MultiIP = 1;
+        stored.StartIP = kGood;
+        stored.EndIP = kFailing;
+        stored.StationIntervalMs = 20;
+        stored.PoolLowWarning = 9;
+        services.Settings->Stored = stored;
+        services.Ledger = book;
+        DialogServices wired = services.Wire();
+        wired.Runner = bench;
+        wired.Probes = bench;
+        dialog = std::make_unique<CQuenlorDlg>(view, wired);
+        dialog->OnInitDialog();
+        dialog->AttachBoard(&board);
+        bench->SetDevices(
+            test::Listed(std::string(kGood) + ":5555\tdevice\n" + kFailing + ":5555\tdevice"));
+    }
+    bool Until(TileState good, TileState failing) {
+        return view.PumpUntil(
+            [&] { return board.StateAt(kGood) == good && board.StateAt(kFailing) == failing; });
+    }
+    void Stop() {
+        if (dialog->StationRunning()) {
+            dialog->OnStationSwitch();
+        }
+        ASSERT_TRUE(view.PumpUntil([&] { return !dialog->StationRunning(); }));
+    }
+};
+
+TEST(BenchBoardStation, BurnsWhatArrivesOnceAndRetriesAFailureOnlyWhenAsked) {
+    StationDialog s(10);
+    s.dialog->OnStationSwitch();
+    EXPECT_TRUE(s.board.StationOn);
+    EXPECT_NE(s.board.StationLine.find("127.0.164.1 - 127.0.164.2"), std::string::npos)
+        << s.board.StationLine;
+    ASSERT_TRUE(s.Until(TileState::Succeeded, TileState::Failed));
+    EXPECT_TRUE(s.board.At(s.kGood)->Station);
+    EXPECT_EQ(s.board.Beeps, 1);
+    EXPECT_TRUE(s.board.At(s.kFailing)->Alarm);
+    EXPECT_EQ(s.board.At(s.kFailing)->Words, "机顶盒已断开");
+    // A running station keeps the classic page's burns and scans off the boxes it watches.
+    s.dialog->OnBatchBurn();
+    s.dialog->OnScan();
+    ASSERT_GE(s.view.Messages.size(), 2u);
+    EXPECT_EQ(s.view.Messages.back().first, kMsgStationRunning);
+
+    const std::string failedSerial = s.board.At(s.kFailing)->Serial;
+    s.dialog->OnTileRetry(s.kFailing);
+    EXPECT_FALSE(s.board.At(s.kFailing)->Alarm) << "a retry answers the alarm";
+    ASSERT_TRUE(s.view.PumpUntil([&] { return s.board.Beeps == 2; }));
+    EXPECT_EQ(s.board.At(s.kFailing)->Serial, failedSerial) << "the serial held for it";
+    s.Stop();
+    EXPECT_FALSE(s.board.StationOn);
+    EXPECT_EQ(s.board.Counters.Succeeded, 1);
+    EXPECT_EQ(s.board.Counters.Failed, 2);
+    EXPECT_TRUE(s.board.Counters.PoolLow) << "below the warning of 9";
+    // The good box was burnt once: one record of success, no second one.
+    const std::lock_guard lock(s.ledgerMutex);
+    int succeeded = 0;
+    for (const ledger::LedgerRecord& r : s.store->RecordsSince("")) {
+        succeeded += r.Outcome == ledger::kOutcomeSucceeded ? 1 : 0;
+    }
+    EXPECT_EQ(succeeded, 1);
+}
+
+TEST(BenchBoardStation, ThePoolRunningOutStopsTheStationWithAWarningAndABeep) {
+    StationDialog s(1);
+    s.dialog->OnStationSwitch();
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->StationRunning(); }));
+    EXPECT_FALSE(s.board.StationOn);
+    EXPECT_NE(s.board.StationLine.find("串号已用完"), std::string::npos) << s.board.StationLine;
+    ASSERT_FALSE(s.view.Messages.empty());
+    EXPECT_EQ(s.view.Messages.back().second, MessageKind::Warning);
+    EXPECT_GE(s.board.Beeps, 1);
+    EXPECT_EQ(s.board.Counters.FreeSerials, 0);
+}
+
+TEST(BenchBoardStation, RefusedWithoutAPool) {
+    StationDialog s(3);
+    s.book->PoolStore = nullptr;
+    s.dialog->OnStationSwitch();
+    EXPECT_FALSE(s.dialog->StationRunning());
+    ASSERT_FALSE(s.view.Messages.empty());
+    EXPECT_EQ(s.view.Messages.back().first, kMsgStationNeedsPool);
+}
+
+ledger::LedgerRecord Burnt(const std::string& time, const std::string& serial,
+                           const std::string& model, const std::string& outcome) {
+    ledger::LedgerRecord r;
+    r.Time = time;
+    r.Bench = "B1";
+    r.Address = "127.0.164.7";
+    r.Port = 5555;
+    r.Model = model;
+    r.Serial = serial;
+    r.Outcome = outcome;
+    r.Verification = "verified";
+    return r;
+}
+
+TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
+    auto book = std::make_shared<testing::FakeLedger>();
+    book->Records = {
+        Burnt("2026-12-14T08:00:00Z", Serial(1), "EC6108V9", ledger::kOutcomeSucceeded),
+        Burnt("2026-12-15T08:00:00Z", Serial(2), "EC6108V9", ledger::kOutcomeSucceeded),
+        Burnt("2026-12-15T09:00:00Z", Serial(3), "HG680V", ledger::kOutcomeFailed),
+        Burnt("2026-12-15T10:00:00Z", "00112233445566778899AABBCCDDEEFF", "HG680V",
+              ledger::kOutcomeSucceeded),
+    };
+    testing::StartedDialog s({}, book);
+    FakeBoardView board;
+    s.dialog->AttachBoard(&board);
+
+    struct Case {
+        const char* name;
+        LedgerFilter filter;
+        std::vector<std::string> serials;  // newest first
+        const char* perModel;
+    };
+    const Case cases[] = {
+        {"today",
+         {},
+         {"00112233445566778899AABBCCDDEEFF", Serial(3), Serial(2)},
+         "共 3 条 · HG680V 2 · EC6108V9 1"},
+        {"all",
+         {false, OutcomeFilter::All, ""},
+         {"00112233445566778899AABBCCDDEEFF", Serial(3), Serial(2), Serial(1)},
+         "共 4 条 · EC6108V9 2 · HG680V 2"},
+        {"succeeded today",
+         {true, OutcomeFilter::Succeeded, ""},
+         {"00112233445566778899AABBCCDDEEFF", Serial(2)},
+         "共 2 条 · EC6108V9 1 · HG680V 1"},
+        {"failed", {false, OutcomeFilter::Failed, ""}, {Serial(3)}, "共 1 条 · HG680V 1"},
+        {"search, any case",
+         {false, OutcomeFilter::All, "ccddee"},
+         {"00112233445566778899AABBCCDDEEFF"},
+         "共 1 条 · HG680V 1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        s.dialog->OnLedgerFilter(c.filter);
+        std::vector<std::string> serials;
+        for (const auto& row : board.LedgerRows) {
+            serials.push_back(row.at(5));
+        }
+        EXPECT_EQ(serials, c.serials);
+        EXPECT_EQ(board.PerModel, c.perModel);
+    }
+    s.dialog->OnLedgerFilter({});
+    ASSERT_EQ(board.LedgerRows.size(), 3u);
+    EXPECT_EQ(board.LedgerRows[0],
+              (std::vector<std::string>{"local 2026-12-15T10:00:00Z", "B1", "", "127.0.164.7:5555",
+                                        "HG680V", "00112233445566778899AABBCCDDEEFF", "", "成功",
+                                        "已校验", ""}));
+    EXPECT_EQ(board.Pool, "串号池: 无法读取") << "the fake keeps no pool";
+
+    s.view.SavePathAnswer = "/out/records.csv";
+    s.dialog->OnLedgerExport();
+    const std::string saved = s.services.Desk->Saved["/out/records.csv"];
+    EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), 0u) << "with a byte-order mark";
+    EXPECT_EQ(saved, ledger::FormatRecordsSpreadsheetCsv(
+                         {book->Records[3], book->Records[2], book->Records[1]}));
+}
+
+TEST(LedgerPage, HeldSerialsAreListedAndSettledWithTheOperatorsWord) {
+    auto book = std::make_shared<testing::FakeLedger>();
+    ledger::PoolEntry held;
+    held.Serial = Serial(4);
+    held.State = ledger::PoolState::Held;
+    held.Bench = "B1";
+    held.Box = {"127.0.164.8", 5555, "EC6108V9"};
+    held.Time = "2026-12-15T09:30:00Z";
+    held.Reason = "第 3 行: error: closed";
+    book->Held = {held};
+    testing::StartedDialog s({}, book);
+    FakeBoardView board;
+    s.dialog->AttachBoard(&board);
+    s.dialog->OnLedgerFilter({});
+    ASSERT_EQ(board.HeldSerials, (std::vector<std::string>{Serial(4)}));
+    EXPECT_EQ(board.HeldLines.at(0), Serial(4) +
+                                         "  127.0.164.8:5555  local 2026-12-15T09:30:00Z  "
+                                         "B1  第 3 行: error: closed");
+    s.view.AnswerYes = false;
+    s.dialog->OnHeldSettle(Serial(4), false);
+    EXPECT_TRUE(book->Settled.empty()) << "asked first, No keeps it held";
+    s.view.AnswerYes = true;
+    s.dialog->OnHeldSettle(Serial(4), true);
+    EXPECT_EQ(book->Settled, (std::vector<std::string>{"retire " + Serial(4) + " 窗口作废"}));
+    EXPECT_TRUE(board.HeldSerials.empty());
+}
+
+}  // namespace
+}  // namespace quenlor::ui
