@@ -11,9 +11,11 @@
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTableWidget>
 
 #include "ui/qt/app_icon.h"
+#include "ui/qt/bench_pages.h"
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/serial_edit.h"
@@ -54,7 +56,7 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
     BuildControls();
     // The template's arrangement is the smallest size; the lists take what is added.
     templateSize_ = DialogUnits(0, 0, 402, 364).size();
-    const QSize smallest = templateSize_ + QSize(0, statusHeight_);
+    const QSize smallest = templateSize_ + QSize(0, statusHeight_ + tabHeight_);
     setMinimumSize(smallest);
     resize(smallest);
     PlaceForSize(smallest);
@@ -62,6 +64,31 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
     controller_ = std::make_unique<CQuenlorDlg>(*this, std::move(services));
     controller_->OnInitDialog();
     ConnectControls();
+    BuildPages();
+    PlaceForSize(size());
+}
+
+void QuenlorWindow::BuildPages() {
+    boardPage_ = new BoardPage(*controller_, this);
+    ledgerPage_ = new LedgerPage(*controller_, this);
+    boardPage_->hide();
+    ledgerPage_->hide();
+    boardView_ = std::make_unique<QtBoardView>(*boardPage_, *ledgerPage_);
+    controller_->AttachBoard(boardView_.get());
+    connect(pages_, &QTabBar::currentChanged, this, [this](int page) { ShowPage(page); });
+}
+
+void QuenlorWindow::ShowPage(int page) {
+    if (pages_->currentIndex() != page) {
+        pages_->setCurrentIndex(page);  // comes back here through currentChanged
+        return;
+    }
+    body_->setVisible(page == 0);
+    boardPage_->setVisible(page == 1);
+    ledgerPage_->setVisible(page == 2);
+    if (page == 2) {
+        ledgerPage_->Refresh();
+    }
 }
 
 QuenlorWindow::~QuenlorWindow() {
@@ -69,6 +96,9 @@ QuenlorWindow::~QuenlorWindow() {
     // reach the controller through the connections and the event filter.
     for (QObject* child : findChildren<QObject*>()) {
         child->disconnect(this);
+    }
+    if (controller_) {
+        controller_->AttachBoard(nullptr);
     }
     controller_.reset();
 }

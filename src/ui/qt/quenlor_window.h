@@ -25,6 +25,7 @@ class QFrame;
 class QPushButton;
 class QToolButton;
 class QTableWidget;
+class QTabBar;
 
 namespace quenlor::ui {
 class CQuenlorDlg;
@@ -34,6 +35,9 @@ namespace quenlor::ui::qt {
 
 class IpAddressEdit;
 class SerialEdit;
+class BoardPage;
+class LedgerPage;
+class QtBoardView;
 
 class QuenlorWindow final : public QDialog, public DialogView {
     Q_OBJECT
@@ -55,6 +59,9 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void SetQuestionHandler(std::function<bool(const std::string&)> handler) {
         questionHandler_ = std::move(handler);
     }
+    // The tabs above the form: 0 the classic form, 1 the board, 2 the ledger page.
+    void ShowPage(int page);
+    QtBoardView& Board() { return *boardView_; }
     // Converts dialog units of template 102 to pixels for this window's font.
     QRect DialogUnits(int x, int y, int width, int height) const;
 
@@ -102,6 +109,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
   private:
     void BuildControls();
     void BuildStatusBar();
+    void BuildPages();
     void SetTabOrder();
     void ConnectControls();
     void PlaceForSize(QSize size);
@@ -116,6 +124,11 @@ class QuenlorWindow final : public QDialog, public DialogView {
     std::vector<std::pair<QWidget*, std::pair<QRect, Follow>>> layout_;
     QSize templateSize_;
     int statusHeight_ = 0;
+    int tabHeight_ = 0;
+    QTabBar* pages_ = nullptr;
+    BoardPage* boardPage_ = nullptr;
+    LedgerPage* ledgerPage_ = nullptr;
+    std::unique_ptr<QtBoardView> boardView_;
 
     QWidget* body_ = nullptr;
     QFrame* statusBar_ = nullptr;

@@ -11,9 +11,11 @@
 #include <QRadioButton>
 #include <QRegularExpressionValidator>
 #include <QResizeEvent>
+#include <QTabBar>
 #include <QTableWidget>
 #include <QToolButton>
 
+#include "ui/qt/bench_pages.h"
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/quenlor_window.h"
 #include "ui/qt/serial_edit.h"
@@ -29,6 +31,15 @@ QString ControlName(int id) {
 }  // namespace
 
 void QuenlorWindow::BuildControls() {
+    // The classic form first, the board and the ledger beside it: the form stays as it was,
+    // under the tabs.
+    pages_ = new QTabBar(this);
+    pages_->setObjectName(QStringLiteral("pages"));
+    pages_->addTab(QStringLiteral("烧写"));
+    pages_->addTab(QStringLiteral("看板"));
+    pages_->addTab(QStringLiteral("烧写记录"));
+    pages_->setDrawBase(true);
+    tabHeight_ = pages_->sizeHint().height();
     body_ = new QWidget(this);
     body_->setGeometry(DialogUnits(0, 0, 402, 364));
     auto place = [this](QWidget* widget, int id, int x, int y, int w, int h) {
@@ -221,14 +232,21 @@ void QuenlorWindow::SetTabOrder() {
 void QuenlorWindow::PlaceForSize(QSize size) {
     const int barHeight = statusHeight_;
     const int dx = std::max(0, size.width() - templateSize_.width());
-    const int dy = std::max(0, size.height() - barHeight - templateSize_.height());
-    body_->setGeometry(0, 0, templateSize_.width() + dx, templateSize_.height() + dy);
+    const int dy = std::max(0, size.height() - barHeight - tabHeight_ - templateSize_.height());
+    const QRect page(0, tabHeight_, templateSize_.width() + dx, templateSize_.height() + dy);
+    pages_->setGeometry(0, 0, size.width(), tabHeight_);
+    body_->setGeometry(page);
+    for (QWidget* other : {static_cast<QWidget*>(boardPage_), static_cast<QWidget*>(ledgerPage_)}) {
+        if (other != nullptr) {
+            other->setGeometry(page);
+        }
+    }
     for (const auto& [widget, placed] : layout_) {
         const auto& [r, how] = placed;
         const Box box = FollowGrowth({r.x(), r.y(), r.width(), r.height()}, how, dx, dy);
         widget->setGeometry(box.X, box.Y, box.Width, box.Height);
     }
-    statusBar_->setGeometry(0, body_->height(), size.width(), barHeight);
+    statusBar_->setGeometry(0, tabHeight_ + body_->height(), size.width(), barHeight);
 }
 
 void QuenlorWindow::resizeEvent(QResizeEvent* event) {

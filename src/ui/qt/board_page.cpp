@@ -1,0 +1,167 @@
+// The board: a grid of tiles readable from a metre away, the counters in large type, the
+// station switch and the clicked tile's detail.
+#include <QApplication>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QVBoxLayout>
+#include <algorithm>
+
+#include "ui/qt/bench_pages.h"
+#include "ui/quenlor_dlg.h"
+
+namespace quenlor::ui::qt {
+namespace {
+
+// Wide enough for a whole serial in the tile's type.
+constexpr int kTileWidth = 390;
+
+QString Q(const std::string& text) {
+    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+QString Rgb(std::uint32_t colour) {
+    return QStringLiteral("#%1").arg(colour, 6, 16, QLatin1Char('0'));
+}
+
+QLabel* BigLabel(QWidget* parent, int points) {
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    QFont font = label->font();
+    font.setPointSize(points);
+    font.setBold(true);
+    label->setFont(font);
+    return label;
+}
+
+}  // namespace
+
+BoardPage::BoardPage(CQuenlorDlg& controller, QWidget* parent)
+    : QWidget(parent), controller_(controller) {
+    setObjectName(QStringLiteral("boardPage"));
+    auto* column = new QVBoxLayout(this);
+    auto* counters = new QHBoxLayout;
+    succeeded_ = BigLabel(this, 20);
+    succeeded_->setObjectName(QStringLiteral("boardSucceeded"));
+    failed_ = BigLabel(this, 20);
+    failed_->setObjectName(QStringLiteral("boardFailed"));
+    free_ = BigLabel(this, 20);
+    free_->setObjectName(QStringLiteral("boardFree"));
+    perHour_ = BigLabel(this, 20);
+    perHour_->setObjectName(QStringLiteral("boardPerHour"));
+    for (QLabel* label : {succeeded_, failed_, free_, perHour_}) {
+        counters->addWidget(label);
+    }
+    column->addLayout(counters);
+
+    auto* controls = new QHBoxLayout;
+    station_ = new QPushButton(QString::fromUtf8(kStationOnCaption), this);
+    station_->setObjectName(QStringLiteral("stationSwitch"));
+    QFont switchFont = station_->font();
+    switchFont.setPointSize(12);
+    station_->setFont(switchFont);
+    connect(station_, &QPushButton::clicked, this, [this] { controller_.OnStationSwitch(); });
+    auto* clear = new QPushButton(QStringLiteral("清除看板"), this);
+    clear->setObjectName(QStringLiteral("clearBoard"));
+    connect(clear, &QPushButton::clicked, this, [this] { controller_.OnClearBoard(); });
+    stationLine_ = new QLabel(this);
+    stationLine_->setTextFormat(Qt::PlainText);
+    stationLine_->setObjectName(QStringLiteral("stationLine"));
+    controls->addWidget(station_);
+    controls->addWidget(clear);
+    controls->addWidget(stationLine_, 1);
+    column->addLayout(controls);
+
+    auto* scroll = new QScrollArea(this);
+    scroll->setWidgetResizable(true);
+    grid_ = new QWidget(scroll);
+    tiles_ = new QGridLayout(grid_);
+    tiles_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    scroll->setWidget(grid_);
+    column->addWidget(scroll, 1);
+
+    detail_ = new QLabel(this);
+    detail_->setObjectName(QStringLiteral("tileDetail"));
+    detail_->setTextFormat(Qt::PlainText);
+    detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    detail_->setWordWrap(true);
+    column->addWidget(detail_);
+    ShowCounters({});
+}
+
+void BoardPage::ShowTiles(const std::vector<Tile>& tiles) {
+    // Later, not now: the click that brought us here may come from one of these tiles.
+    while (QLayoutItem* item = tiles_->takeAt(0)) {
+        if (QWidget* old = item->widget()) {
+            old->hide();
+            old->setObjectName(QString());
+            old->deleteLater();
+        }
+        delete item;
+    }
+    const int columns = std::max(1, (grid_->width() - 12) / (kTileWidth + 8));
+    int index = 0;
+    for (const Tile& tile : tiles) {
+        std::string text = tile.Address + "\n" + TileStateWord(tile.State) + "\n" +
+                           (tile.Model.empty() ? "-" : tile.Model) + "\n" +
+                           (tile.Serial.empty() ? "-" : tile.Serial);
+        if (!tile.Words.empty()) {
+            text += "\n" + tile.Words;
+        }
+        auto* button = new QPushButton(Q(text), grid_);
+        button->setObjectName(Q("tile " + tile.Address));
+        button->setMinimumSize(kTileWidth, 150);
+        const TileColours colours = ColoursOf(tile.State, tile.Alarm);
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; "
+                                             "font-size: 15pt; text-align: left; padding: 8px; "
+                                             "border: %3 solid #202020; }")
+                                  .arg(Rgb(colours.Background), Rgb(colours.Text),
+                                       tile.Alarm ? QStringLiteral("4px") : QStringLiteral("1px")));
+        button->setToolTip(Q(tile.Raw));
+        const std::string address = tile.Address;
+        connect(button, &QPushButton::clicked, this,
+                [this, address] { controller_.OnTilePicked(address); });
+        if (tile.State == TileState::Failed && tile.Station) {
+            button->setContextMenuPolicy(Qt::CustomContextMenu);
+            connect(button, &QWidget::customContextMenuRequested, this,
+                    [this, button, address](const QPoint& at) {
+                        QMenu menu(this);
+                        menu.addAction(QStringLiteral("重试"),
+                                       [this, address] { controller_.OnTileRetry(address); });
+                        menu.exec(button->mapToGlobal(at));
+                    });
+        }
+        tiles_->addWidget(button, index / columns, index % columns);
+        button->show();
+        ++index;
+    }
+    tiles_->activate();
+}
+
+void BoardPage::ShowCounters(const BoardCounters& counters) {
+    succeeded_->setText(QStringLiteral("成功 %1").arg(counters.Succeeded));
+    failed_->setText(QStringLiteral("失败 %1").arg(counters.Failed));
+    free_->setText(counters.FreeSerials ? QStringLiteral("剩余串号 %1").arg(*counters.FreeSerials)
+                                        : QStringLiteral("剩余串号 -"));
+    free_->setStyleSheet(counters.PoolLow ? QStringLiteral("color: #d32f2f;") : QString());
+    perHour_->setText(QStringLiteral("每小时 %1 台").arg(counters.PerHour));
+}
+
+void BoardPage::ShowStation(bool running, const std::string& line) {
+    station_->setText(QString::fromUtf8(running ? kStationOffCaption : kStationOnCaption));
+    stationLine_->setText(Q(line));
+}
+
+void BoardPage::ShowTileDetail(const std::string& text) {
+    detail_->setText(Q(text));
+}
+
+void QtBoardView::Beep() {
+    ++beeps_;
+    QApplication::beep();
+}
+
+}  // namespace quenlor::ui::qt
