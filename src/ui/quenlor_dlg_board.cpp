@@ -156,7 +156,7 @@ void CQuenlorDlg::OnTileRetry(const std::string& address) {
     // Only the station can burn a box again by itself; a batch's or a single burn's failure
     // is retried from the classic page, where the operator chooses the serial.
     if (!stationRunning_ || !station_ || !station_->Retry(address)) {
-        view_.ShowMessage("只有工位模式中的机顶盒可以在此重试; 请在主页面重新烧写。",
+        view_.ShowMessage("只有工位模式中的机顶盒可以在此重试; 请在“烧写”页重新烧写。",
                           MessageKind::Info);
         return;
     }
