@@ -75,8 +75,25 @@ inline constexpr const char* kReleaseReason = "窗口释放";
 inline constexpr const char* kRetireReason = "窗口作废";
 inline constexpr const char* kOverwriteQuestionEnd = "。改写为新串号?";
 inline constexpr const char* kMsgNotOverwritten = "未改写, 未烧写";
-// The result list's last column: each box's state in a batch.
-inline constexpr int kResultStateColumn = 6;
+// The result list's columns, in the one order the controller draws them.
+enum ResultColumn : int {
+    kColumnNumber = 0,  // the number the scan gave the row; it stays with the row when sorted
+    kColumnAddress,
+    kColumnPort,
+    kColumnEquipment,
+    kColumnBuildId,
+    kColumnModel,
+    kColumnState,  // each box's state in a batch
+};
+inline constexpr int kResultStateColumn = kColumnState;
+
+// One row of the result list as the controller keeps it: what the scan found, and the
+// batch's word on the box. The view only draws it.
+struct ResultRow {
+    int Number = 0;  // from 1; results_[Number - 1]
+    DeviceRecord Record;
+    std::string State;
+};
 inline constexpr const char* kScanCaption = "扫    描";
 inline constexpr const char* kStopCaption = "停止";
 inline constexpr const char* kCsvSuggestedName = "扫描结果.csv";
@@ -179,6 +196,8 @@ class CQuenlorDlg {
     // 释放 or 作废 of a held serial from the ledger page: asks first, as the serial list does.
     void OnHeldSettle(const std::string& serial, bool retire);
     const BenchBoard& Board() const { return board_; }
+    // The scan's rows in the scan's order.
+    const std::vector<ResultRow>& Results() const { return results_; }
 
     // Stops the scan, cuts every worker off from the view and waits a short while for a
     // running burn or restart; one that takes longer is left to finish on its own, keeping
@@ -230,12 +249,16 @@ class CQuenlorDlg {
     void FinishRead(const std::string& address, int modelIndex, const BoxReading& reading);
 
     // The batch (quenlor_dlg_batch.cpp).
-    void ShowBatchState(const std::string& number, const std::string& text);
+    void ShowBatchState(int number, const std::string& text);
     void ShowBatchCounters();
-    void FinishBatch(const std::vector<std::string>& numbers, const batch::BatchReport& report,
+    void FinishBatch(const std::vector<int>& numbers, const batch::BatchReport& report,
                      std::optional<long long> freeSerials);
-    // The record of a row as the scan listed it.
-    DeviceRecord ResultRowRecord(int row);
+    // The row the view shows at `row` (whatever the operator's sort), found by its number;
+    // null for none.
+    const ResultRow* ResultShownAt(int row);
+    // Where the view shows the row with this number now; -1 when nowhere.
+    int ShownRowOf(int number);
+    void AddResultRow(int number, const DeviceRecord& record);
 
     // The ledger's part of the window (quenlor_dlg_ledger.cpp).
     void SayIfLedgerUnavailable();
@@ -289,6 +312,8 @@ class CQuenlorDlg {
     int batchFailed_ = 0;
     std::optional<long long> batchFree_;
     std::set<std::string> batchTold_;  // the boxes whose end reached the board
+
+    std::vector<ResultRow> results_;
 
     BenchBoard board_;
     BoardView* boardView_ = nullptr;

@@ -16,8 +16,6 @@
 namespace quenlor::ui {
 namespace {
 
-constexpr int kNumberColumn = 0;
-
 // The pool's free serials; nothing when the ledger could not answer.
 std::optional<long long> FreeSerials(ledger::Ledger& pool) {
     try {
@@ -57,17 +55,18 @@ void CQuenlorDlg::OnBatchBurn() {
     // The rows carry what the scan learnt, so nothing is identified again. A host that only
     // answered the echo has no ADB port and is no box.
     std::vector<DeviceRecord> boxes;
-    std::vector<std::string> numbers;  // each box's row, by the number that stays with it
-    std::vector<bool> skipped;         // no model recognised
+    std::vector<int> numbers;   // each box's row, by the number that stays with it
+    std::vector<bool> skipped;  // no model recognised
     for (const int row : rows) {
-        const DeviceRecord record = ResultRowRecord(row);
-        if (record.Port.empty()) {
+        const ResultRow* result = ResultShownAt(row);
+        if (result == nullptr || result->Record.Port.empty()) {
             continue;
         }
+        const DeviceRecord& record = result->Record;
         skipped.push_back(RecognizeModel(record.Equipment, record.BuildId, record.Model) ==
                           kModelNotRecognised);
         boxes.push_back(record);
-        numbers.push_back(view_.GetCellText(kIdResultList, row, kNumberColumn));
+        numbers.push_back(result->Number);
     }
     const int unrecognised = static_cast<int>(std::count(skipped.begin(), skipped.end(), true));
     const int recognised = static_cast<int>(boxes.size()) - unrecognised;
@@ -152,13 +151,14 @@ void CQuenlorDlg::OnBatchBurn() {
         });
 }
 
-void CQuenlorDlg::ShowBatchState(const std::string& number, const std::string& text) {
+void CQuenlorDlg::ShowBatchState(int number, const std::string& text) {
+    if (number < 1 || number > static_cast<int>(results_.size())) {
+        return;
+    }
+    results_[static_cast<std::size_t>(number - 1)].State = text;
     // Found by its number rather than its place: the operator may sort the list meanwhile.
-    for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {
-        if (view_.GetCellText(kIdResultList, row, kNumberColumn) == number) {
-            view_.SetCellText(kIdResultList, row, kResultStateColumn, text);
-            return;
-        }
+    if (const int row = ShownRowOf(number); row >= 0) {
+        view_.SetCellText(kIdResultList, row, kColumnState, text);
     }
 }
 
@@ -170,8 +170,7 @@ void CQuenlorDlg::ShowBatchCounters() {
     view_.SetText(kIdStatusScan, text);
 }
 
-void CQuenlorDlg::FinishBatch(const std::vector<std::string>& numbers,
-                              const batch::BatchReport& report,
+void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::BatchReport& report,
                               std::optional<long long> freeSerials) {
     batchRunning_ = false;
     workers_->ReapFinished();

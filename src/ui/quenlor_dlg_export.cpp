@@ -10,8 +10,11 @@
 namespace quenlor::ui {
 namespace {
 
-int ColumnCount(int listId) {
-    return listId == kIdResultList ? 6 : 2;
+constexpr int kSerialListColumns = 2;
+
+std::vector<std::string> ResultCells(const ResultRow& row) {
+    return {std::to_string(row.Number), row.Record.Address, row.Record.Port,
+            row.Record.Equipment,       row.Record.BuildId, row.Record.Model};
 }
 
 }  // namespace
@@ -19,33 +22,72 @@ int ColumnCount(int listId) {
 void CQuenlorDlg::OnCopyRows(int listId) {
     std::string text;
     for (const int row : view_.SelectedRows(listId)) {
-        for (int column = 0; column < ColumnCount(listId); ++column) {
-            if (column > 0) {
-                text += '\t';
+        std::vector<std::string> cells;
+        if (listId == kIdResultList) {
+            if (const ResultRow* result = ResultShownAt(row)) {
+                cells = ResultCells(*result);
             }
-            text += view_.GetCellText(listId, row, column);
+        } else {
+            for (int column = 0; column < kSerialListColumns; ++column) {
+                cells.push_back(view_.GetCellText(listId, row, column));
+            }
         }
-        text += '\n';
+        for (std::size_t column = 0; column < cells.size(); ++column) {
+            text += (column > 0 ? "\t" : "") + cells[column];
+        }
+        text += cells.empty() ? "" : "\n";
     }
     if (!text.empty()) {
         view_.SetClipboardText(text);
     }
 }
 
-DeviceRecord CQuenlorDlg::ResultRowRecord(int row) {
-    auto cell = [&](int column) { return view_.GetCellText(kIdResultList, row, column); };
-    return {true, cell(1), cell(2), cell(3), cell(4), cell(5)};
+const ResultRow* CQuenlorDlg::ResultShownAt(int row) {
+    if (row < 0 || row >= view_.RowCount(kIdResultList)) {
+        return nullptr;
+    }
+    const int number = std::atoi(view_.GetCellText(kIdResultList, row, kColumnNumber).c_str());
+    if (number < 1 || number > static_cast<int>(results_.size())) {
+        return nullptr;
+    }
+    return &results_[static_cast<std::size_t>(number - 1)];
+}
+
+int CQuenlorDlg::ShownRowOf(int number) {
+    const std::string text = std::to_string(number);
+    for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {
+        if (view_.GetCellText(kIdResultList, row, kColumnNumber) == text) {
+            return row;
+        }
+    }
+    return -1;
+}
+
+void CQuenlorDlg::AddResultRow(int number, const DeviceRecord& record) {
+    // Numbered from 1 as they are found; a slot stays empty until its row comes.
+    if (number < 1) {
+        return;
+    }
+    if (results_.size() < static_cast<std::size_t>(number)) {
+        results_.resize(static_cast<std::size_t>(number));
+    }
+    results_[static_cast<std::size_t>(number - 1)] = {number, record, {}};
+    const int row = number - 1;
+    view_.InsertRow(kIdResultList, row, std::to_string(number));
+    view_.SetCellText(kIdResultList, row, kColumnAddress, record.Address);
+    view_.SetCellText(kIdResultList, row, kColumnPort, record.Port);
+    view_.SetCellText(kIdResultList, row, kColumnEquipment, record.Equipment);
+    view_.SetCellText(kIdResultList, row, kColumnBuildId, record.BuildId);
+    view_.SetCellText(kIdResultList, row, kColumnModel, record.Model);
 }
 
 void CQuenlorDlg::OnExportCsv() {
+    // In the order the operator sees them.
     std::vector<ScanRow> rows;
-    const int count = view_.RowCount(kIdResultList);
-    for (int row = 0; row < count; ++row) {
-        ScanRow scanRow;
-        // The number the scan gave the row, which stays with it when the list is sorted.
-        scanRow.Number = std::atoi(view_.GetCellText(kIdResultList, row, 0).c_str());
-        scanRow.Record = ResultRowRecord(row);
-        rows.push_back(std::move(scanRow));
+    for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {
+        if (const ResultRow* result = ResultShownAt(row)) {
+            rows.push_back({result->Number, result->Record});
+        }
     }
     const std::string path = view_.AskSavePath(kCsvSuggestedName);
     if (path.empty()) {

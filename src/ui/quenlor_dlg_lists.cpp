@@ -11,14 +11,13 @@
 
 namespace quenlor::ui {
 void CQuenlorDlg::OnResultListDblClk(int row) {
-    if (row < 0 || row >= view_.RowCount(kIdResultList)) {
+    const ResultRow* picked = ResultShownAt(row);
+    if (picked == nullptr) {
         return;
     }
-    const std::string address = view_.GetCellText(kIdResultList, row, 1);
-    const std::string equipment = view_.GetCellText(kIdResultList, row, 3);
-    const std::string buildId = view_.GetCellText(kIdResultList, row, 4);
-    const std::string model = view_.GetCellText(kIdResultList, row, 5);
-    const int modelIndex = RecognizeModel(equipment, buildId, model);
+    const DeviceRecord box = picked->Record;
+    const std::string& address = box.Address;
+    const int modelIndex = RecognizeModel(box.Equipment, box.BuildId, box.Model);
     const bool recognised = modelIndex != kModelNotRecognised;
     if (!recognised) {
         // The previous box's model would burn its recipe into a box of another kind: the

@@ -9,10 +9,11 @@ namespace quenlor::ui {
 
 void CQuenlorDlg::OnReadSelectedBox() {
     const std::vector<int> rows = view_.SelectedRows(kIdResultList);
-    if (rows.empty() || RefusedWhileBusy()) {
+    const ResultRow* chosen = rows.empty() ? nullptr : ResultShownAt(rows.front());
+    if (chosen == nullptr || RefusedWhileBusy()) {
         return;
     }
-    const DeviceRecord box = ResultRowRecord(rows.front());
+    const DeviceRecord box = chosen->Record;
     int modelIndex = RecognizeModel(box.Equipment, box.BuildId, box.Model);
     if (modelIndex == kModelNotRecognised) {
         // The operator may have picked the box and chosen its model by hand.

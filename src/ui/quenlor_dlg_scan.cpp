@@ -51,6 +51,7 @@ void CQuenlorDlg::OnScan() {
     options.StbOnly = StbOnlyChecked;
     options.ProbeTimeoutMs = services_.ProbeTimeoutMs;
     view_.DeleteAllRows(kIdResultList);
+    results_.clear();
     services_.Settings->Write("TimeOut", TimeOutText);
     ComputeScanRange();
     view_.SetProgressStep(kIdScanProgress, 1);
@@ -76,13 +77,7 @@ void CQuenlorDlg::StartScan(std::vector<std::string> addresses, const ProbeOptio
     };
     events.OnRow = [post](int rowNumber, const DeviceRecord& record) {
         post([rowNumber, record](CQuenlorDlg& dlg) {
-            const int row = rowNumber - 1;
-            dlg.view_.InsertRow(kIdResultList, row, std::to_string(rowNumber));
-            dlg.view_.SetCellText(kIdResultList, row, 1, record.Address);
-            dlg.view_.SetCellText(kIdResultList, row, 2, record.Port);
-            dlg.view_.SetCellText(kIdResultList, row, 3, record.Equipment);
-            dlg.view_.SetCellText(kIdResultList, row, 4, record.BuildId);
-            dlg.view_.SetCellText(kIdResultList, row, 5, record.Model);
+            dlg.AddResultRow(rowNumber, record);
             ++dlg.scanRows_;
         });
     };

@@ -52,7 +52,7 @@ TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {
         Started s;
         s.view.ComboSelection = 3;
         s.view.Texts[kIdSerialField] = "OLD";
-        s.view.Rows[kIdResultList] = {{"1", "127.0.90.99", "5555", "", "", ""}, c.row};
+        s.ListRows({{"1", "127.0.90.99", "5555", "", "", ""}, c.row});
         s.dialog->OnResultListDblClk(1);
         EXPECT_EQ(s.view.ComboSelection, c.selection);
         EXPECT_EQ(FormatAddress(s.view.Addresses[kIdBoxAddress]), c.row[1]);
@@ -65,7 +65,7 @@ TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {
 
 TEST(DevicePick, ADoubleClickOffTheRowsChangesNothing) {
     Started s;
-    s.view.Rows[kIdResultList] = {{"1", "127.0.90.21", "5555", "EC6108V9", "", ""}};
+    s.ListRows({{"1", "127.0.90.21", "5555", "EC6108V9", "", ""}});
     s.view.Rows[kIdSerialList] = {{"1", "AB"}};
     s.dialog->OnResultListDblClk(-1);
     s.dialog->OnResultListDblClk(1);
@@ -170,8 +170,8 @@ TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
 
 TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
     Started s;
-    s.view.Rows[kIdResultList] = {{"2", "127.0.90.22", "5888", "HG680V", "B,2", "M"},
-                                  {"1", "127.0.90.21", "5555", "EC6108V9", "B1", "M1"}};
+    s.ListRows({{"2", "127.0.90.22", "5888", "HG680V", "B,2", "M"},
+                {"1", "127.0.90.21", "5555", "EC6108V9", "B1", "M1"}});
     s.view.Rows[kIdSerialList] = {{"1", "AB"}, {"2", "CD"}};
     s.view.Selected[kIdResultList] = {0, 1};
     s.dialog->OnCopyRows(kIdResultList);

@@ -239,8 +239,8 @@ TEST(DialogWrite, SendsTheFieldsAndShowsTheOutcome) {
 
 TEST(DialogWrite, AnUnrecognisedPickLeavesNoModelAndTheWriteRefuses) {
     Started s;
-    s.view.Rows[kIdResultList] = {{"1", "127.0.90.21", "5555", "EC6108V9", "B", "M"},
-                                  {"2", "127.0.90.22", "5555", "unknown", "B", "M"}};
+    s.ListRows({{"1", "127.0.90.21", "5555", "EC6108V9", "B", "M"},
+                {"2", "127.0.90.22", "5555", "unknown", "B", "M"}});
     s.dialog->OnResultListDblClk(0);
     s.dialog->OnResultListDblClk(1);
     s.dialog->OnWriteSerial();

@@ -20,9 +20,9 @@ constexpr int kEc6108v9 = 12;
 
 struct Bench : testing::StartedDialog {
     Bench() : StartedDialog({}, std::make_shared<FakeLedger>()) {
-        view.Rows[kIdResultList] = {{"1", "127.0.93.1", "5555", "EC6108V9", "B", "M"},
-                                    {"2", "127.0.93.2", "5555", "EC6108V9", "B", "M"},
-                                    {"3", "127.0.93.3", "5555", "unknown", "B", "M"}};
+        ListRows({{"1", "127.0.93.1", "5555", "EC6108V9", "B", "M"},
+                  {"2", "127.0.93.2", "5555", "EC6108V9", "B", "M"},
+                  {"3", "127.0.93.3", "5555", "unknown", "B", "M"}});
         services.SerialFiles->Files["/lists/a.txt"] = {{kS1, kS2}, ""};
         dialog->OnSerialListChosen("/lists/a.txt");
     }

@@ -31,6 +31,11 @@ class FakeSettings final : public SettingsStore {
         const std::lock_guard lock(mutex_);
         return writes_;
     }
+    // Forgets the writes after the first `count`, as if they had come before the test's start.
+    void KeepWrites(std::size_t count) {
+        const std::lock_guard lock(mutex_);
+        writes_.resize(std::min(count, writes_.size()));
+    }
 
   private:
     std::mutex mutex_;
@@ -47,6 +52,8 @@ class FakeScans final : public ScanService {
     ProbeOptions LastOptions;
     ScanStrategy LastStrategy = ScanStrategy::Sequential;
     std::vector<ScanNotice> Notices;  // sent after OnRange
+    // When not empty: the rows every scan finds, in this order, whatever its addresses.
+    std::vector<DeviceRecord> Listed;
 
     ~FakeScans() override { Stop(); }
 
@@ -63,6 +70,9 @@ class FakeScans final : public ScanService {
                 events.OnNotice(notice);
             }
             int rows = 0;
+            for (const DeviceRecord& record : Listed) {
+                events.OnRow(++rows, record);
+            }
             for (const auto& address : addresses) {
                 if (const auto it = Found.find(address); it != Found.end()) {
                     events.OnRow(++rows, it->second);

@@ -54,11 +54,13 @@ struct BatchDialog {
     }
 
     // A result row as the scan lists it; an empty port for a host that only answered the echo.
+    // A scan that finds these boxes, in the order added.
     void AddRow(const std::string& address, const std::string& equipment,
                 const std::string& port = "5555") {
-        auto& rows = view.Rows[kIdResultList];
-        rows.push_back({std::to_string(rows.size() + 1), address, port, equipment, "", ""});
+        listed.push_back({std::to_string(listed.size() + 1), address, port, equipment, "", ""});
+        ListResultRows(view, services, *dialog, listed);
     }
+    std::vector<Row> listed;
     void Burn() {
         dialog->OnBatchBurn();
         ASSERT_TRUE(view.PumpUntil([&] { return !dialog->BatchRunning(); }));
