@@ -1,14 +1,11 @@
 #include "burn/box_identity.h"
 
-#include <cctype>
-#include <cstdio>
 #include <iterator>
 #include <optional>
 
 #include "burn/model_recognition.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
-#include "burn/serial_rules.h"
 #include "discovery/device_probe.h"
 #include "discovery/property_text.h"
 #include "link/adb_connect.h"
@@ -29,90 +26,20 @@ bool Blank(const std::string& bytes) {
            bytes.find_first_not_of('\xff') == std::string::npos;
 }
 
-std::string Text(std::string bytes) {
-    while (!bytes.empty() && (bytes.back() == '\0' || bytes.back() == '\xff')) {
-        bytes.pop_back();
-    }
-    return PrintableBytes(bytes);
-}
-
-std::string MacText(const std::string& text) {
-    bool wellFormed = text.size() == 17;
-    for (std::size_t i = 0; wellFormed && i < text.size(); ++i) {
-        wellFormed =
-            i % 3 == 2 ? text[i] == ':' : std::isxdigit(static_cast<unsigned char>(text[i])) != 0;
-    }
-    if (!wellFormed) {
-        return Text(text);
-    }
-    std::string upper = text;
-    for (char& c : upper) {
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return upper;
-}
-
-std::string MacOfBytes(const std::string& bytes) {
-    if (bytes.size() != 6) {
-        return PrintableBytes(bytes);
-    }
-    std::string mac;
-    for (const char c : bytes) {
-        char pair[4];
-        std::snprintf(pair, sizeof pair, "%02X",
-                      static_cast<unsigned>(static_cast<unsigned char>(c)));
-        mac += mac.empty() ? "" : ":";
-        mac += pair;
-    }
-    return mac;
-}
-
-// aml_keys keeps the hex digits of a text; anything else is shown as it is.
-std::string FromHexDigits(const std::string& digits) {
-    if (digits.size() % 2 != 0) {
-        return PrintableBytes(digits);
-    }
-    std::string bytes;
-    for (std::size_t i = 0; i < digits.size(); i += 2) {
-        if (std::isxdigit(static_cast<unsigned char>(digits[i])) == 0 ||
-            std::isxdigit(static_cast<unsigned char>(digits[i + 1])) == 0) {
-            return PrintableBytes(digits);
-        }
-        bytes += static_cast<char>(std::stoi(digits.substr(i, 2), nullptr, 16));
-    }
-    return bytes;
-}
-
 // What one field shows of the serial or the MAC: (is it the MAC, the text), nothing when
 // the field holds neither.
 std::optional<std::pair<bool, std::string>> Decode(const ReadBackItem& item,
                                                    const std::string& bytes) {
     using Holds = ReadBackItem::Holds;
+    const bool mac = item.Content == Holds::MacText || item.Content == Holds::MacBytes ||
+                     item.Content == Holds::MacHex;
     if (Blank(bytes)) {
-        return std::pair<bool, std::string>(item.Content == Holds::MacText ||
-                                                item.Content == Holds::MacBytes ||
-                                                item.Content == Holds::MacHex,
-                                            std::string());
+        return std::pair<bool, std::string>(mac, std::string());
     }
-    switch (item.Content) {
-        case Holds::Serial:
-            return std::pair<bool, std::string>(false, Text(bytes));
-        case Holds::TaggedSerial: {
-            const std::optional<std::string> serial = SerialFromTaggedString(bytes);
-            return std::pair<bool, std::string>(false, serial ? *serial : Text(bytes));
-        }
-        case Holds::SerialHex:
-            return std::pair<bool, std::string>(false, Text(FromHexDigits(bytes)));
-        case Holds::MacText:
-            return std::pair<bool, std::string>(true, MacText(bytes));
-        case Holds::MacBytes:
-            return std::pair<bool, std::string>(true, MacOfBytes(bytes));
-        case Holds::MacHex:
-            return std::pair<bool, std::string>(true, MacText(FromHexDigits(bytes)));
-        case Holds::Other:
-            break;
+    if (item.Content == Holds::Other) {
+        return std::nullopt;
     }
-    return std::nullopt;
+    return std::pair<bool, std::string>(mac, FieldText(item, bytes));
 }
 
 std::vector<ReadBackItem> ReadForms(int recipeId) {

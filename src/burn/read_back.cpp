@@ -428,9 +428,9 @@ ReadBackResult VerifyRecipe(int recipeId, std::string_view address, std::string_
         if (*read.Bytes != item.Expected) {
             ++differing;
             if (mismatch.empty()) {
-                mismatch = std::string(kMismatchPrefix) + item.Field + " 应为 \"" +
-                           PrintableBytes(item.Expected) + "\", 读回 \"" +
-                           PrintableBytes(*read.Bytes) + "\"";
+                mismatch = kMismatchPrefix + item.Field + kMismatchExpected +
+                           FieldText(item, item.Expected) + kMismatchRead +
+                           FieldText(item, *read.Bytes) + "\"";
             }
         }
     }

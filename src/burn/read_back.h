@@ -15,6 +15,9 @@ namespace quenlor {
 
 inline constexpr const char* kMsgVerified = "已校验: 串号与 MAC 已读回一致";
 inline constexpr const char* kMismatchPrefix = "校验失败: ";
+// A mismatch reads: kMismatchPrefix FIELD kMismatchExpected VALUE kMismatchRead VALUE ".
+inline constexpr const char* kMismatchExpected = " 应为 \"";
+inline constexpr const char* kMismatchRead = "\", 读回 \"";
 inline constexpr const char* kUnverifiedPrefix = "未校验: ";
 
 // One field a recipe line left on the box, and how to read it.
@@ -106,6 +109,11 @@ BurnResult ReadBackBurn(int recipeId, std::string_view address, std::string_view
 
 // Control characters and the bytes above ASCII as escapes, for a line to the operator.
 std::string PrintableBytes(const std::string& bytes);
+
+// A field's bytes in the form the operator knows its value by: a MAC as AA:BB:CC:DD:EE:FF, a
+// serial as its text, aml_keys' hex digits decoded, a partition's padding after the value
+// dropped. Bytes that are no such value are shown escaped, as PrintableBytes does.
+std::string FieldText(const ReadBackItem& item, const std::string& bytes);
 
 // What is printed for a verdict on a line of its own, for a text-only caller: "verified",
 // "unverifiable: CAUSE" or the mismatch line; empty when there was no read-back.

@@ -8,6 +8,7 @@
 
 #include "boxsim/box_layout.h"
 #include "burn/burn_serial.h"
+#include "burn/failure_words.h"
 #include "burn/model_recognition.h"
 #include "burn/model_table.h"
 #include "discovery/device_probe.h"
@@ -27,6 +28,7 @@ struct BoxFault {
     void (*Apply)(BoxSpec&);
     BurnOutcome Outcome;
     std::string DetailStart;
+    const char* Words;  // the operator's words for it (OperatorWords)
     bool SerialSent;
     // True when the box holds nothing of the serial afterwards.
     std::function<bool(const SimulatedBoxes&)> HoldsNothing;
@@ -45,14 +47,14 @@ const std::vector<BoxFault> kBoxFaults = {
          s.NotRoot = true;
      },
      BurnOutcome::ReadFailed,
-     "读取现有串号时: mac (/dev/block/mmcblk0p4 @ 0x24): 读不出 /dev/block/mmcblk0p4", false,
-     [](const SimulatedBoxes&) { return true; }},  // the shell could not have written
+     "读取现有串号时: mac (/dev/block/mmcblk0p4 @ 0x24): 读不出 /dev/block/mmcblk0p4", "无法读回",
+     false, [](const SimulatedBoxes&) { return true; }},  // the shell could not have written
     {"ShellNotRootUnifykeys", "127.0.163.2", "MGV2000-U_HN",
      [](BoxSpec& s) {
          s.Equipment = "MGV2000-U_HN";
          s.NotRoot = true;
      },
-     BurnOutcome::ReadFailed, "读取现有串号时: usid (unifykeys): ", false,
+     BurnOutcome::ReadFailed, "读取现有串号时: usid (unifykeys): ", "无法读回", false,
      [](const SimulatedBoxes& b) { return !b.HasStoredKey(0, "unifykeys", "usid"); }},
     // Taken for a CM101s by the "86" rule; recipe 0's uninstall line is never reached.
     {"VendorToolMissing", "127.0.163.3", "CM101s",
@@ -60,7 +62,8 @@ const std::vector<BoxFault> kBoxFaults = {
          s.Equipment = "XY86Z";
          s.MissingTool = "swdevinfo";
      },
-     BurnOutcome::BoxRefused, "第 1 行: E: sh: swdevinfo: inaccessible or not found", true,
+     BurnOutcome::BoxRefused, "第 1 行: E: sh: swdevinfo: inaccessible or not found",
+     "机顶盒缺少写入所需的工具或分区", true,
      [](const SimulatedBoxes& b) {
          return b.ToolValue(0, "swdevinfo", "serialno").empty() && b.ToolCalls(0, "pm").empty();
      }},
@@ -73,7 +76,7 @@ const std::vector<BoxFault> kBoxFaults = {
          s.DropOn = "if=/dev/block/mmcblk0p14";
          s.DropAt = 2;
      },
-     BurnOutcome::TransportFailed, "读回时 adb 出错: ", true,
+     BurnOutcome::TransportFailed, "读回时 adb 出错: ", "机顶盒已断开", true,
      [](const SimulatedBoxes& b) { return PartitionBlank(b, "mmcblk0p14"); }},
     {"ModelChangedSinceTheScan", "127.0.163.5", "EC6108V9",
      [](BoxSpec& s) {
@@ -81,7 +84,8 @@ const std::vector<BoxFault> kBoxFaults = {
          s.ChangeAfterRounds = 1;
          s.LaterEquipment = "MGV2000-U_HN";
      },
-     BurnOutcome::ModelChanged, "型号已变: 扫描时 EC6108V9, 现在 MGV2000-U_HN", false,
+     BurnOutcome::ModelChanged, "型号已变: 扫描时 EC6108V9, 现在 MGV2000-U_HN", "型号与所选不符",
+     false,
      [](const SimulatedBoxes& b) {
          return PartitionBlank(b, "mmcblk0p4") && !b.HasStoredKey(0, "unifykeys", "usid");
      }},
@@ -114,6 +118,7 @@ TEST_P(BurnIntoRefusingBox, FailsWithTheBoxsWordsAndKeepsNothing) {
 
     EXPECT_EQ(result.Outcome, fault.Outcome) << result.Detail;
     EXPECT_EQ(result.Detail.rfind(fault.DetailStart, 0), 0u) << result.Detail;
+    EXPECT_EQ(OperatorWords(result.Outcome, result.Detail).Words, fault.Words) << result.Detail;
     EXPECT_EQ(result.SerialSent, fault.SerialSent);
     EXPECT_FALSE(result.NothingKept);  // none of them read every field and found it empty
     EXPECT_TRUE(fault.HoldsNothing(boxes));

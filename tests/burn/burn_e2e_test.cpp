@@ -418,9 +418,9 @@ struct ReadBackCase {
 
 const std::vector<ReadBackCase> kReadBackCases = {
     {"PartitionsKeptNothing", "127.0.61.10", 12, true, false, nullptr, true, WriteOutcome::Failed,
-     R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "Eg\x89\xab\xcd\xef", 读回 "\x00)"},
+     R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "45:67:89:AB:CD:EF", 读回 "00:00:00:00:00:00")"},
     {"TaggedSerialKeptNothing", "127.0.61.11", 5, true, false, nullptr, true, WriteOutcome::Failed,
-     "校验失败: serial (/dev/block/mmcblk0p14 @ 0x8) 应为 \"0107042"},
+     R"(校验失败: serial (/dev/block/mmcblk0p14 @ 0x8) 应为 "0123456789ABCDEF0123456789abcdef", 读回 "")"},
     {"PartitionsWithoutHexDumpTool", "127.0.61.12", 13, false, true, nullptr, true,
      WriteOutcome::Succeeded, "未校验: 盒子上没有十六进制转储工具 (od, hexdump, busybox hexdump)"},
     {"UnifykeysKeptNothing", "127.0.61.13", 11, true, false, nullptr, true, WriteOutcome::Failed,
@@ -428,7 +428,7 @@ const std::vector<ReadBackCase> kReadBackCases = {
     {"UnifykeysWithoutReadFile", "127.0.61.14", 14, false, false, "sys/class/unifykeys/read", true,
      WriteOutcome::Failed, "读取现有串号时: usid (unifykeys): cat: ", false},
     {"AmlKeysKeptNothing", "127.0.61.15", 17, true, false, nullptr, true, WriteOutcome::Failed,
-     R"(校验失败: mac (aml_keys) 应为 "34353A36373A38393A61623A63643A6566", 读回 "")"},
+     R"(校验失败: mac (aml_keys) 应为 "45:67:89:AB:CD:EF", 读回 "")"},
     {"AmlKeysWithoutReadFile", "127.0.61.16", 17, false, false,
      "sys/class/aml_keys/aml_keys/key_read", true, WriteOutcome::Failed,
      "读取现有串号时: mac (aml_keys): cat: ", false},

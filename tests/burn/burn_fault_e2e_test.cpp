@@ -15,6 +15,7 @@
 
 #include "boxsim/box_layout.h"
 #include "burn/burn_serial.h"
+#include "burn/failure_words.h"
 #include "burn/recipes.h"
 #include "e2e_support.h"
 #include "link/probes.h"
@@ -37,6 +38,7 @@ struct Fault {
     // for the beginning only.
     std::string Detail;
     std::size_t RecipeLinesReceived;  // after the two reads of what the box holds
+    const char* Words;                // the operator's words for it (OperatorWords)
 };
 
 std::string WithBox(std::string text, const std::string& box) {
@@ -49,17 +51,18 @@ std::string WithBox(std::string text, const std::string& box) {
 
 const std::vector<Fault> kFaults = {
     // adb words these two either way ("failed to connect to ...", "error: protocol fault ...").
-    {"Mute", "127.0.62.1", [](BoxSpec& s) { s.Mute = true; }, "连接失败: ...", 0},
+    {"Mute", "127.0.62.1", [](BoxSpec& s) { s.Mute = true; }, "连接失败: ...", 0, "找不到机顶盒"},
     {"Unauthorized", "127.0.62.2", [](BoxSpec& s) { s.DenyAuth = true; },
-     "连接失败: failed to authenticate to {box}", 0},
-    {"DropAtConnect", "127.0.62.3", [](BoxSpec& s) { s.DropAtConnect = true; }, "连接失败: ...", 0},
+     "连接失败: failed to authenticate to {box}", 0, "机顶盒未授权: 请在机顶盒上允许 USB 调试"},
+    {"DropAtConnect", "127.0.62.3", [](BoxSpec& s) { s.DropAtConnect = true; }, "连接失败: ...", 0,
+     "找不到机顶盒"},
     // The dropped line itself gives adb no error; the next one finds the box offline.
     {"DropAtFirstLine", "127.0.62.4", [](BoxSpec& s) { s.DropOn = "seek=$((0x24))"; },
-     "第 2 行: error: device offline", 1},
+     "第 2 行: error: device offline", 1, "机顶盒已断开"},
     {"DropAtLastLine", "127.0.62.5", [](BoxSpec& s) { s.DropOn = "seek=$((0x54))"; },
-     "第 2 行: error: device offline", 2},
+     "第 2 行: error: device offline", 2, "机顶盒已断开"},
     {"NeverAnswersALine", "127.0.62.6", [](BoxSpec& s) { s.HangOn = "seek=$((0x24))"; },
-     "第 1 行: adb 无响应 (2 秒)", 1},
+     "第 1 行: adb 无响应 (2 秒)", 1, "机顶盒无响应"},
 };
 
 class BurnIntoFaultyBox : public ::testing::TestWithParam<Fault> {};
@@ -88,6 +91,7 @@ TEST_P(BurnIntoFaultyBox, FailsWithAdbsReasonAndWritesNothingAfterIt) {
     } else {
         EXPECT_EQ(result.Detail, detail);
     }
+    EXPECT_EQ(OperatorWords(result.Outcome, result.Detail).Words, fault.Words) << result.Detail;
     const bool reached = !detail.starts_with("连接失败");
     EXPECT_EQ(boxes.CommandLog(0).size(), reached ? 2 + fault.RecipeLinesReceived : 0);
     if (fault.RecipeLinesReceived < 2) {

@@ -10,6 +10,7 @@
 
 #include "burn/box_command.h"
 #include "burn/recipes.h"
+#include "burn/serial_rules.h"
 
 namespace quenlor {
 namespace {
@@ -282,7 +283,7 @@ TEST(VerifyRecipe, FindingsOfBoxesThatDoNotHoldOrCannotShowTheValues) {
          4,
          {{p4Od, " 00 00 00 00 0a 0d\r\n"}},
          Verification::Mismatch,
-         R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "Eg\x89\xab\xcd\xef", 读回 "\x00\x00\x00\x00\n\r")",
+         R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "45:67:89:AB:CD:EF", 读回 "00:00:00:00:0A:0D")",
          "",
          false,
          2},
@@ -290,7 +291,7 @@ TEST(VerifyRecipe, FindingsOfBoxesThatDoNotHoldOrCannotShowTheValues) {
          4,
          {{p4Od, " 45 67\r\n"}},
          Verification::Mismatch,
-         R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "Eg\x89\xab\xcd\xef", 读回 "Eg")",
+         R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "45:67:89:AB:CD:EF", 读回 "Eg")",
          "",
          false,
          2},
@@ -298,7 +299,7 @@ TEST(VerifyRecipe, FindingsOfBoxesThatDoNotHoldOrCannotShowTheValues) {
          4,
          {{p4Od, " 00 00 00 00 00 00\r\n"}, {p4SerialOd, zeros32}},
          Verification::Mismatch,
-         R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "Eg\x89\xab\xcd\xef", 读回 "\x00\x00\x00\x00\x00\x00")",
+         R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "45:67:89:AB:CD:EF", 读回 "00:00:00:00:00:00")",
          "",
          true,
          2},
@@ -392,12 +393,58 @@ TEST(ReadBackBurn, TransportFailureFailsTheBurnAndMismatchFailsItWithTheField) {
     const BurnResult mismatch = ReadBackBurn(10, kAddress, kSerial, wrong.Send());
     EXPECT_EQ(mismatch.Outcome, BurnOutcome::Mismatch);
     EXPECT_EQ(mismatch.Check, Verification::Mismatch);
-    EXPECT_EQ(mismatch.Detail.rfind("校验失败: mac (aml_keys) 应为 \"34353A", 0), 0u);
+    EXPECT_EQ(mismatch.Detail, R"(校验失败: mac (aml_keys) 应为 "45:67:89:AB:CD:EF", 读回 "\x00")");
 
     ScriptedBox tools(5);
     const BurnResult unverifiable = ReadBackBurn(5, kAddress, kSerial, tools.Send());
     EXPECT_EQ(unverifiable.Outcome, BurnOutcome::Burned);
     EXPECT_EQ(unverifiable.Check, Verification::Unverifiable);
+}
+
+// Each field in the form its value is known by; bytes that are no such value stay escaped, so
+// the operator sees garbage as garbage.
+TEST(ReadBack, FieldTextShowsEachFieldInItsOwnForm) {
+    using Holds = ReadBackItem::Holds;
+    constexpr auto kPartition = ReadBackItem::Kind::Partition;
+    constexpr auto kKey = ReadBackItem::Kind::Key;
+    const std::string serial = kSerial;
+    const struct {
+        ReadBackItem::Kind Where;
+        Holds Content;
+        std::string Bytes;
+        std::string Text;
+    } cases[] = {
+        {kPartition, Holds::MacBytes, "Eg\x89\xab\xcd\xef", "45:67:89:AB:CD:EF"},
+        {kPartition, Holds::MacBytes, std::string(6, '\0'), "00:00:00:00:00:00"},
+        {kPartition, Holds::MacBytes, "\xd1\x90", R"(\xd1\x90)"},
+        {kPartition, Holds::MacText, "45:67:89:ab:cd:ef", "45:67:89:AB:CD:EF"},
+        {kPartition, Holds::MacText, "45:67:89:ab:cd\x1b[2J", R"(45:67:89:ab:cd\x1b[2J)"},
+        {kPartition, Holds::Serial, serial, serial},
+        {kPartition, Holds::Serial, serial.substr(0, 20) + std::string(12, '\0'),
+         serial.substr(0, 20)},
+        {kPartition, Holds::Serial, std::string(32, '\xff'), ""},
+        {kPartition, Holds::Serial, "0123\xd1\x90", R"(0123\xd1\x90)"},
+        {kPartition, Holds::TaggedSerial, SerialToTaggedString(serial), serial},
+        {kPartition, Holds::TaggedSerial, "0107\n", R"(0107\n)"},
+        {kKey, Holds::Serial, serial, serial},
+        {kKey, Holds::SerialHex, "3031323341", "0123A"},
+        {kKey, Holds::SerialHex, "D190", R"(\xd1\x90)"},
+        {kKey, Holds::SerialHex, "00", R"(\x00)"},  // a key has no padding to drop
+        {kKey, Holds::SerialHex, "303", "303"},
+        {kKey, Holds::SerialHex, "3G", "3G"},
+        {kKey, Holds::MacHex, "34353A36373A38393A61623A63643A6566", "45:67:89:AB:CD:EF"},
+        {kKey, Holds::MacHex, "", ""},
+        {kKey, Holds::MacHex, "3435", "45"},
+        {kKey, Holds::MacText, "45:67:89:AB:CD:EF", "45:67:89:AB:CD:EF"},
+        {kKey, Holds::Other, "a\x01", R"(a\x01)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(PrintableBytes(c.Bytes));
+        ReadBackItem item;
+        item.Where = c.Where;
+        item.Content = c.Content;
+        EXPECT_EQ(FieldText(item, c.Bytes), c.Text);
+    }
 }
 
 TEST(ReadBack, PlainVerdictLines) {

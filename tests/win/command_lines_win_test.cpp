@@ -98,7 +98,7 @@ TEST(WinCommandLines, BurnReadsBackAndJudgesWhatTheBoxShows) {
             result.Detail,
             kept
                 ? std::string(kMsgVerified)
-                : R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "\n\r\r\n\n\xff", 读回 "\x00\x00\x00\x00\x00\x00")");
+                : R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "0A:0D:0D:0A:0A:FF", 读回 "00:00:00:00:00:00")");
         ExpectArrivedAsSent(runner.Lines(), adb);
         // disconnect, connect, wait for the box, the 2 reads of what it holds, 2 recipe lines,
         // the link check, the 2 reads back (every field, past a mismatch), the link check
