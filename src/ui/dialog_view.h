@@ -6,6 +6,7 @@
 // Every call except RunOnUiThread is made on the window's thread. Texts are UTF-8 and are
 // always shown as plain text, never interpreted as markup.
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -69,6 +70,14 @@ enum ListMenuCommand : int {
 // The four numbers of an IP address control, first number first, each 0..255.
 using AddressNumbers = std::array<int, 4>;
 
+// How a state cell stands out from the centred data beside it: left-aligned in its colours,
+// with its whole text (and the raw detail behind it) on hover.
+struct CellLook {
+    std::uint32_t Background = 0xFFFFFF;  // 0xRRGGBB
+    std::uint32_t Text = 0x000000;
+    std::string Hover;
+};
+
 struct ListColumn {
     std::string Title;
     int WidthPx = 0;  // centred text in every column
@@ -114,6 +123,8 @@ class DialogView {
     // An empty text for a cell that does not exist.
     virtual std::string GetCellText(int id, int row, int column) = 0;
     virtual int RowCount(int id) = 0;
+    // After SetCellText: the cell's look, until its text is set again.
+    virtual void SetCellLook(int id, int row, int column, const CellLook& look) = 0;
     // The selected rows, top to bottom.
     virtual std::vector<int> SelectedRows(int id) = 0;
     // Every column as wide as the wider of its title and its widest cell.

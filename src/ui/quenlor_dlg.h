@@ -107,8 +107,6 @@ inline constexpr const char* kStationOffCaption = "停止工位模式";
 // A box's state on the board after a batch finished with it, and the line its tile shows.
 TileState TileStateOf(batch::BoxState state);
 std::string TileWordsOf(const batch::BoxResult& box);
-// A failed burn in the operator's words; the raw detail stays a click away.
-std::string BurnFailureWords(BurnOutcome outcome, const std::string& detail);
 
 class CQuenlorDlg {
   public:
@@ -249,7 +247,9 @@ class CQuenlorDlg {
     void FinishRead(const std::string& address, int modelIndex, const BoxReading& reading);
 
     // The batch (quenlor_dlg_batch.cpp).
-    void ShowBatchState(int number, const std::string& text);
+    // The row's state cell in the board's colours, the raw detail on hover.
+    void ShowBatchState(int number, const std::string& text, TileState state,
+                        const std::string& hover);
     void ShowBatchCounters();
     void FinishBatch(const std::vector<int>& numbers, const batch::BatchReport& report,
                      std::optional<long long> freeSerials);

@@ -102,7 +102,8 @@ void CQuenlorDlg::OnBatchBurn() {
         if (skipped[i]) {
             waiting.State = batch::BoxState::Unrecognised;
         }
-        ShowBatchState(numbers[i], BatchStateText(waiting));
+        ShowBatchState(numbers[i], BatchStateText(waiting),
+                       skipped[i] ? TileState::Skipped : TileState::Waiting, {});
     }
     ShowBatchCounters();
 
@@ -114,44 +115,44 @@ void CQuenlorDlg::OnBatchBurn() {
     const std::string spool = services_.Ledger->SpoolPath();
     const auto ledgerService = services_.Ledger;
     const auto stop = batchStop_;
-    workers->StartThread(
-        [workers, runner, probes, ledgerService, pool, stop, boxes, numbers, options, spool] {
-            batch::BatchEvents events;
-            events.OnStarted = [workers, &numbers](std::size_t index, const batch::BoxResult& box) {
-                workers->Post([number = numbers[index], box](CQuenlorDlg& dlg) {
-                    dlg.ShowBatchState(number, kBatchRunningState);
-                    dlg.BoxStarted(box.Box.Address, box.Box.Port,
-                                   std::string(ModelNameOf(box.ModelIndex)), box.Serial);
-                });
-            };
-            // Called once the box's record is written, so the pool's count includes it.
-            events.OnFinished = [workers, &numbers, &pool](std::size_t index,
-                                                           const batch::BoxResult& box) {
-                const std::optional<long long> left = FreeSerials(*pool);
-                workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
-                    dlg.ShowBatchState(number, BatchStateText(box));
-                    dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial,
-                                    TileWordsOf(box), box.Detail);
-                    dlg.batchTold_.insert(box.Box.Address);
-                    if (box.State == batch::BoxState::Succeeded) {
-                        ++dlg.batchSucceeded_;
-                    } else if (box.State == batch::BoxState::Failed) {
-                        ++dlg.batchFailed_;
-                    }
-                    dlg.batchFree_ = left;
-                    dlg.ShowBatchCounters();
-                });
-            };
-            const batch::BatchReport report = batch::RunBatch(
-                boxes, options, {*runner, *probes, *pool, {}, stop.get(), spool}, events);
-            const std::optional<long long> left = FreeSerials(*pool);
-            workers->Post([numbers, report, left](CQuenlorDlg& dlg) {
-                dlg.FinishBatch(numbers, report, left);
+    workers->StartThread([workers, runner, probes, ledgerService, pool, stop, boxes, numbers,
+                          options, spool] {
+        batch::BatchEvents events;
+        events.OnStarted = [workers, &numbers](std::size_t index, const batch::BoxResult& box) {
+            workers->Post([number = numbers[index], box](CQuenlorDlg& dlg) {
+                dlg.ShowBatchState(number, kBatchRunningState, TileState::Burning, {});
+                dlg.BoxStarted(box.Box.Address, box.Box.Port,
+                               std::string(ModelNameOf(box.ModelIndex)), box.Serial);
             });
-        });
+        };
+        // Called once the box's record is written, so the pool's count includes it.
+        events.OnFinished = [workers, &numbers, &pool](std::size_t index,
+                                                       const batch::BoxResult& box) {
+            const std::optional<long long> left = FreeSerials(*pool);
+            workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
+                dlg.ShowBatchState(number, BatchStateText(box), TileStateOf(box.State), box.Detail);
+                dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial,
+                                TileWordsOf(box), box.Detail);
+                dlg.batchTold_.insert(box.Box.Address);
+                if (box.State == batch::BoxState::Succeeded) {
+                    ++dlg.batchSucceeded_;
+                } else if (box.State == batch::BoxState::Failed) {
+                    ++dlg.batchFailed_;
+                }
+                dlg.batchFree_ = left;
+                dlg.ShowBatchCounters();
+            });
+        };
+        const batch::BatchReport report = batch::RunBatch(
+            boxes, options, {*runner, *probes, *pool, {}, stop.get(), spool}, events);
+        const std::optional<long long> left = FreeSerials(*pool);
+        workers->Post(
+            [numbers, report, left](CQuenlorDlg& dlg) { dlg.FinishBatch(numbers, report, left); });
+    });
 }
 
-void CQuenlorDlg::ShowBatchState(int number, const std::string& text) {
+void CQuenlorDlg::ShowBatchState(int number, const std::string& text, TileState state,
+                                 const std::string& hover) {
     if (number < 1 || number > static_cast<int>(results_.size())) {
         return;
     }
@@ -159,6 +160,10 @@ void CQuenlorDlg::ShowBatchState(int number, const std::string& text) {
     // Found by its number rather than its place: the operator may sort the list meanwhile.
     if (const int row = ShownRowOf(number); row >= 0) {
         view_.SetCellText(kIdResultList, row, kColumnState, text);
+        const TileColours colours = ColoursOf(state, state == TileState::Failed);
+        view_.SetCellLook(kIdResultList, row, kColumnState,
+                          {colours.Background, colours.Text,
+                           hover.empty() || hover == text ? text : text + "\n" + hover});
     }
 }
 
@@ -182,7 +187,7 @@ void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::Batc
     int alreadyBurnt = 0;
     for (std::size_t i = 0; i < report.Boxes.size() && i < numbers.size(); ++i) {
         const batch::BoxResult& box = report.Boxes[i];
-        ShowBatchState(numbers[i], BatchStateText(box));
+        ShowBatchState(numbers[i], BatchStateText(box), TileStateOf(box.State), box.Detail);
         if (batchTold_.count(box.Box.Address) == 0) {
             BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial, TileWordsOf(box),
                         box.Detail);

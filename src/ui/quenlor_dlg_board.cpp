@@ -10,6 +10,7 @@
 #include "station/station.h"
 #include "ui/dialog_workers.h"
 #include "ui/quenlor_dlg.h"
+#include "ui/status_texts.h"
 
 namespace quenlor::ui {
 namespace {
@@ -32,10 +33,6 @@ std::string StationLine(const std::vector<std::string>& addresses, int intervalM
 }
 
 }  // namespace
-
-std::string BurnFailureWords(BurnOutcome, const std::string& detail) {
-    return detail;
-}
 
 TileState TileStateOf(batch::BoxState state) {
     switch (state) {

@@ -8,6 +8,7 @@
 #include "ui/address_text.h"
 #include "ui/dialog_workers.h"
 #include "ui/quenlor_dlg.h"
+#include "ui/status_texts.h"
 
 namespace quenlor::ui {
 namespace {

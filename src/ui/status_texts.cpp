@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <ctime>
 
+#include "burn/failure_words.h"
 #include "text/terminal_text.h"
 
 namespace quenlor::ui {
@@ -37,16 +38,23 @@ std::string OutcomeText(const std::string& clock, const std::string& message,
     return text;
 }
 
+std::string BurnFailureWords(BurnOutcome outcome, const std::string& detail) {
+    std::string words = OperatorWords(outcome, detail).Words;
+    return words.empty() ? detail : words;
+}
+
+// The list shows plain text: nothing is escaped for a terminal here, or a byte the read-back
+// already escaped would show its backslash twice.
 std::string BatchStateText(const batch::BoxResult& box) {
     switch (box.State) {
         case batch::BoxState::Succeeded:
             return "成功 " + box.Serial;
         case batch::BoxState::Failed:
-            return box.Detail.empty() ? "失败" : "失败: " + EscapeForTerminal(box.Detail);
+            return box.Detail.empty() ? "失败" : "失败: " + BurnFailureWords(box.Burn, box.Detail);
         case batch::BoxState::Unrecognised:
             return "跳过: 型号未识别";
         case batch::BoxState::AlreadyBurnt:
-            return "跳过: " + EscapeForTerminal(box.Detail);
+            return "跳过: " + box.Detail;
         case batch::BoxState::NotStarted:
             break;
     }

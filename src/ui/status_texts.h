@@ -20,8 +20,12 @@ std::string ScanEndText(int found, std::chrono::milliseconds elapsed, bool stopp
 std::string OutcomeText(const std::string& clock, const std::string& message,
                         const std::string& detail);
 
+// A failed burn in the operator's words (OperatorWords); a failure before any burn (the pool
+// unreadable) keeps its own detail, which is ours already.
+std::string BurnFailureWords(BurnOutcome outcome, const std::string& detail);
+
 // A box's cell in the result list's state column once the batch is done with it: "成功 S",
-// "失败: reason" (the detail on one line), "跳过: 型号未识别", "未开始".
+// "失败: " and the operator's words, "跳过: 型号未识别", "跳过: 该机顶盒已有串号 …", "未开始".
 std::string BatchStateText(const batch::BoxResult& box);
 
 // "成功 N · 失败 M · 剩余串号 K"; "?" for K when the pool could not be read.

@@ -36,7 +36,7 @@ TEST(DialogBatch, BurnsEveryRowWhenNoneIsSelectedAndShowsEachBoxsState) {
     ASSERT_EQ(states.size(), 4u);
     EXPECT_EQ(states[0], "成功 " + Serial(1));
     EXPECT_EQ(states[1], "跳过: 型号未识别");
-    EXPECT_EQ(states[2].rfind("失败: 连接失败", 0), 0u) << states[2];
+    EXPECT_EQ(states[2], "失败: 找不到机顶盒");
     EXPECT_EQ(states[3], "");
     EXPECT_FALSE(s.Sent("127.0.150.2"));
     EXPECT_FALSE(s.Sent("127.0.150.4"));

@@ -42,6 +42,11 @@ TEST(BenchBoardTiles, ABatchsBoxesLandOnTheBoardAndAFailureBeepsOnceUntilAcknowl
     EXPECT_EQ(failed->Words, "找不到机顶盒");
     EXPECT_NE(failed->Raw.find("failed to connect"), std::string::npos) << failed->Raw;
     EXPECT_EQ(board.Beeps, 1);
+    // The classic page's state column says the same, in the same colours, adb's words on hover.
+    EXPECT_EQ(s.States()[2], "失败: 找不到机顶盒");
+    const CellLook& look = s.view.Looks.at({kIdResultList, 2, kColumnState});
+    EXPECT_EQ(look.Background, ColoursOf(TileState::Failed, true).Background);
+    EXPECT_NE(look.Hover.find("failed to connect"), std::string::npos) << look.Hover;
     EXPECT_EQ(board.Counters.Succeeded, 1);
     EXPECT_EQ(board.Counters.Failed, 1);
 

@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -36,6 +37,7 @@ class FakeDialogView final : public DialogView {
     int Focus = 0;
     std::vector<std::pair<std::string, MessageKind>> Messages;
     std::vector<bool> BusyChanges;
+    std::map<std::tuple<int, int, int>, CellLook> Looks;  // (list, row, column)
     std::vector<std::string> Log;  // "message:<text>", "address:<id>", "focus:<id>", ...
     std::map<int, std::vector<int>> Selected;
     std::string Clipboard;
@@ -99,6 +101,9 @@ class FakeDialogView final : public DialogView {
             cells.resize(static_cast<std::size_t>(column) + 1);
         }
         cells[static_cast<std::size_t>(column)] = text;
+    }
+    void SetCellLook(int id, int row, int column, const CellLook& look) override {
+        Looks[{id, row, column}] = look;
     }
     std::string GetCellText(int id, int row, int column) override {
         const auto& rows = Rows[id];

@@ -81,6 +81,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void DeleteAllRows(int id) override;
     void InsertRow(int id, int index, const std::string& firstColumnText) override;
     void SetCellText(int id, int row, int column, const std::string& text) override;
+    void SetCellLook(int id, int row, int column, const CellLook& look) override;
     std::string GetCellText(int id, int row, int column) override;
     int RowCount(int id) override;
     std::vector<int> SelectedRows(int id) override;

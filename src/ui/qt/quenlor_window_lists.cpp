@@ -202,6 +202,17 @@ void QuenlorWindow::SetCellText(int id, int row, int column, const std::string& 
     Table(id)->setItem(row, column, item);
 }
 
+void QuenlorWindow::SetCellLook(int id, int row, int column, const CellLook& look) {
+    QTableWidgetItem* item = Table(id)->item(row, column);
+    if (item == nullptr) {
+        return;
+    }
+    item->setTextAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    item->setBackground(QColor::fromRgb(look.Background));
+    item->setForeground(QColor::fromRgb(look.Text));
+    item->setToolTip(Q(look.Hover));
+}
+
 std::string QuenlorWindow::GetCellText(int id, int row, int column) {
     const QTableWidgetItem* item = Table(id)->item(row, column);
     return item != nullptr ? item->text().toStdString() : std::string();
