@@ -65,17 +65,14 @@ class DialogBatchTest : public GuiFixture {
     // The rows a scan would have left, each box listening on its ADB port and answering
     // `adb connect` through the stand-in.
     void AddBoxes(const std::vector<Box>& boxes, FakeAdbSession& adb) {
+        std::vector<std::vector<std::string>> rows;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
             const Box& box = boxes[i];
-            const int row = static_cast<int>(i);
-            Window().InsertRow(ui::kIdResultList, row, std::to_string(i + 1));
-            const std::vector<std::string> cells = {box.Address, box.Port, box.Equipment, "B", "M"};
-            for (std::size_t c = 0; c < cells.size(); ++c) {
-                Window().SetCellText(ui::kIdResultList, row, static_cast<int>(c + 1), cells[c]);
-            }
+            rows.push_back({std::to_string(i + 1), box.Address, box.Port, box.Equipment, "B", "M"});
             listeners_.Listen(box.Address, std::stoi(box.Port));
             adb.When("adb connect " + box.Endpoint()).Out("connected to " + box.Endpoint() + "\n");
         }
+        ListRows(rows);
         adb.When("adb get-state").Out("device\n");
         // What the boxes hold before the first write: nothing yet.
         adb.When("| od -An").Out(" 00 00 00 00 00 00\r\n");

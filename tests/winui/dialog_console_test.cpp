@@ -22,7 +22,12 @@ using ui::win32::Utf8ToWide;
 
 class DialogConsoleTest : public GuiFixture {
   protected:
+    // The result list as a scan leaves it; other lists as given.
     void Rows(int listId, const std::vector<std::vector<std::string>>& rows) {
+        if (listId == ui::kIdResultList) {
+            ListRows(rows);
+            return;
+        }
         for (std::size_t i = 0; i < rows.size(); ++i) {
             const int row = static_cast<int>(i);
             Window().InsertRow(listId, row, rows[i][0]);

@@ -11,10 +11,39 @@
 #include <thread>
 
 #include "ui/dialog_services.h"
+#include "ui/quenlor_dlg.h"
 #include "ui/win32/wide_text.h"
 
 namespace quenlor::wintest {
 namespace {
+
+// The system's scan, unless the test has rows it wants found: then those, in order, at once.
+class ListedScans final : public ui::ScanService {
+  public:
+    ListedScans(std::shared_ptr<ui::ScanService> system,
+                std::shared_ptr<std::vector<DeviceRecord>> listed)
+        : system_(std::move(system)), listed_(std::move(listed)) {}
+    bool Start(std::vector<std::string> addresses, const ProbeOptions& options, ScanEvents events,
+               ScanStrategy strategy) override {
+        if (listed_->empty()) {
+            return system_->Start(std::move(addresses), options, std::move(events), strategy);
+        }
+        events.OnRange(static_cast<int>(listed_->size()));
+        int number = 0;
+        for (const DeviceRecord& record : *listed_) {
+            events.OnRow(++number, record);
+            events.OnStep();
+        }
+        events.OnPositionZero();
+        events.OnEnd(false);
+        return true;
+    }
+    void Stop() override { system_->Stop(); }
+
+  private:
+    std::shared_ptr<ui::ScanService> system_;
+    std::shared_ptr<std::vector<DeviceRecord>> listed_;
+};
 
 std::filesystem::path UniqueFolder() {
     static std::atomic<int> counter{0};
@@ -61,7 +90,9 @@ void GuiFixture::TearDown() {
 }
 
 void GuiFixture::Open() {
-    window_ = std::make_unique<ui::win32::QuenlorWindow>(ui::MakeSystemServices("config.ini"));
+    ui::DialogServices services = ui::MakeSystemServices("config.ini");
+    services.Scans = std::make_shared<ListedScans>(services.Scans, listed_);
+    window_ = std::make_unique<ui::win32::QuenlorWindow>(std::move(services));
     window_->SetMessageHandler([this](const std::string& text, ui::MessageKind kind) {
         messages_.push_back({text, kind});
     });
@@ -73,6 +104,17 @@ void GuiFixture::Reopen() {
     window_.reset();
     Pump(50);
     Open();
+}
+
+void GuiFixture::ListRows(const std::vector<std::vector<std::string>>& rows) {
+    listed_->clear();
+    for (const auto& cells : rows) {
+        auto cell = [&](std::size_t i) { return i < cells.size() ? cells[i] : std::string(); };
+        listed_->push_back({true, cell(1), cell(2), cell(3), cell(4), cell(5)});
+    }
+    window_->Controller().OnScan();
+    PumpUntil([this] { return !window_->Controller().ScanRunning(); }, 10000);
+    listed_->clear();
 }
 
 void GuiFixture::Pump(int ms) {

@@ -49,6 +49,10 @@ class GuiFixture : public ::testing::Test {
     // A double-click at the centre of a row, or at a point below the last row for row -1.
     void DoubleClickRow(int listId, int row);
 
+    // The result list as a scan that found these boxes leaves it (number, address, port,
+    // equipment, build id, model each), without probing anything.
+    void ListRows(const std::vector<std::vector<std::string>>& rows);
+
     std::wstring TextOf(int id) const;
     std::string Cell(int listId, int row, int column) const;
     std::string ConfigText() const;
@@ -60,6 +64,9 @@ class GuiFixture : public ::testing::Test {
     void Open();
     std::filesystem::path previous_;
     std::unique_ptr<ui::win32::QuenlorWindow> window_;
+    // The system's scan, or the rows ListRows gives while it runs.
+    std::shared_ptr<std::vector<DeviceRecord>> listed_ =
+        std::make_shared<std::vector<DeviceRecord>>();
     std::vector<ShownMessage> messages_;
 };
 

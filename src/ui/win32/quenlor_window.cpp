@@ -100,6 +100,17 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             OnCommand(LOWORD(wParam), HIWORD(wParam));
             return TRUE;
         case WM_NOTIFY:
+            if (reinterpret_cast<const NMHDR*>(lParam)->code == NM_CUSTOMDRAW) {
+                LRESULT result = CDRF_DODEFAULT;
+                if (OnListCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam), result)) {
+                    SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, result);
+                    return TRUE;
+                }
+                return FALSE;
+            }
+            if (reinterpret_cast<const NMHDR*>(lParam)->code == LVN_GETINFOTIPW) {
+                return OnListInfoTip(*reinterpret_cast<NMLVGETINFOTIPW*>(lParam)) ? TRUE : FALSE;
+            }
             if (OnNotify(*reinterpret_cast<const NMHDR*>(lParam))) {
                 SetWindowLongPtrW(hwnd_, DWLP_MSGRESULT, 0);
                 return TRUE;

@@ -5,11 +5,15 @@
 // that loop gives Tab, Enter (the default button 1017) and Esc their dialog meaning.
 #include <windows.h>
 
+#include <commctrl.h>
+
 #include <array>
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "ui/anchor_layout.h"
@@ -86,6 +90,9 @@ class QuenlorWindow final : public DialogView {
     void SetBusy(bool busy) override;
     void CloseWindow() override;
     void RunOnUiThread(std::function<void()> task) override;
+    void SetCellLook(int id, int row, int column, const CellLook& look) override;
+    // The look of a cell as last set, for tests; nothing when it has none.
+    std::optional<CellLook> CellLookAt(int id, int row, int column) const;
 
   private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
@@ -107,6 +114,12 @@ class QuenlorWindow final : public DialogView {
     void MakeResizable();
     void OnMinMaxInfo(MINMAXINFO& info) const;
     void PlaceForSize(int width, int height);
+    // quenlor_window_looks.cpp: the state cells' colours and the row's tip.
+    bool OnListCustomDraw(NMLVCUSTOMDRAW& draw, LRESULT& result) const;
+    bool OnListInfoTip(NMLVGETINFOTIPW& tip) const;
+    void ForgetLook(int id, int row, int column);
+    // A row's looks follow its number (column 0), which stays with it when the list is sorted.
+    std::wstring RowKey(int id, int row) const;
 
     HWND hwnd_ = nullptr;
     HICON bigIcon_ = nullptr;
@@ -124,6 +137,7 @@ class QuenlorWindow final : public DialogView {
     SavePathHandler savePathHandler_;
     std::array<HWND, 2> statusBars_{};  // the target line; the scan and the last outcome
     std::map<int, std::wstring> statusTexts_;
+    std::map<std::tuple<int, std::wstring, int>, CellLook> looks_;  // (list, row's number, column)
     std::function<bool(const std::string&)> questionHandler_;
     struct Anchored {
         HWND Control;

@@ -104,7 +104,7 @@ void QuenlorWindow::SetComboSelection(int id, int index) {
 
 void QuenlorWindow::SetListColumns(int id, const std::vector<ListColumn>& columns) {
     HWND list = Control(id);
-    const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES;
+    const DWORD extended = LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP;
     SendMessageW(list, LVM_SETEXTENDEDLISTVIEWSTYLE, extended, extended);
     int index = 0;
     for (const ListColumn& column : columns) {
@@ -122,6 +122,7 @@ void QuenlorWindow::SetListColumns(int id, const std::vector<ListColumn>& column
 }
 
 void QuenlorWindow::DeleteAllRows(int id) {
+    std::erase_if(looks_, [id](const auto& entry) { return std::get<0>(entry.first) == id; });
     SendMessageW(Control(id), LVM_DELETEALLITEMS, 0, 0);
 }
 
@@ -135,6 +136,7 @@ void QuenlorWindow::InsertRow(int id, int index, const std::string& firstColumnT
 }
 
 void QuenlorWindow::SetCellText(int id, int row, int column, const std::string& text) {
+    ForgetLook(id, row, column);
     std::wstring wide = Utf8ToWide(text);
     LVITEMW item{};
     item.iSubItem = column;
