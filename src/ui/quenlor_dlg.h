@@ -160,6 +160,9 @@ class CQuenlorDlg {
     // recorded; a second one closes at once, ending their adb calls (each box is still
     // recorded, as failed).
     bool OnCloseRequested();
+    // The close box or Esc, as both views handle it: OnCloseRequested, and when the window
+    // may close, Shutdown. True when the view should close now.
+    bool RequestClose();
 
     void AddSerialRow(int index, int number, const std::string& serial);
     void ApplyScanMode();

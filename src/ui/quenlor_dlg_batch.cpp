@@ -227,6 +227,14 @@ void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::Batc
                       failed > 0 || report.PoolRanOut ? MessageKind::Warning : MessageKind::Info);
 }
 
+bool CQuenlorDlg::RequestClose() {
+    if (!OnCloseRequested()) {
+        return false;
+    }
+    Shutdown();
+    return true;
+}
+
 bool CQuenlorDlg::OnCloseRequested() {
     if (stationRunning_ && !closeAfterStation_) {
         // As for a batch: the boxes under way finish and are recorded, then the window closes.

@@ -318,19 +318,16 @@ void QuenlorWindow::CloseWindow() {
 void QuenlorWindow::reject() {
     // A batch under way first finishes its running boxes; the controller closes the window
     // then.
-    if (!controller_->OnCloseRequested()) {
-        return;
+    if (controller_->RequestClose()) {
+        QDialog::reject();
     }
-    controller_->Shutdown();
-    QDialog::reject();
 }
 
 void QuenlorWindow::closeEvent(QCloseEvent* event) {
-    if (!controller_->OnCloseRequested()) {
+    if (!controller_->RequestClose()) {
         event->ignore();
         return;
     }
-    controller_->Shutdown();
     event->accept();
     QDialog::closeEvent(event);
 }

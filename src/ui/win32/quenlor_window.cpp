@@ -143,7 +143,7 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         case WM_CLOSE:
             // A batch under way first finishes its running boxes, then closes the window.
-            if (controller_->OnCloseRequested()) {
+            if (controller_->RequestClose()) {
                 Close();
             }
             return TRUE;
@@ -196,7 +196,7 @@ void QuenlorWindow::OnInit() {
 
 void QuenlorWindow::OnCommand(int id, int code) {
     if (id == IDCANCEL) {  // Esc
-        if (controller_->OnCloseRequested()) {
+        if (controller_->RequestClose()) {
             Close();
         }
         return;
