@@ -53,8 +53,8 @@ void ShowDemoSteps(quenlor::ui::qt::QuenlorWindow& window) {
             poll->stop();
             poll->deleteLater();
             if (burn) {
-                dlg.OnResultListDblClk(0);
-                dlg.OnSerialListDblClk(0);
+                dlg.OnResultPicked(0);
+                dlg.OnSerialPicked(0);
                 dlg.OnWriteSerial();
             }
         });

@@ -117,16 +117,16 @@ class CQuenlorDlg {
 
     // Handlers, each on the window's thread.
     void OnInitDialog();
-    void OnModeChanged();  // radio 1000, 1001, 1030
-    void OnReset();        // 1018
+    void OnModeChanged();  // single IP, multi IP or switch chosen
+    void OnReset();
     void OnRebootClicked();
     void OnStbOnlyClicked();
-    void OnScan();         // 1026: starts a scan, or stops the running one
-    void OnWriteSerial();  // 1017, also Enter
+    void OnScan();         // starts a scan, or stops the running one
+    void OnWriteSerial();  // the write button, also Enter
     // A pick in the result list: a double-click on a row, or Enter or Space on the
     // highlighted one; row -1 for none.
-    void OnResultListDblClk(int row);
-    void OnSerialListDblClk(int row);
+    void OnResultPicked(int row);
+    void OnSerialPicked(int row);
     // 读取: what the box holds, with the ledger's account of its serial. The result list's
     // menu reads the first selected row's box with its recognised model; the button beside
     // the write reads the target with the chosen model.
@@ -136,7 +136,7 @@ class CQuenlorDlg {
     // target line follow the form.
     void OnFormChanged();
 
-    // The serial list: loaded when a path is confirmed in 1023 (Enter, leaving the field),
+    // The serial list: loaded when a path is confirmed in its field (Enter, leaving the field),
     // chosen with the browse box, or re-read with the reload action; never while typing.
     void OnImportPathConfirmed();
     void OnSerialListChosen(const std::string& path);

@@ -10,7 +10,7 @@
 #include "ui/target_line.h"
 
 namespace quenlor::ui {
-void CQuenlorDlg::OnResultListDblClk(int row) {
+void CQuenlorDlg::OnResultPicked(int row) {
     const ResultRow* picked = ResultShownAt(row);
     if (picked == nullptr) {
         return;
@@ -117,7 +117,7 @@ void CQuenlorDlg::OnReloadSerialList() {
     }
 }
 
-void CQuenlorDlg::OnSerialListDblClk(int row) {
+void CQuenlorDlg::OnSerialPicked(int row) {
     if (row < 0 || row >= view_.RowCount(kIdSerialList)) {
         return;
     }

@@ -154,7 +154,7 @@ TEST(Overwrite, ABoxHoldingARecordedSerialIsBurntOverOnlyAfterYes) {
     HeldDialog s(book);
     s.services.Burns->Present = {true, kS1, "11:11:11:11:11:11"};
     s.Import({kS2, kS3});
-    s.dialog->OnSerialListDblClk(0);
+    s.dialog->OnSerialPicked(0);
 
     s.view.AnswerYes = false;
     s.Write();

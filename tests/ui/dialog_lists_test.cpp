@@ -53,7 +53,7 @@ TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {
         s.view.ComboSelection = 3;
         s.view.Texts[kIdSerialField] = "OLD";
         s.ListRows({{"1", "127.0.90.99", "5555", "", "", ""}, c.row});
-        s.dialog->OnResultListDblClk(1);
+        s.dialog->OnResultPicked(1);
         EXPECT_EQ(s.view.ComboSelection, c.selection);
         EXPECT_EQ(FormatAddress(s.view.Addresses[kIdBoxAddress]), c.row[1]);
         EXPECT_EQ(s.view.Texts[kIdSerialField], "");
@@ -67,10 +67,10 @@ TEST(DevicePick, ADoubleClickOffTheRowsChangesNothing) {
     Started s;
     s.ListRows({{"1", "127.0.90.21", "5555", "EC6108V9", "", ""}});
     s.view.Rows[kIdSerialList] = {{"1", "AB"}};
-    s.dialog->OnResultListDblClk(-1);
-    s.dialog->OnResultListDblClk(1);
-    s.dialog->OnSerialListDblClk(-1);
-    s.dialog->OnSerialListDblClk(1);
+    s.dialog->OnResultPicked(-1);
+    s.dialog->OnResultPicked(1);
+    s.dialog->OnSerialPicked(-1);
+    s.dialog->OnSerialPicked(1);
     EXPECT_TRUE(s.view.Log.empty());
 }
 
@@ -162,7 +162,7 @@ TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
     const std::string line40 = "0123456789abcdef0123456789abcdef01234567";
     s.view.Rows[kIdSerialList] = {{"1", "A"}, {"2", line40}};
     s.view.Focus = kIdSerialList;
-    s.dialog->OnSerialListDblClk(1);
+    s.dialog->OnSerialPicked(1);
     EXPECT_EQ(s.view.Texts[kIdSerialField], line40);
     EXPECT_EQ(s.view.Texts[kIdSerialCounter], "40/32");
     EXPECT_EQ(s.view.Focus, kIdSerialField);  // Enter burns the picked serial

@@ -241,8 +241,8 @@ TEST(DialogWrite, AnUnrecognisedPickLeavesNoModelAndTheWriteRefuses) {
     Started s;
     s.ListRows({{"1", "127.0.90.21", "5555", "EC6108V9", "B", "M"},
                 {"2", "127.0.90.22", "5555", "unknown", "B", "M"}});
-    s.dialog->OnResultListDblClk(0);
-    s.dialog->OnResultListDblClk(1);
+    s.dialog->OnResultPicked(0);
+    s.dialog->OnResultPicked(1);
     s.dialog->OnWriteSerial();
     EXPECT_FALSE(s.dialog->WriteRunning());
     EXPECT_TRUE(s.services.Burns->Requests().empty());

@@ -42,8 +42,8 @@ struct Bench : testing::StartedDialog {
 
 TEST(OperatorsSerial, ScannedSerialReplacesTheFilledOneAndEnterEnterBurnsOnce) {
     Bench s;
-    s.dialog->OnResultListDblClk(0);
-    s.dialog->OnSerialListDblClk(0);
+    s.dialog->OnResultPicked(0);
+    s.dialog->OnSerialPicked(0);
     s.Enter();
     // The list moved on to the next serial, and the box just burnt is no target any more.
     EXPECT_EQ(s.view.Texts[kIdSerialField], kS2);
@@ -55,7 +55,7 @@ TEST(OperatorsSerial, ScannedSerialReplacesTheFilledOneAndEnterEnterBurnsOnce) {
     EXPECT_EQ(s.view.Messages.back().first, kMsgNoTarget);
 
     // The next box keeps the serial the list filled in, and Enter would burn it there.
-    s.dialog->OnResultListDblClk(1);
+    s.dialog->OnResultPicked(1);
     EXPECT_EQ(s.view.Texts[kIdSerialField], kS2);
     EXPECT_EQ(s.view.Focus, kIdSerialField);
     // The operator scans the box's label instead: those digits burn, nothing else.
@@ -82,10 +82,10 @@ TEST(OperatorsSerial, APickClearsOnlyASerialTheOperatorTyped) {
         SCOPED_TRACE(c.name);
         Bench s;
         if (c.picked) {
-            s.dialog->OnSerialListDblClk(0);
+            s.dialog->OnSerialPicked(0);
         }
         s.view.Type(kIdSerialField, c.typed);
-        s.dialog->OnResultListDblClk(1);
+        s.dialog->OnResultPicked(1);
         EXPECT_EQ(s.view.Texts[kIdSerialField], c.after);
     }
 }
@@ -94,11 +94,11 @@ TEST(OperatorsSerial, APickClearsOnlyASerialTheOperatorTyped) {
 // box's pick does not keep it.
 TEST(OperatorsSerial, ASerialJustBurntIsNotKeptForTheNextBox) {
     Bench s;
-    s.dialog->OnResultListDblClk(0);
-    s.dialog->OnSerialListDblClk(1);
+    s.dialog->OnResultPicked(0);
+    s.dialog->OnSerialPicked(1);
     s.Enter();
     EXPECT_EQ(s.view.Texts[kIdSerialField], kS2);
-    s.dialog->OnResultListDblClk(1);
+    s.dialog->OnResultPicked(1);
     EXPECT_EQ(s.view.Texts[kIdSerialField], "");
 }
 
@@ -192,7 +192,7 @@ TEST(ReadBox, NeedsAKnownModelAndRefusesOtherWorkWhileItRuns) {
     s.view.Selected[kIdResultList] = {2};
     s.dialog->OnReadSelectedBox();
     EXPECT_EQ(s.view.Messages.back().first, kMsgReadUnrecognised);
-    s.dialog->OnResultListDblClk(2);
+    s.dialog->OnResultPicked(2);
     s.view.ComboSelection = 3;
     s.services.Reader->Hold();
     s.dialog->OnReadSelectedBox();

@@ -340,9 +340,9 @@ bool QuenlorWindow::eventFilter(QObject* watched, QEvent* event) {
         const auto* mouse = static_cast<QMouseEvent*>(event);
         // Only the row under the cursor counts; the column does not matter.
         if (watched == results_->viewport()) {
-            controller_->OnResultListDblClk(results_->rowAt(mouse->position().toPoint().y()));
+            controller_->OnResultPicked(results_->rowAt(mouse->position().toPoint().y()));
         } else if (watched == serials_->viewport()) {
-            controller_->OnSerialListDblClk(serials_->rowAt(mouse->position().toPoint().y()));
+            controller_->OnSerialPicked(serials_->rowAt(mouse->position().toPoint().y()));
         }
     } else if (event->type() == QEvent::KeyPress) {
         const auto* key = static_cast<QKeyEvent*>(event);

@@ -158,9 +158,9 @@ bool QuenlorWindow::OnListKey(QTableWidget* table, int key) {
     // Enter picks the highlighted row as a double-click does, rather than burning.
     const int row = table->currentIndex().isValid() ? table->currentRow() : -1;
     if (table == results_) {
-        controller_->OnResultListDblClk(row);
+        controller_->OnResultPicked(row);
     } else {
-        controller_->OnSerialListDblClk(row);
+        controller_->OnSerialPicked(row);
     }
     return true;
 }

@@ -257,11 +257,11 @@ void QuenlorWindow::OnCommand(int id, int code) {
 bool QuenlorWindow::OnNotify(const NMHDR& header) {
     const auto id = static_cast<int>(header.idFrom);
     if (header.code == NM_DBLCLK && id == kIdResultList) {
-        controller_->OnResultListDblClk(RowAtMessagePos(header.hwndFrom));
+        controller_->OnResultPicked(RowAtMessagePos(header.hwndFrom));
         return true;
     }
     if (header.code == NM_DBLCLK && id == kIdSerialList) {
-        controller_->OnSerialListDblClk(RowAtMessagePos(header.hwndFrom));
+        controller_->OnSerialPicked(RowAtMessagePos(header.hwndFrom));
         return true;
     }
     if (header.code == LVN_KEYDOWN && (id == kIdResultList || id == kIdSerialList) && !busy_) {

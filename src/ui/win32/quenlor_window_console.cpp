@@ -159,9 +159,9 @@ bool QuenlorWindow::OnListOrPathKey(const MSG& msg) {
     const int row = static_cast<int>(SendMessageW(focus, LVM_GETNEXTITEM, static_cast<WPARAM>(-1),
                                                   LVNI_FOCUSED | LVNI_SELECTED));
     if (results) {
-        controller_->OnResultListDblClk(row);
+        controller_->OnResultPicked(row);
     } else {
-        controller_->OnSerialListDblClk(row);
+        controller_->OnSerialPicked(row);
     }
     return true;
 }
