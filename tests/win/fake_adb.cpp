@@ -6,7 +6,8 @@
 // QUENLOR_FAKE_ADB_RECORD: file to append to: "run <line>\n", "env <ANDROID_SERIAL>\n", then
 //   one "arg <argument>\n" for each argument after the program name.
 // QUENLOR_FAKE_ADB_SCRIPT: blocks, each started by "when <text>" ("when -" matches any
-//   line); the first block whose text occurs in the command line runs its actions
+//   line), optionally followed by "box <endpoint>" (only lines sent with that ANDROID_SERIAL);
+//   the first block whose text occurs in the command line runs its actions
 //   ("out <bytes>", "err <bytes>", "sleep <ms>", "await <file>": wait up to 10 s for the
 //   file to exist, else end at once with exit code 1, "exit <code>"), then the program ends.
 #include <windows.h>
@@ -51,6 +52,8 @@ void Write(DWORD which, const std::string& bytes) {
 }
 
 int RunScript(const char* path, const std::string& line) {
+    const char* box = std::getenv("ANDROID_SERIAL");
+    const std::string androidSerial = box != nullptr ? box : "";
     std::ifstream script(path, std::ios::binary);
     std::string entry;
     bool chosen = false;
@@ -65,6 +68,8 @@ int RunScript(const char* path, const std::string& line) {
             }
             const std::string wanted = FromHex(value);
             chosen = value == "-" || line.find(wanted) != std::string::npos;
+        } else if (verb == "box") {
+            chosen = chosen && FromHex(value) == androidSerial;
         } else if (!chosen) {
             continue;
         } else if (verb == "out") {
