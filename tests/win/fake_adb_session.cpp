@@ -65,6 +65,10 @@ FakeAdbSession& FakeAdbSession::SleepMs(int ms) {
     Append("sleep", std::to_string(ms));
     return *this;
 }
+FakeAdbSession& FakeAdbSession::AwaitRead() {
+    Append("read", "-");
+    return *this;
+}
 FakeAdbSession& FakeAdbSession::AwaitFile(const std::filesystem::path& file) {
     Append("await", ToHex(file.string()));
     return *this;

@@ -30,7 +30,10 @@ class FakeAdbSession {
     FakeAdbSession& Out(std::string_view bytes);
     FakeAdbSession& Err(std::string_view bytes);
     FakeAdbSession& SleepMs(int ms);
-    FakeAdbSession& AwaitFile(const std::filesystem::path& file);  // at most 10 s, then exit 1
+    // Until the reader has taken every byte written so far: what follows comes in a read of
+    // its own, however slowly the reader runs.
+    FakeAdbSession& AwaitRead();
+    FakeAdbSession& AwaitFile(const std::filesystem::path& file);  // at most 60 s, then exit 1
     FakeAdbSession& Exit(int code);
 
     const std::filesystem::path& Folder() const { return folder_; }
