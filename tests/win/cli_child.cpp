@@ -58,6 +58,10 @@ CliChild::~CliChild() {
     }
 }
 
+bool CliChild::Running() const {
+    return process_ != nullptr && WaitForSingleObject(process_, 0) == WAIT_TIMEOUT;
+}
+
 std::string CliChild::OutSoFar() const {
     return Slurp(out_);
 }

@@ -22,6 +22,7 @@ class CliChild {
     CliChild& operator=(const CliChild&) = delete;
 
     bool Started() const { return process_ != nullptr; }
+    bool Running() const;
     std::string OutSoFar() const;
     // Until it ends, at most timeoutMs; then what it printed and its exit code.
     CliRun Wait(unsigned long timeoutMs = 120000);

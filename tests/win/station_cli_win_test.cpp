@@ -166,9 +166,10 @@ TEST_F(WinStationCli, AnArrivingBoxIsBurntOnceAndOneBurntBeforeIsSkipped) {
     // Box 1 arrives only after the station's rounds have judged box 2, so it is found by a
     // later round, not the first.
     bool judged = false;
-    for (int wait = 0; wait < 6000 && !judged; ++wait) {
+    for (int wait = 0; wait < 6000 && !judged && station.Running(); ++wait) {
         for (const Event& event : Of(EventsIn(station.OutSoFar()), At(2))) {
-            judged = judged || event.Name == "skipped";
+            judged = judged || event.Name == "skipped" || event.Name == "succeeded" ||
+                     event.Name == "failed";
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
@@ -183,18 +184,23 @@ TEST_F(WinStationCli, AnArrivingBoxIsBurntOnceAndOneBurntBeforeIsSkipped) {
         EXPECT_EQ(line.back(), '}') << line;
     }
     const std::vector<Event> events = EventsIn(run.Out);
+    // Box 2 ends skipped, once, whatever it was told on the way; its serial goes back.
     const std::vector<Event> burnt = Of(events, At(2));
-    ASSERT_EQ(burnt.size(), 3u) << run.Out;  // arrived, burning (a serial taken), skipped
-    EXPECT_EQ(burnt[2].Name, "skipped");
-    EXPECT_EQ(burnt[2].Outcome, "already-burnt");
+    ASSERT_FALSE(burnt.empty()) << run.Out;
+    EXPECT_EQ(burnt.front().Name, "arrived");
+    EXPECT_EQ(burnt.back().Name, "skipped");
+    EXPECT_EQ(burnt.back().Outcome, "already-burnt");
+    for (const Event& event : burnt) {
+        EXPECT_TRUE(event.Name != "succeeded" && event.Name != "failed") << run.Out;
+        EXPECT_TRUE(event.Name != "skipped" || &event == &burnt.back()) << run.Out;
+    }
     const std::vector<Event> arrived = Of(events, At(1));
     ASSERT_EQ(arrived.size(), 3u) << run.Out;
     EXPECT_EQ(arrived[0].Name, "arrived");
     EXPECT_EQ(arrived[1].Name, "burning");
     EXPECT_EQ(arrived[2].Name, "succeeded");
     EXPECT_EQ(arrived[2].Outcome, "succeeded");
-    // The serial box 2 took and gave back is the one box 1 gets.
-    EXPECT_EQ(arrived[2].Serial, Serial(1));
+    EXPECT_EQ(arrived[2].Serial, Serial(1));  // the pool's next after box 2's
 
     int serialLines = 0;
     for (const auto& adbRun : adb.Runs()) {
