@@ -6,9 +6,11 @@
 // QUENLOR_FAKE_ADB_RECORD: file to append to: "run <line>\n", "env <ANDROID_SERIAL>\n", then
 //   one "arg <argument>\n" for each argument after the program name.
 // QUENLOR_FAKE_ADB_SCRIPT: blocks, each started by "when <text>" ("when -" matches any
-//   line); the first block whose text occurs in the command line runs its actions
-//   ("out <bytes>", "err <bytes>", "sleep <ms>", "await <file>": wait up to 10 s for the
-//   file to exist, else end at once with exit code 1, "exit <code>"), then the program ends.
+//   line), optionally followed by "box <endpoint>" (only lines sent with that ANDROID_SERIAL);
+//   the first block whose text occurs in the command line runs its actions
+//   ("out <bytes>", "err <bytes>", "sleep <ms>", "read -": wait until the reader has taken
+//   everything written so far, "await <file>": wait up to 60 s for the file to exist, else end
+//   at once with exit code 1, "exit <code>"), then the program ends.
 #include <windows.h>
 
 #include <cstdio>
@@ -23,6 +25,10 @@ namespace {
 
 using quenlor::wintest::FromHex;
 using quenlor::wintest::ToHex;
+
+// Long enough for a test whose gate opens only after many wine process starts on a loaded
+// machine; reached only when the test never opens it.
+constexpr int kAwaitLimitMs = 60000;
 
 void Record(const char* path, const std::string& line, int argc, char** argv) {
     std::string text = "run " + ToHex(line) + "\n";
@@ -51,6 +57,8 @@ void Write(DWORD which, const std::string& bytes) {
 }
 
 int RunScript(const char* path, const std::string& line) {
+    const char* box = std::getenv("ANDROID_SERIAL");
+    const std::string androidSerial = box != nullptr ? box : "";
     std::ifstream script(path, std::ios::binary);
     std::string entry;
     bool chosen = false;
@@ -65,6 +73,8 @@ int RunScript(const char* path, const std::string& line) {
             }
             const std::string wanted = FromHex(value);
             chosen = value == "-" || line.find(wanted) != std::string::npos;
+        } else if (verb == "box") {
+            chosen = chosen && FromHex(value) == androidSerial;
         } else if (!chosen) {
             continue;
         } else if (verb == "out") {
@@ -73,11 +83,14 @@ int RunScript(const char* path, const std::string& line) {
             Write(STD_ERROR_HANDLE, FromHex(value));
         } else if (verb == "sleep") {
             Sleep(static_cast<DWORD>(std::atoi(value.c_str())));
+        } else if (verb == "read") {
+            // A pipe's flush returns once the other end has read every byte in it.
+            FlushFileBuffers(GetStdHandle(STD_OUTPUT_HANDLE));
         } else if (verb == "await") {
             const std::string awaited = FromHex(value);
             int waited = 0;
             while (GetFileAttributesA(awaited.c_str()) == INVALID_FILE_ATTRIBUTES) {
-                if (waited >= 10000) {
+                if (waited >= kAwaitLimitMs) {
                     return 1;  // gave up: the rest of the block is not run
                 }
                 Sleep(10);

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <fstream>
 #include <sstream>
+#include <utility>
 
 #include "fake_adb_hex.h"
 
@@ -48,6 +49,10 @@ FakeAdbSession& FakeAdbSession::When(std::string_view text) {
     Append("when", ToHex(text));
     return *this;
 }
+FakeAdbSession& FakeAdbSession::ForBox(std::string_view endpoint) {
+    Append("box", ToHex(endpoint));
+    return *this;
+}
 FakeAdbSession& FakeAdbSession::Out(std::string_view bytes) {
     Append("out", ToHex(bytes));
     return *this;
@@ -58,6 +63,10 @@ FakeAdbSession& FakeAdbSession::Err(std::string_view bytes) {
 }
 FakeAdbSession& FakeAdbSession::SleepMs(int ms) {
     Append("sleep", std::to_string(ms));
+    return *this;
+}
+FakeAdbSession& FakeAdbSession::AwaitRead() {
+    Append("read", "-");
     return *this;
 }
 FakeAdbSession& FakeAdbSession::AwaitFile(const std::filesystem::path& file) {
@@ -94,11 +103,16 @@ void FakeAdbSession::ClearRuns() {
     std::filesystem::remove(record_, ignored);
 }
 
-void AnswerAsEc6108v9Holding(FakeAdbSession& adb, const std::string& serial) {
+void AnswerAsEc6108v9(FakeAdbSession& adb) {
     adb.When("ro.build.equipment").Out("EC6108V9\r\r\n");
     adb.When("ro.build.id").Out("20240101\r\r\n");
     adb.When("ro.product.model").Out("EC6108V9\r\r\n");
     adb.When("adb get-state").Out("device\n");
+}
+
+void AnswerAsEc6108v9Holding(FakeAdbSession& adb, const std::string& serial,
+                             std::string_view endpoint) {
+    AnswerAsEc6108v9(adb);
     std::string serialDump;
     for (const char c : serial) {
         char pair[4];
@@ -110,8 +124,14 @@ void AnswerAsEc6108v9Holding(FakeAdbSession& adb, const std::string& serial) {
         macDump += (i % 2 == 0 ? " " : "");
         macDump += static_cast<char>(std::tolower(static_cast<unsigned char>(serial[i])));
     }
-    adb.When("skip=36 count=6").Out(macDump + "\r\n");
-    adb.When("skip=84 count=32").Out(serialDump + "\r\n");
+    for (const auto& [read, dump] :
+         {std::pair{"skip=36 count=6", macDump}, std::pair{"skip=84 count=32", serialDump}}) {
+        adb.When(read);
+        if (!endpoint.empty()) {
+            adb.ForBox(endpoint);
+        }
+        adb.Out(dump + "\r\n");
+    }
 }
 
 }  // namespace quenlor::wintest

@@ -25,10 +25,15 @@ class FakeAdbSession {
     // A block of actions for the command lines that contain `text` (empty: every line).
     // The first block that matches a line is the only one run for it.
     FakeAdbSession& When(std::string_view text);
+    // Narrows the block just begun to the lines sent to one box (ANDROID_SERIAL=endpoint).
+    FakeAdbSession& ForBox(std::string_view endpoint);
     FakeAdbSession& Out(std::string_view bytes);
     FakeAdbSession& Err(std::string_view bytes);
     FakeAdbSession& SleepMs(int ms);
-    FakeAdbSession& AwaitFile(const std::filesystem::path& file);  // at most 10 s, then exit 1
+    // Until the reader has taken every byte written so far: what follows comes in a read of
+    // its own, however slowly the reader runs.
+    FakeAdbSession& AwaitRead();
+    FakeAdbSession& AwaitFile(const std::filesystem::path& file);  // at most 60 s, then exit 1
     FakeAdbSession& Exit(int code);
 
     const std::filesystem::path& Folder() const { return folder_; }
@@ -43,8 +48,13 @@ class FakeAdbSession {
     std::filesystem::path record_;
 };
 
+// The answers of an EC6108V9 about itself: who it is, and that adb still has it.
+void AnswerAsEc6108v9(FakeAdbSession& adb);
+
 // The answers of an EC6108V9 that holds `serial` where recipe 4 writes it (its MAC's raw bytes
-// at 0x24, its text at 0x54), as od prints them, and says it is one.
-void AnswerAsEc6108v9Holding(FakeAdbSession& adb, const std::string& serial);
+// at 0x24, its text at 0x54), as od prints them, and says it is one. With an endpoint, only
+// that box holds it: other boxes' reads fall through to later blocks.
+void AnswerAsEc6108v9Holding(FakeAdbSession& adb, const std::string& serial,
+                             std::string_view endpoint = {});
 
 }  // namespace quenlor::wintest

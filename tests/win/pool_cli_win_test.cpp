@@ -6,12 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 
+#include "cli_child.h"
 #include "fake_adb_session.h"
 #include "ledger/ledger.h"
 #include "test_socket.h"  // winsock2.h, which brings windows.h after it
@@ -20,25 +20,9 @@ namespace quenlor {
 namespace {
 
 namespace fs = std::filesystem;
+using wintest::CliRun;
 using wintest::FakeAdbSession;
 using wintest::Socket;
-
-struct CliRun {
-    DWORD ExitCode = 1;
-    std::string Out;
-    std::string Err;
-};
-
-std::string Slurp(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), {}};
-}
-
-fs::path ProgramFolder() {
-    char path[MAX_PATH];
-    GetModuleFileNameA(nullptr, path, MAX_PATH);
-    return fs::path(path).parent_path();
-}
 
 std::string Serial(int n) {
     char text[33];
@@ -66,37 +50,9 @@ class WinPoolCli : public ::testing::Test {
         fs::remove_all(folder_, ignored);
     }
 
-    // quenlor-cli.exe beside this program, in the test's folder, with --ledger added.
+    // quenlor-cli.exe in the test's folder, with --ledger added.
     CliRun Cli(const std::string& arguments) {
-        const fs::path out = folder_ / "out.txt";
-        const fs::path err = folder_ / "err.txt";
-        SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-        auto open = [&](const fs::path& path) {
-            return CreateFileA(path.string().c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                               CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        };
-        STARTUPINFOA startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdOutput = open(out);
-        startup.hStdError = open(err);
-        std::string line = "\"" + (ProgramFolder() / "quenlor-cli.exe").string() + "\" " +
-                           arguments + " --ledger \"" + ledger_ + "\"";
-        PROCESS_INFORMATION child{};
-        CliRun run;
-        const std::string folder = folder_.string();
-        if (CreateProcessA(nullptr, line.data(), nullptr, nullptr, TRUE, 0, nullptr, folder.c_str(),
-                           &startup, &child)) {
-            WaitForSingleObject(child.hProcess, 120000);
-            GetExitCodeProcess(child.hProcess, &run.ExitCode);
-            CloseHandle(child.hThread);
-            CloseHandle(child.hProcess);
-        }
-        CloseHandle(startup.hStdOutput);
-        CloseHandle(startup.hStdError);
-        run.Out = Slurp(out);
-        run.Err = Slurp(err);
-        return run;
+        return wintest::RunCli(folder_, arguments + " --ledger \"" + ledger_ + "\"");
     }
 
     void WriteList(int count) {

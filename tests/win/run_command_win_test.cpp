@@ -71,10 +71,8 @@ TEST(WinRunCommand, ReturnsBothStreamsInTheOrderWritten) {
 
 TEST(WinRunCommand, DropsTheRestOfAReadAfterAZeroByte) {
     FakeAdbSession adb;
-    // The pause lets the first write be read on its own, so the next read starts afresh. It
-    // is long because the suite runs under wine on a loaded machine, where a reader starved
-    // for the whole pause would take both writes in one read.
-    adb.When("").Out(std::string("abc\0def", 7)).SleepMs(2000).Out("ghi");
+    // The first write is read on its own, so the next read starts afresh.
+    adb.When("").Out(std::string("abc\0def", 7)).AwaitRead().Out("ghi");
     EXPECT_EQ(RunCommand("adb shell cat").Output, "abcghi");
 }
 
