@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <vector>
 
 #include "../win/fake_adb_session.h"
 #include "ui/quenlor_dlg.h"
@@ -115,6 +116,70 @@ TEST_F(DialogBoardTest, ABurnLandsOnItsTileAndInTheLedgerWindow) {
     ASSERT_NE(board, nullptr);
     Reopen();
     EXPECT_FALSE(IsWindow(board));
+}
+
+// Painted by hand, so the colours are read back from the screen: each state's background (a
+// swapped byte order shows here), the thick frame of an alarm, the pool's counter in red.
+TEST_F(DialogBoardTest, EveryStateIsPaintedInItsColour) {
+    Window().RunListCommand(ui::kIdResultList, QuenlorWindow::kMenuBoard);
+    HWND board = Bench().Board().Handle();
+    ASSERT_NE(board, nullptr);
+    SetWindowPos(board, HWND_TOP, 0, 0, 1280, 1000, SWP_SHOWWINDOW);
+    std::vector<ui::Tile> tiles;
+    const ui::TileState states[] = {ui::TileState::Waiting,   ui::TileState::Burning,
+                                    ui::TileState::Succeeded, ui::TileState::AlreadyBurnt,
+                                    ui::TileState::Failed,    ui::TileState::Failed,
+                                    ui::TileState::Skipped,   ui::TileState::Left};
+    for (const ui::TileState state : states) {
+        ui::Tile tile;
+        tile.Address = "127.0.187." + std::to_string(tiles.size() + 10);
+        tile.Model = "EC6108V9";
+        tile.Serial = kSerial;
+        tile.State = state;
+        tile.Alarm = state == ui::TileState::Failed && tiles.size() == 4;
+        tiles.push_back(tile);
+    }
+    Bench().ShowTiles(tiles);
+    Bench().ShowCounters({12, 2, 7, true, 95});
+    Bench().ShowStation(true, "工位模式: 监视");
+    UpdateWindow(board);
+    Pump(200);
+
+    HWND panel = Bench().Board().TilePanel();
+    RECT client{};
+    GetClientRect(panel, &client);
+    HDC dc = GetDC(panel);
+    const auto colour = [](std::uint32_t rgb) {
+        return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+    };
+    for (std::size_t i = 0; i < tiles.size(); ++i) {
+        const RECT box = Bench().Board().TileBox(static_cast<int>(i));
+        ASSERT_LE(box.bottom, client.bottom) << "tile " << i << " out of sight";
+        const ui::TileColours expected = ui::ColoursOf(tiles[i].State, tiles[i].Alarm);
+        EXPECT_EQ(GetPixel(dc, box.right - 8, box.bottom - 8), colour(expected.Background)) << i;
+        EXPECT_EQ(GetPixel(dc, box.left + 2, box.top + 2) == colour(expected.Background),
+                  !tiles[i].Alarm)
+            << i;
+    }
+    ReleaseDC(panel, dc);
+
+    HWND left = FindWindowExW(board, nullptr, WC_STATICW, L"剩余串号 7");
+    ASSERT_NE(left, nullptr) << Texts(board);
+    const auto textColour = [&] {
+        HDC memory = CreateCompatibleDC(nullptr);
+        SendMessageW(board, WM_CTLCOLORSTATIC, reinterpret_cast<WPARAM>(memory),
+                     reinterpret_cast<LPARAM>(left));
+        const COLORREF text = GetTextColor(memory);
+        DeleteDC(memory);
+        return text;
+    };
+    EXPECT_EQ(textColour(), RGB(0xD3, 0x2F, 0x2F));
+    Bench().ShowCounters({12, 2, 700, false, 95});
+    EXPECT_NE(textColour(), RGB(0xD3, 0x2F, 0x2F));
+    EXPECT_NE(Texts(board).find(std::string("每小时 95 台|") + ui::kStationOffCaption +
+                                "|清除看板|工位模式: 监视|"),
+              std::string::npos)
+        << Texts(board);
 }
 
 }  // namespace
