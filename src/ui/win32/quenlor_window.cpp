@@ -121,12 +121,12 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             return FALSE;
         }
         case WM_SYSCOMMAND:
-            if ((wParam & 0xFFF0) == kSysMenuBoard || (wParam & 0xFFF0) == kSysMenuLedger) {
-                if ((wParam & 0xFFF0) == kSysMenuBoard) {
-                    bench_->OpenBoard();
-                } else {
-                    bench_->OpenLedger();
-                }
+            if ((wParam & 0xFFF0) == kSysMenuBoard) {
+                bench_->OpenBoard();
+                return TRUE;
+            }
+            if ((wParam & 0xFFF0) == kSysMenuLedger) {
+                bench_->OpenLedger();
                 return TRUE;
             }
             return FALSE;
