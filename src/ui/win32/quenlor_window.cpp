@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "ui/quenlor_dlg.h"
+#include "ui/win32/bench_windows.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/wide_text.h"
 
@@ -33,6 +34,7 @@ QuenlorWindow::~QuenlorWindow() {
         quitOnDestroy_ = false;
         Close();
     }
+    bench_.reset();
     controller_.reset();
     tasks_.Close();
     if (bigIcon_ != nullptr) {
@@ -60,6 +62,9 @@ bool QuenlorWindow::Create(HINSTANCE instance, bool quitOnDestroy) {
 bool QuenlorWindow::PreTranslate(MSG& msg) {
     if (hwnd_ == nullptr) {
         return false;
+    }
+    if (bench_ && bench_->PreTranslate(msg)) {
+        return true;
     }
     return OnListOrPathKey(msg) || IsDialogMessageW(hwnd_, &msg) != FALSE;
 }
@@ -126,6 +131,16 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
             }
             return FALSE;
         }
+        case WM_SYSCOMMAND:
+            if ((wParam & 0xFFF0) == kSysMenuBoard) {
+                bench_->OpenBoard();
+                return TRUE;
+            }
+            if ((wParam & 0xFFF0) == kSysMenuLedger) {
+                bench_->OpenLedger();
+                return TRUE;
+            }
+            return FALSE;
         case WM_GETMINMAXINFO:
             OnMinMaxInfo(*reinterpret_cast<MINMAXINFO*>(lParam));
             return TRUE;
@@ -190,6 +205,14 @@ void QuenlorWindow::OnInit() {
                  FALSE);
     AddConsoleControls();
     MakeResizable();
+
+    // The board and the ledger page open from the system menu too: the result list's menu
+    // is not there while a burn keeps the window busy.
+    bench_ = std::make_unique<BenchWindows>(*controller_, hwnd_);
+    HMENU system = GetSystemMenu(hwnd_, FALSE);
+    AppendMenuW(system, MF_SEPARATOR, 0, nullptr);
+    AppendMenuW(system, MF_STRING, kSysMenuBoard, L"看板");
+    AppendMenuW(system, MF_STRING, kSysMenuLedger, L"烧写记录");
 
     controller_->OnInitDialog();
 }
@@ -302,7 +325,11 @@ bool QuenlorWindow::PaintIconic() {
 }
 
 void QuenlorWindow::Close() {
-    // The workers are cut off first, so nothing reaches a control once it is gone.
+    // The workers are cut off first, so nothing reaches a control once it is gone; the board's
+    // windows go before the window that owns them.
+    if (bench_) {
+        bench_->CloseAll();
+    }
     controller_->Shutdown();
     tasks_.Close();
     if (hwnd_ != nullptr) {

@@ -27,10 +27,25 @@ class CQuenlorDlg;
 
 namespace quenlor::ui::win32 {
 
+class BenchWindows;
+
 class QuenlorWindow final : public DialogView {
   public:
     using MessageHandler = std::function<void(const std::string& text, MessageKind kind)>;
     using SavePathHandler = std::function<std::string(const std::string& suggestedName)>;
+    // The views' own commands of the lists' context menu.
+    enum MenuCommand : UINT {
+        kMenuCopy = 1,
+        kMenuExportCsv,
+        kMenuReload,
+        kMenuBatchBurn,
+        kMenuRead,
+        kMenuBoard,   // 看板: the bench board's window
+        kMenuLedger,  // 烧写记录: the ledger page's window
+    };
+    // The same two windows from the system menu: below 0xF000, the low four bits clear.
+    static constexpr UINT kSysMenuBoard = 0x0110;
+    static constexpr UINT kSysMenuLedger = 0x0120;
 
     explicit QuenlorWindow(DialogServices services);
     ~QuenlorWindow() override;
@@ -43,12 +58,14 @@ class QuenlorWindow final : public DialogView {
     HWND Window() const { return hwnd_; }
     HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
     CQuenlorDlg& Controller() { return *controller_; }
+    // The board and the ledger page's windows (bench_windows.h), opened from the menus.
+    BenchWindows& Bench() { return *bench_; }
     // Replaces the modal message box, for tests and tools that must not block.
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
     // Replaces the save-file box, likewise.
     void SetSavePathHandler(SavePathHandler handler) { savePathHandler_ = std::move(handler); }
-    // A command of a list's context menu (1 copy, 2 export CSV, 3 reload, 4 batch burn, 5 read,
-    // or one of the controller's entries: a ListMenuCommand), as the menu runs it.
+    // A command of a list's context menu (a MenuCommand, or one of the controller's entries: a
+    // ListMenuCommand), as the menu runs it.
     void RunListCommand(int listId, unsigned command);
     // Replaces the modal yes/no box in the same way.
     void SetQuestionHandler(std::function<bool(const std::string&)> handler) {
@@ -149,7 +166,8 @@ class QuenlorWindow final : public DialogView {
     SIZE smallestFrame_{};
     int placedWidth_ = 0;
     UiTaskQueue tasks_;
-    std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the window's state
+    std::unique_ptr<CQuenlorDlg> controller_;  // ends before the window's state
+    std::unique_ptr<BenchWindows> bench_;      // detaches from the controller before it ends
 };
 
 }  // namespace quenlor::ui::win32

@@ -10,14 +10,13 @@
 
 #include "ui/quenlor_dlg.h"
 #include "ui/serial_input.h"
+#include "ui/win32/bench_windows.h"
 #include "ui/win32/quenlor_window.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/wide_text.h"
 
 namespace quenlor::ui::win32 {
 namespace {
-
-enum MenuCommand : UINT { kMenuCopy = 1, kMenuExportCsv, kMenuReload, kMenuBatchBurn, kMenuRead };
 
 std::wstring ClipboardText(HWND owner) {
     std::wstring text;
@@ -186,6 +185,10 @@ void QuenlorWindow::ShowListMenu(HWND list, LPARAM at) {
                     L"导出 CSV...");
         AppendMenuW(menu, MF_STRING | (selected ? 0U : MF_GRAYED), kMenuRead,
                     Utf8ToWide(kReadCaption).c_str());
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        AppendMenuW(menu, MF_STRING, kMenuBoard, L"看板");
+        AppendMenuW(menu, MF_STRING, kMenuLedger, L"烧写记录");
+        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
         AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuBatchBurn,
                     Utf8ToWide(kBatchCaption).c_str());
     } else {
@@ -222,6 +225,12 @@ void QuenlorWindow::RunListCommand(int listId, unsigned command) {
             break;
         case kMenuRead:
             controller_->OnReadSelectedBox();
+            break;
+        case kMenuBoard:
+            bench_->OpenBoard();
+            break;
+        case kMenuLedger:
+            bench_->OpenLedger();
             break;
         case kMenuReleaseHeld:
         case kMenuRetireHeld:
