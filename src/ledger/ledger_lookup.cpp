@@ -56,4 +56,12 @@ std::string LocalTimeText(const std::string& utcTime) {
     return text;
 }
 
+std::optional<long long> FreeSerials(Ledger& ledger) {
+    try {
+        return ledger.Counts().Free;
+    } catch (const LedgerError&) {
+        return std::nullopt;
+    }
+}
+
 }  // namespace quenlor::ledger

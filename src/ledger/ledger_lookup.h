@@ -12,6 +12,9 @@ namespace quenlor::ledger {
 // nothing when no record names it. Throws LedgerError.
 std::optional<LedgerRecord> LatestRecordOf(Ledger& ledger, const std::string& serial);
 
+// The pool's free serials; nothing when the ledger could not answer.
+std::optional<long long> FreeSerials(Ledger& ledger);
+
 // A record's UTC time ("2026-12-15T09:22:44Z") in this computer's local time with its offset:
 // "2026-12-15 17:22:44 +0800". A text of another form is returned as it is. Every time an
 // operator reads (a question, a message, a table) goes through it; CSV and JSON keep UTC.

@@ -8,6 +8,7 @@
 
 #include "burn/model_recognition.h"
 #include "burn/model_table.h"
+#include "ledger/ledger_lookup.h"
 #include "ledger/ledger_text.h"
 #include "ui/dialog_workers.h"
 #include "ui/quenlor_dlg.h"
@@ -15,15 +16,6 @@
 
 namespace quenlor::ui {
 namespace {
-
-// The pool's free serials; nothing when the ledger could not answer.
-std::optional<long long> FreeSerials(ledger::Ledger& pool) {
-    try {
-        return pool.Counts().Free;
-    } catch (const ledger::LedgerError&) {
-        return std::nullopt;
-    }
-}
 
 std::string ConfirmText(int boxes, int unrecognised, long long freeSerials) {
     std::string text = "批量烧写 " + std::to_string(boxes) + " 台机顶盒";
@@ -75,7 +67,7 @@ void CQuenlorDlg::OnBatchBurn() {
                           MessageKind::Warning);
         return;
     }
-    const std::optional<long long> freeSerials = FreeSerials(*pool);
+    const std::optional<long long> freeSerials = ledger::FreeSerials(*pool);
     if (!freeSerials || *freeSerials == 0) {
         view_.ShowMessage(freeSerials ? ledger::kMsgPoolEmpty : kMsgBatchNeedsPool,
                           MessageKind::Warning);
@@ -128,7 +120,7 @@ void CQuenlorDlg::OnBatchBurn() {
         // Called once the box's record is written, so the pool's count includes it.
         events.OnFinished = [workers, &numbers, &pool](std::size_t index,
                                                        const batch::BoxResult& box) {
-            const std::optional<long long> left = FreeSerials(*pool);
+            const std::optional<long long> left = ledger::FreeSerials(*pool);
             workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
                 dlg.ShowBatchState(number, BatchStateText(box), TileStateOf(box.State), box.Detail);
                 dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial,
@@ -145,7 +137,7 @@ void CQuenlorDlg::OnBatchBurn() {
         };
         const batch::BatchReport report = batch::RunBatch(
             boxes, options, {*runner, *probes, *pool, {}, stop.get(), spool}, events);
-        const std::optional<long long> left = FreeSerials(*pool);
+        const std::optional<long long> left = ledger::FreeSerials(*pool);
         workers->Post(
             [numbers, report, left](CQuenlorDlg& dlg) { dlg.FinishBatch(numbers, report, left); });
     });

@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "discovery/scan_plan.h"
+#include "ledger/ledger_lookup.h"
 #include "ledger/ledger_text.h"
 #include "station/station.h"
 #include "ui/dialog_workers.h"
@@ -14,14 +15,6 @@
 
 namespace quenlor::ui {
 namespace {
-
-std::optional<long long> FreeSerialsOf(ledger::Ledger& pool) {
-    try {
-        return pool.Counts().Free;
-    } catch (const ledger::LedgerError&) {
-        return std::nullopt;
-    }
-}
 
 std::string StationLine(const std::vector<std::string>& addresses, int intervalMs) {
     if (addresses.empty()) {
@@ -195,7 +188,7 @@ void CQuenlorDlg::OnStationSwitch() {
         view_.ShowMessage(kMsgStationNeedsPool, MessageKind::Warning);
         return;
     }
-    const std::optional<long long> freeSerials = FreeSerialsOf(*pool);
+    const std::optional<long long> freeSerials = ledger::FreeSerials(*pool);
     if (!freeSerials || *freeSerials == 0) {
         view_.ShowMessage(freeSerials ? ledger::kMsgPoolEmpty : kMsgStationNeedsPool,
                           MessageKind::Warning);
@@ -221,7 +214,7 @@ void CQuenlorDlg::OnStationSwitch() {
         const bool finished =
             event.Kind == station::EventKind::Succeeded || event.Kind == station::EventKind::Failed;
         if (finished) {
-            left = FreeSerialsOf(*pool);
+            left = ledger::FreeSerials(*pool);
         }
         workers->Post([event, left, finished](CQuenlorDlg& dlg) {
             dlg.ShowStationEvent(event);
