@@ -167,18 +167,26 @@ CpuSample SampleCpu(pid_t adbServer) {
     return sample;
 }
 
+test::BoxSpec Box(int host) {
+    test::BoxSpec box;
+    box.Address = At(host);
+    box.Ports = {RecipePort(RecipeForModel(FindModel(kModel)))};
+    box.Equipment = kModel;
+    box.Model = kModel;
+    box.DelayMs = kDelayMs;
+    return box;
+}
+
 std::vector<test::BoxSpec> Wave(int wave) {
     std::vector<test::BoxSpec> specs;
     for (int host = wave * kWaveBoxes + 1; host <= (wave + 1) * kWaveBoxes; ++host) {
-        test::BoxSpec box;
-        box.Address = At(host);
-        box.Ports = {RecipePort(RecipeForModel(FindModel(kModel)))};
-        box.Equipment = kModel;
-        box.Model = kModel;
-        box.DelayMs = kDelayMs;
-        specs.push_back(box);
+        specs.push_back(Box(host));
     }
     return specs;
+}
+
+double HostSeconds(const CpuSample& sample) {
+    return sample.Self + sample.Children + sample.AdbServer;
 }
 
 std::string PoolSerial(int n) {
@@ -187,13 +195,174 @@ std::string PoolSerial(int n) {
     return text;
 }
 
+std::size_t Finished(const EventLog& events) {
+    return events.Count(station::EventKind::Succeeded) + events.Count(station::EventKind::Failed) +
+           events.Count(station::EventKind::Skipped);
+}
+
+// Until count boxes were told as finished, one way or the other; false at the time limit.
+bool AwaitFinished(const EventLog& events, std::size_t count) {
+    const auto deadline = SteadyClock::now() + 60s;
+    while (Finished(events) < count) {
+        if (SteadyClock::now() >= deadline) {
+            return false;
+        }
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+double Worst(const std::vector<double>& values) {
+    return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
+}
+
+// From the moment each box listened: its first arrival and success, and its burn.
+struct Waits {
+    std::vector<double> ToSucceeded;
+    std::vector<double> ToArrived;
+    std::vector<double> Burns;  // burning to succeeded
+};
+
+Waits WaitsOf(const std::vector<Seen>& seen,
+              const std::map<std::string, SteadyClock::time_point>& listening) {
+    Waits waits;
+    std::map<std::string, SteadyClock::time_point> burning;
+    std::set<std::string> arrived;
+    std::set<std::string> succeeded;
+    for (const Seen& event : seen) {
+        const auto from = listening.find(event.Address);
+        if (from == listening.end()) {
+            continue;
+        }
+        if (event.Kind == station::EventKind::Arrived && arrived.insert(event.Address).second) {
+            waits.ToArrived.push_back(SecondsBetween(from->second, event.At));
+        } else if (event.Kind == station::EventKind::Burning) {
+            burning[event.Address] = event.At;
+        } else if (event.Kind == station::EventKind::Succeeded &&
+                   succeeded.insert(event.Address).second) {
+            waits.ToSucceeded.push_back(SecondsBetween(from->second, event.At));
+            waits.Burns.push_back(SecondsBetween(burning[event.Address], event.At));
+        }
+    }
+    return waits;
+}
+
+// One box of a simulator.
+struct PlacedBox {
+    const test::SimulatedBoxes* Set;
+    std::size_t Index;
+};
+
+// Every box received exactly one line carrying a serial and was told as succeeded once, and
+// no serial is stored on two boxes.
+bool BurntOnce(const std::vector<PlacedBox>& boxes, const std::vector<Seen>& seen,
+               std::size_t records) {
+    std::map<std::string, int> successes;
+    for (const Seen& event : seen) {
+        successes[event.Address] += event.Kind == station::EventKind::Succeeded ? 1 : 0;
+    }
+    bool once = records == boxes.size();
+    std::set<std::string> stored;
+    for (const PlacedBox& box : boxes) {
+        std::size_t sent = 0;
+        for (const std::string& command : box.Set->CommandLog(box.Index)) {
+            sent += command.find(kSerialLine) != std::string::npos ? 1 : 0;
+        }
+        const std::string address = box.Set->Address(box.Index);
+        if (sent != 1 || successes[address] != 1) {
+            once = false;
+            std::printf("%s: %zu lines carrying a serial, told as succeeded %d times\n",
+                        address.c_str(), sent, successes[address]);
+        }
+        stored.insert(box.Set->PartitionBytes(box.Index, "mmcblk0p4", 0x54, 32));
+    }
+    once = once && stored.size() == boxes.size();
+    std::printf("each box burnt once: %s (%zu boxes, %zu distinct serials stored, %zu records)\n",
+                once ? "yes" : "no", boxes.size(), stored.size(), records);
+    return once;
+}
+
+std::size_t CommandsReceived(const std::vector<PlacedBox>& boxes) {
+    std::size_t count = 0;
+    for (const PlacedBox& box : boxes) {
+        count += box.Set->CommandLog(box.Index).size();
+    }
+    return count;
+}
+
+// Rounds with every box held and none new: their processor time, and anything they sent
+// towards a held box.
+struct IdleFigures {
+    double Seconds = 0;
+    CpuSample Used;
+    std::size_t Listings = 0;         // `adb devices`, one a round
+    std::vector<std::string> Others;  // any other adb call
+    long long BoxProbes = 0;
+    long long OtherProbes = 0;
+    std::size_t Received = 0;  // lines the held boxes received
+    bool LeftAlone() const { return Others.empty() && BoxProbes == 0 && Received == 0; }
+};
+
+IdleFigures IdleRounds(const KeepingRunner& runner, const CountingProbes& probes,
+                       const std::vector<PlacedBox>& boxes, pid_t adbServer, int intervalMs) {
+    IdleFigures idle;
+    const std::size_t linesBefore = runner.Lines().size();
+    const long long boxProbesBefore = probes.OfBoxes();
+    const long long otherProbesBefore = probes.OfOthers();
+    const std::size_t receivedBefore = CommandsReceived(boxes);
+    const CpuSample before = SampleCpu(adbServer);
+    const auto start = SteadyClock::now();
+    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleRounds * intervalMs));
+    const CpuSample after = SampleCpu(adbServer);
+    idle.Seconds = SecondsBetween(start, SteadyClock::now());
+    idle.Used = {after.Self - before.Self, after.Children - before.Children,
+                 after.AdbServer - before.AdbServer, after.Boxes - before.Boxes};
+    idle.BoxProbes = probes.OfBoxes() - boxProbesBefore;
+    idle.OtherProbes = probes.OfOthers() - otherProbesBefore;
+    idle.Received = CommandsReceived(boxes) - receivedBefore;
+    const std::vector<std::string> lines = runner.Lines();
+    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
+        if (lines[i] == "adb devices") {
+            ++idle.Listings;
+        } else {
+            idle.Others.push_back(lines[i]);
+        }
+    }
+    return idle;
+}
+
+void PrintIdle(const IdleFigures& idle, std::size_t boxes, bool serverFound) {
+    std::printf("\n%zu rounds with %zu boxes held and none new, %.1f s\n\n", idle.Listings, boxes,
+                idle.Seconds);
+    std::puts("| processor time (user + sys) | seconds | % of one core |");
+    std::puts("|---|---|---|");
+    const auto row = [&idle](const char* name, double used) {
+        std::printf("| %s | %.3f | %.2f %% |\n", name, used, 100 * used / idle.Seconds);
+    };
+    row("this process (the rounds, their probes)", idle.Used.Self);
+    row("its adb clients", idle.Used.Children);
+    if (serverFound) {
+        row("the adb server", idle.Used.AdbServer);
+    }
+    row(serverFound ? "the host in all" : "the host in all (adb server not found, not counted)",
+        HostSeconds(idle.Used));
+    row("the simulated boxes (not the host's)", idle.Used.Boxes);
+    std::printf(
+        "adb calls other than `adb devices`: %zu; probes of held addresses: %lld (of the other "
+        "addresses: %lld); lines the held boxes received: %zu\n",
+        idle.Others.size(), idle.BoxProbes, idle.OtherProbes, idle.Received);
+    for (std::size_t i = 0; i < idle.Others.size() && i < 10; ++i) {
+        std::printf("  %s\n", idle.Others[i].c_str());
+    }
+    std::printf("held boxes left alone by the idle rounds: %s\n", idle.LeftAlone() ? "yes" : "no");
+}
+
 }  // namespace
 }  // namespace quenlor::bench
 
 int main() {
     using namespace quenlor;
     using namespace quenlor::bench;
-    using station::EventKind;
     SetDiagnosticSink({});
     test::TestAdbServer adb;
     test::TempFolder folder;
@@ -212,192 +381,104 @@ int main() {
     }
     ledger->ImportSerials(pool);
 
-    std::set<std::string> boxAddresses;
+    std::set<std::string> waveAddresses;
     for (int host = 1; host <= kBoxes; ++host) {
-        boxAddresses.insert(At(host));
+        waveAddresses.insert(At(host));
     }
     station::StationOptions options;
     for (int host = 1; host <= 254; ++host) {
         options.Addresses.push_back(At(host));
     }
     KeepingRunner runner;
-    CountingProbes probes(boxAddresses);
+    CountingProbes probes(waveAddresses);
     EventLog events;
     station::StationCallbacks callbacks;
     callbacks.OnEvent = [&events](const station::StationEvent& event) { events.Add(event); };
     station::Station bench(options, {runner, probes, *ledger, {}}, callbacks);
     std::atomic<bool> stop{false};
     station::StationSummary summary;
+    const CpuSample atStart = SampleCpu(adbServer);
     const auto start = SteadyClock::now();
     std::thread rounds([&] { summary = bench.Run(stop); });
 
-    std::vector<std::unique_ptr<test::SimulatedBoxes>> waves;
-    std::map<std::string, SteadyClock::time_point> arrival;
+    std::vector<std::unique_ptr<test::SimulatedBoxes>> sets;
+    std::vector<PlacedBox> waveBoxes;
+    std::map<std::string, SteadyClock::time_point> listening;
     std::vector<double> startups;
     bool ready = true;
     for (int wave = 0; wave < kWaves && ready; ++wave) {
         std::this_thread::sleep_until(start + kFirstWave + wave * kWaveGap);
         const auto spawned = SteadyClock::now();
-        waves.push_back(std::make_unique<test::SimulatedBoxes>(Wave(wave)));
-        const auto listening = SteadyClock::now();  // the simulator says ready once all listen
-        ready = waves.back()->Ready();
-        startups.push_back(SecondsBetween(spawned, listening));
-        for (int i = 0; i < kWaveBoxes; ++i) {
-            arrival[At(wave * kWaveBoxes + i + 1)] = listening;
-        }
-        if (!ready) {
-            std::printf("skipped: %s\n", waves.back()->Error().c_str());
+        sets.push_back(std::make_unique<test::SimulatedBoxes>(Wave(wave)));
+        const auto now = SteadyClock::now();  // the simulator says ready once all listen
+        ready = sets.back()->Ready();
+        startups.push_back(SecondsBetween(spawned, now));
+        for (std::size_t i = 0; i < kWaveBoxes; ++i) {
+            waveBoxes.push_back({sets.back().get(), i});
+            listening[sets.back()->Address(i)] = now;
         }
     }
-    // Every box told as finished, one way or the other.
-    const auto deadline = SteadyClock::now() + 60s;
-    while (ready && SteadyClock::now() < deadline &&
-           events.Count(EventKind::Succeeded) + events.Count(EventKind::Failed) +
-                   events.Count(EventKind::Skipped) <
-               static_cast<std::size_t>(kBoxes)) {
-        std::this_thread::sleep_for(20ms);
-    }
-    const auto allDone = SteadyClock::now();
+    const bool finished = ready && AwaitFinished(events, kBoxes);
+    const CpuSample atFinish = SampleCpu(adbServer);
+    const double busySeconds = SecondsBetween(start, SteadyClock::now());
+    const std::size_t busyLines = runner.Lines().size();
 
-    // Rounds with every box held and none new, once the last burn's round has passed.
-    std::this_thread::sleep_for(std::chrono::milliseconds(options.IntervalMs + 500));
-    std::vector<std::size_t> logged;
-    for (const auto& wave : waves) {
-        for (int i = 0; i < kWaveBoxes; ++i) {
-            logged.push_back(wave->CommandLog(static_cast<std::size_t>(i)).size());
-        }
-    }
-    const std::size_t linesBefore = runner.Lines().size();
-    const long long boxProbesBefore = probes.OfBoxes();
-    const long long otherProbesBefore = probes.OfOthers();
-    const CpuSample before = SampleCpu(adbServer);
-    const auto idleStart = SteadyClock::now();
-    std::this_thread::sleep_for(std::chrono::milliseconds(kIdleRounds * options.IntervalMs));
-    const CpuSample after = SampleCpu(adbServer);
-    const double idleSeconds = SecondsBetween(idleStart, SteadyClock::now());
-    const std::vector<std::string> lines = runner.Lines();
-    const long long boxProbes = probes.OfBoxes() - boxProbesBefore;
-    const long long otherProbes = probes.OfOthers() - otherProbesBefore;
-    std::size_t boxLinesIdle = 0;
-    std::size_t box = 0;
-    for (const auto& wave : waves) {
-        for (int i = 0; i < kWaveBoxes; ++i, ++box) {
-            boxLinesIdle += wave->CommandLog(static_cast<std::size_t>(i)).size() - logged[box];
-        }
+    // The idle rounds once the last burn's round has passed; then one box alone, for one
+    // burn that shares the machine with no other.
+    IdleFigures idle;
+    std::map<std::string, SteadyClock::time_point> loneListening;
+    if (finished) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(options.IntervalMs + 500));
+        idle = IdleRounds(runner, probes, waveBoxes, adbServer, options.IntervalMs);
+        sets.push_back(
+            std::make_unique<test::SimulatedBoxes>(std::vector<test::BoxSpec>{Box(kBoxes + 1)}));
+        loneListening[At(kBoxes + 1)] = SteadyClock::now();
+        ready = sets.back()->Ready() && AwaitFinished(events, kBoxes + 1);
     }
     stop.store(true);
     rounds.join();
-
-    // (a) from listening to success, and one burn.
-    std::map<std::string, SteadyClock::time_point> burning;
-    std::map<std::string, SteadyClock::time_point> arrived;
-    std::map<std::string, int> succeeded;
-    std::vector<double> waits;
-    std::vector<double> detections;
-    std::vector<double> burns;
-    for (const Seen& seen : events.All()) {
-        if (seen.Kind == EventKind::Arrived && arrived.count(seen.Address) == 0) {
-            arrived[seen.Address] = seen.At;
-            detections.push_back(SecondsBetween(arrival[seen.Address], seen.At));
-        } else if (seen.Kind == EventKind::Burning) {
-            burning[seen.Address] = seen.At;
-        } else if (seen.Kind == EventKind::Succeeded) {
-            if (++succeeded[seen.Address] == 1) {
-                waits.push_back(SecondsBetween(arrival[seen.Address], seen.At));
-                burns.push_back(SecondsBetween(burning[seen.Address], seen.At));
-            }
-        }
+    if (!ready || !finished) {
+        std::printf("not finished: %s; %zu boxes told as finished\n", sets.back()->Error().c_str(),
+                    Finished(events));
+        return 1;
     }
-    const auto worst = [](const std::vector<double>& values) {
-        double most = 0;
-        for (const double value : values) {
-            most = std::max(most, value);
-        }
-        return most;
-    };
+
+    const std::vector<Seen> seen = events.All();
+    const Waits waits = WaitsOf(seen, listening);
+    const Waits lone = WaitsOf(seen, loneListening);
+    const double oneBurn = Median(waits.Burns);
     const double interval = options.IntervalMs / 1000.0;
-    const double oneBurn = burns.empty() ? 0 : Median(burns);
     std::printf(
         "station, %d EC6108V9 in %d waves of %d, %.1f s apart, each message delayed %d ms, "
-        "interval %d ms\n\n",
+        "interval %d ms, %d boxes burnt at once\n\n",
         kBoxes, kWaves, kWaveBoxes, std::chrono::duration<double>(kWaveGap).count(), kDelayMs,
-        options.IntervalMs);
-    std::puts("| per box | median | worst |");
+        options.IntervalMs, options.Batch.Jobs);
+    std::puts("| per box, seconds | median | worst |");
     std::puts("|---|---|---|");
-    if (!waits.empty()) {
-        std::printf("| listening to succeeded | %.2f s | %.2f s |\n", Median(waits), worst(waits));
-        std::printf("| listening to arrived | %.2f s | %.2f s |\n", Median(detections),
-                    worst(detections));
-        std::printf("| one burn (burning to succeeded) | %.2f s | %.2f s |\n", oneBurn,
-                    worst(burns));
-    }
-    std::printf("| a wave's simulator, started to listening | %.2f s | %.2f s |\n",
-                Median(startups), worst(startups));
-    std::printf("goal: one interval + one burn = %.2f s; worst wait within it: %s\n",
-                interval + oneBurn,
-                !waits.empty() && worst(waits) <= interval + oneBurn ? "yes" : "no");
-    std::printf("all %d finished %.1f s after the first wave listened\n", kBoxes,
-                SecondsBetween(start + kFirstWave, allDone));
-
-    // (b) exactly once: one line carrying a serial on every box, one success per address.
-    bool once = succeeded.size() == static_cast<std::size_t>(kBoxes);
-    std::set<std::string> stored;
-    for (const auto& wave : waves) {
-        for (int i = 0; i < kWaveBoxes; ++i) {
-            std::size_t sent = 0;
-            for (const std::string& command : wave->CommandLog(static_cast<std::size_t>(i))) {
-                sent += command.find(kSerialLine) != std::string::npos ? 1 : 0;
-            }
-            const std::string address = wave->Address(static_cast<std::size_t>(i));
-            if (sent != 1 || succeeded[address] != 1) {
-                once = false;
-                std::printf("%s: %zu lines carrying a serial, %d successes\n", address.c_str(),
-                            sent, succeeded[address]);
-            }
-            stored.insert(wave->PartitionBytes(static_cast<std::size_t>(i), "mmcblk0p4", 0x54, 32));
-        }
-    }
-    const std::size_t records = ledger->RecordsSince("").size();
-    once = once && stored.size() == static_cast<std::size_t>(kBoxes) &&
-           records == static_cast<std::size_t>(kBoxes);
-    std::printf("each box burnt once: %s (%zu distinct serials stored, %zu records)\n",
-                once ? "yes" : "no", stored.size(), records);
-
-    // (c) the rounds with every box held.
-    std::size_t listings = 0;
-    std::vector<std::string> others;
-    for (std::size_t i = linesBefore; i < lines.size(); ++i) {
-        if (lines[i] == "adb devices") {
-            ++listings;
-        } else {
-            others.push_back(lines[i]);
-        }
-    }
-    const double host = (after.Self - before.Self) + (after.Children - before.Children) +
-                        (after.AdbServer - before.AdbServer);
-    std::printf("\n%zu rounds with %d boxes held and none new, %.1f s\n\n", listings, kBoxes,
-                idleSeconds);
-    std::puts("| processor time (user + sys) | seconds | % of one core |");
-    std::puts("|---|---|---|");
-    const auto row = [idleSeconds](const char* name, double seconds) {
-        std::printf("| %s | %.3f | %.2f %% |\n", name, seconds, 100 * seconds / idleSeconds);
-    };
-    row("this process (rounds, probes)", after.Self - before.Self);
-    row("its adb clients", after.Children - before.Children);
-    if (adbServer > 0) {
-        row("the adb server", after.AdbServer - before.AdbServer);
-    }
-    row(adbServer > 0 ? "host in all" : "host in all (adb server not found, not counted)", host);
-    row("the simulated boxes (not the host's)", after.Boxes - before.Boxes);
+    std::printf("| listening to succeeded | %.2f | %.2f |\n", Median(waits.ToSucceeded),
+                Worst(waits.ToSucceeded));
+    std::printf("| listening to arrived | %.2f | %.2f |\n", Median(waits.ToArrived),
+                Worst(waits.ToArrived));
+    std::printf("| one burn (burning to succeeded) | %.2f | %.2f |\n", oneBurn, Worst(waits.Burns));
+    std::printf("| a wave's simulator, started to listening | %.2f | %.2f |\n", Median(startups),
+                Worst(startups));
+    std::printf("| a box alone afterwards: listening to succeeded | %.2f | |\n",
+                Median(lone.ToSucceeded));
+    std::printf("| a box alone afterwards: its burn | %.2f | |\n", Median(lone.Burns));
+    std::printf("goal: one interval + one burn = %.2f s; the worst wait within it: %s\n",
+                interval + oneBurn, Worst(waits.ToSucceeded) <= interval + oneBurn ? "yes" : "no");
     std::printf(
-        "lines other than `adb devices`: %zu; probes of held addresses: %lld (of the "
-        "others: %lld); lines the held boxes received: %zu\n",
-        others.size(), boxProbes, otherProbes, boxLinesIdle);
-    for (std::size_t i = 0; i < others.size() && i < 10; ++i) {
-        std::printf("  %s\n", others[i].c_str());
-    }
+        "from the station's start to the last success: %.1f s, %zu adb calls; processor time "
+        "meanwhile: this process %.1f s, its adb clients %.1f s, the adb server %.1f s, the "
+        "simulated boxes %.1f s\n\n",
+        busySeconds, busyLines, atFinish.Self - atStart.Self, atFinish.Children - atStart.Children,
+        atFinish.AdbServer - atStart.AdbServer, atFinish.Boxes - atStart.Boxes);
+
+    std::vector<PlacedBox> all = waveBoxes;
+    all.push_back({sets.back().get(), 0});
+    const bool once = BurntOnce(all, seen, ledger->RecordsSince("").size());
+    PrintIdle(idle, waveBoxes.size(), adbServer > 0);
     std::printf("summary: %d succeeded, %d failed, %d skipped\n", summary.Succeeded, summary.Failed,
                 summary.Skipped);
-    const bool heldLeftAlone = others.empty() && boxProbes == 0 && boxLinesIdle == 0;
-    return ready && once && heldLeftAlone ? 0 : 1;
+    return once && idle.LeftAlone() ? 0 : 1;
 }
