@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -38,9 +39,9 @@ constexpr int kWaves = 4;
 constexpr int kWaveBoxes = 10;
 constexpr int kBoxes = kWaves * kWaveBoxes;
 constexpr auto kFirstWave = 1000ms;
-constexpr auto kWaveGap = 3300ms;  // not a multiple of the interval: the waves meet the rounds
-                                   // at different points
-constexpr int kDelayMs = 20;
+// Not a multiple of the interval, so the waves meet the rounds at different points.
+constexpr int kDefaultWaveGapMs = 8300;
+constexpr int kDefaultDelayMs = 20;
 constexpr int kIdleRounds = 10;
 constexpr const char* kModel = "EC6108V9";
 constexpr const char* kSerialLine = "seek=$((0x54))";  // EC6108V9's line carrying the serial
@@ -167,20 +168,20 @@ CpuSample SampleCpu(pid_t adbServer) {
     return sample;
 }
 
-test::BoxSpec Box(int host) {
+test::BoxSpec Box(int host, int delayMs) {
     test::BoxSpec box;
     box.Address = At(host);
     box.Ports = {RecipePort(RecipeForModel(FindModel(kModel)))};
     box.Equipment = kModel;
     box.Model = kModel;
-    box.DelayMs = kDelayMs;
+    box.DelayMs = delayMs;
     return box;
 }
 
-std::vector<test::BoxSpec> Wave(int wave) {
+std::vector<test::BoxSpec> Wave(int wave, int delayMs) {
     std::vector<test::BoxSpec> specs;
     for (int host = wave * kWaveBoxes + 1; host <= (wave + 1) * kWaveBoxes; ++host) {
-        specs.push_back(Box(host));
+        specs.push_back(Box(host, delayMs));
     }
     return specs;
 }
@@ -220,24 +221,27 @@ double Worst(const std::vector<double>& values) {
 struct Waits {
     std::vector<double> ToSucceeded;
     std::vector<double> ToArrived;
-    std::vector<double> Burns;  // burning to succeeded
+    std::vector<double> ToBurning;  // arrived to burning: the serial taken, a free slot
+    std::vector<double> Burns;      // burning to succeeded
 };
 
 Waits WaitsOf(const std::vector<Seen>& seen,
               const std::map<std::string, SteadyClock::time_point>& listening) {
     Waits waits;
     std::map<std::string, SteadyClock::time_point> burning;
-    std::set<std::string> arrived;
+    std::map<std::string, SteadyClock::time_point> arrived;
     std::set<std::string> succeeded;
     for (const Seen& event : seen) {
         const auto from = listening.find(event.Address);
         if (from == listening.end()) {
             continue;
         }
-        if (event.Kind == station::EventKind::Arrived && arrived.insert(event.Address).second) {
+        if (event.Kind == station::EventKind::Arrived && arrived.count(event.Address) == 0) {
+            arrived[event.Address] = event.At;
             waits.ToArrived.push_back(SecondsBetween(from->second, event.At));
-        } else if (event.Kind == station::EventKind::Burning) {
+        } else if (event.Kind == station::EventKind::Burning && burning.count(event.Address) == 0) {
             burning[event.Address] = event.At;
+            waits.ToBurning.push_back(SecondsBetween(arrived[event.Address], event.At));
         } else if (event.Kind == station::EventKind::Succeeded &&
                    succeeded.insert(event.Address).second) {
             waits.ToSucceeded.push_back(SecondsBetween(from->second, event.At));
@@ -360,9 +364,24 @@ void PrintIdle(const IdleFigures& idle, std::size_t boxes, bool serverFound) {
 }  // namespace
 }  // namespace quenlor::bench
 
-int main() {
+int main(int argc, char** argv) {
     using namespace quenlor;
     using namespace quenlor::bench;
+    // The default gap leaves this 2-core machine time to burn one wave before the next comes;
+    // a shorter one measures a station whose machine cannot keep up.
+    int waveGapMs = kDefaultWaveGapMs;
+    int delayMs = kDefaultDelayMs;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--wave-gap-ms" && i + 1 < argc) {
+            waveGapMs = std::atoi(argv[++i]);
+        } else if (arg == "--delay-ms" && i + 1 < argc) {
+            delayMs = std::atoi(argv[++i]);
+        } else {
+            std::puts("usage: station_bench [--wave-gap-ms N] [--delay-ms N]");
+            return 2;
+        }
+    }
     SetDiagnosticSink({});
     test::TestAdbServer adb;
     test::TempFolder folder;
@@ -404,18 +423,21 @@ int main() {
     std::vector<std::unique_ptr<test::SimulatedBoxes>> sets;
     std::vector<PlacedBox> waveBoxes;
     std::map<std::string, SteadyClock::time_point> listening;
+    std::vector<std::map<std::string, SteadyClock::time_point>> listeningByWave(kWaves);
     std::vector<double> startups;
     bool ready = true;
     for (int wave = 0; wave < kWaves && ready; ++wave) {
-        std::this_thread::sleep_until(start + kFirstWave + wave * kWaveGap);
+        std::this_thread::sleep_until(start + kFirstWave +
+                                      wave * std::chrono::milliseconds(waveGapMs));
         const auto spawned = SteadyClock::now();
-        sets.push_back(std::make_unique<test::SimulatedBoxes>(Wave(wave)));
+        sets.push_back(std::make_unique<test::SimulatedBoxes>(Wave(wave, delayMs)));
         const auto now = SteadyClock::now();  // the simulator says ready once all listen
         ready = sets.back()->Ready();
         startups.push_back(SecondsBetween(spawned, now));
         for (std::size_t i = 0; i < kWaveBoxes; ++i) {
             waveBoxes.push_back({sets.back().get(), i});
             listening[sets.back()->Address(i)] = now;
+            listeningByWave[static_cast<std::size_t>(wave)][sets.back()->Address(i)] = now;
         }
     }
     const bool finished = ready && AwaitFinished(events, kBoxes);
@@ -430,8 +452,8 @@ int main() {
     if (finished) {
         std::this_thread::sleep_for(std::chrono::milliseconds(options.IntervalMs + 500));
         idle = IdleRounds(runner, probes, waveBoxes, adbServer, options.IntervalMs);
-        sets.push_back(
-            std::make_unique<test::SimulatedBoxes>(std::vector<test::BoxSpec>{Box(kBoxes + 1)}));
+        sets.push_back(std::make_unique<test::SimulatedBoxes>(
+            std::vector<test::BoxSpec>{Box(kBoxes + 1, delayMs)}));
         loneListening[At(kBoxes + 1)] = SteadyClock::now();
         ready = sets.back()->Ready() && AwaitFinished(events, kBoxes + 1);
     }
@@ -451,15 +473,23 @@ int main() {
     std::printf(
         "station, %d EC6108V9 in %d waves of %d, %.1f s apart, each message delayed %d ms, "
         "interval %d ms, %d boxes burnt at once\n\n",
-        kBoxes, kWaves, kWaveBoxes, std::chrono::duration<double>(kWaveGap).count(), kDelayMs,
-        options.IntervalMs, options.Batch.Jobs);
+        kBoxes, kWaves, kWaveBoxes, waveGapMs / 1000.0, delayMs, options.IntervalMs,
+        options.Batch.Jobs);
     std::puts("| per box, seconds | median | worst |");
     std::puts("|---|---|---|");
     std::printf("| listening to succeeded | %.2f | %.2f |\n", Median(waits.ToSucceeded),
                 Worst(waits.ToSucceeded));
     std::printf("| listening to arrived | %.2f | %.2f |\n", Median(waits.ToArrived),
                 Worst(waits.ToArrived));
+    std::printf("| arrived to burning (the serial taken, a free slot) | %.2f | %.2f |\n",
+                Median(waits.ToBurning), Worst(waits.ToBurning));
     std::printf("| one burn (burning to succeeded) | %.2f | %.2f |\n", oneBurn, Worst(waits.Burns));
+    for (std::size_t wave = 0; wave < listeningByWave.size(); ++wave) {
+        const Waits ofWave = WaitsOf(seen, listeningByWave[wave]);
+        std::printf("| wave %zu: listening to arrived, to succeeded | %.2f, %.2f | %.2f, %.2f |\n",
+                    wave + 1, Median(ofWave.ToArrived), Median(ofWave.ToSucceeded),
+                    Worst(ofWave.ToArrived), Worst(ofWave.ToSucceeded));
+    }
     std::printf("| a wave's simulator, started to listening | %.2f | %.2f |\n", Median(startups),
                 Worst(startups));
     std::printf("| a box alone afterwards: listening to succeeded | %.2f | |\n",
