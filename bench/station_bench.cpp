@@ -10,11 +10,9 @@
 #include <cstdlib>
 #include <map>
 #include <memory>
-#include <mutex>
 #include <set>
 #include <string>
 #include <thread>
-#include <utility>
 #include <vector>
 
 #include "bench_cpu.h"
@@ -22,17 +20,16 @@
 #include "burn/model_table.h"
 #include "burn/recipes.h"
 #include "ledger/ledger.h"
-#include "link/command_runner.h"
 #include "link/probes.h"
 #include "simulated_boxes.h"
 #include "station/station.h"
+#include "station_watch.h"
 #include "temp_folder.h"
 #include "test_adb_server.h"
 
 namespace quenlor::bench {
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
 using namespace std::chrono_literals;
 
 constexpr int kWaves = 4;
@@ -53,101 +50,6 @@ std::string At(int host) {
 double SecondsBetween(SteadyClock::time_point from, SteadyClock::time_point to) {
     return std::chrono::duration<double>(to - from).count();
 }
-
-// The system's runner, keeping every line it ran so a window of rounds can be looked into.
-class KeepingRunner final : public CommandRunner {
-  public:
-    using CommandRunner::Run;
-    CommandResult Run(const std::string& line, const RunOptions& options) override {
-        std::string serial;
-        for (const std::string& entry : options.Environment) {
-            if (entry.rfind("ANDROID_SERIAL=", 0) == 0) {
-                serial = " (" + entry.substr(15) + ")";
-            }
-        }
-        {
-            std::lock_guard<std::mutex> lock(mutex_);
-            lines_.push_back(line + serial);
-        }
-        return SystemRunner().Run(line, options);
-    }
-    std::vector<std::string> Lines() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return lines_;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<std::string> lines_;
-};
-
-// The system's probes, counting those sent to the boxes' addresses and to the others.
-class CountingProbes final : public Prober {
-  public:
-    explicit CountingProbes(std::set<std::string> boxes) : boxes_(std::move(boxes)) {}
-    bool ProbeTcpPort(const std::string& address, int port, int timeoutMs) override {
-        Count(address);
-        return inner_.ProbeTcpPort(address, port, timeoutMs);
-    }
-    bool PingHost(const std::string& address, int timeoutMs) override {
-        Count(address);
-        return inner_.PingHost(address, timeoutMs);
-    }
-    bool EchoPermitted() override { return inner_.EchoPermitted(); }
-    std::vector<bool> ProbeTcpPorts(const std::vector<Endpoint>& endpoints,
-                                    int timeoutMs) override {
-        for (const auto& endpoint : endpoints) {
-            Count(endpoint.first);
-        }
-        return inner_.ProbeTcpPorts(endpoints, timeoutMs);
-    }
-    std::vector<bool> PingHosts(const std::vector<std::string>& addresses, int timeoutMs) override {
-        for (const std::string& address : addresses) {
-            Count(address);
-        }
-        return inner_.PingHosts(addresses, timeoutMs);
-    }
-    long long OfBoxes() const { return ofBoxes_.load(); }
-    long long OfOthers() const { return ofOthers_.load(); }
-
-  private:
-    void Count(const std::string& address) {
-        ++(boxes_.count(address) != 0 ? ofBoxes_ : ofOthers_);
-    }
-    Prober& inner_ = SystemProbes();
-    const std::set<std::string> boxes_;
-    std::atomic<long long> ofBoxes_{0};
-    std::atomic<long long> ofOthers_{0};
-};
-
-struct Seen {
-    station::EventKind Kind;
-    std::string Address;
-    SteadyClock::time_point At;
-};
-
-class EventLog {
-  public:
-    void Add(const station::StationEvent& event) {
-        std::lock_guard<std::mutex> lock(mutex_);
-        seen_.push_back({event.Kind, event.Address, SteadyClock::now()});
-    }
-    std::vector<Seen> All() const {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return seen_;
-    }
-    std::size_t Count(station::EventKind kind) const {
-        std::size_t count = 0;
-        for (const Seen& seen : All()) {
-            count += seen.Kind == kind ? 1 : 0;
-        }
-        return count;
-    }
-
-  private:
-    mutable std::mutex mutex_;
-    std::vector<Seen> seen_;
-};
 
 // The processor time of the host's side at one moment; the boxes' apart.
 struct CpuSample {
@@ -213,6 +115,11 @@ bool AwaitFinished(const EventLog& events, std::size_t count) {
     return true;
 }
 
+// The median, 0 when there is none (a run that failed says so apart).
+double Mid(const std::vector<double>& values) {
+    return values.empty() ? 0 : Median(values);
+}
+
 double Worst(const std::vector<double>& values) {
     return values.empty() ? 0 : *std::max_element(values.begin(), values.end());
 }
@@ -221,12 +128,15 @@ double Worst(const std::vector<double>& values) {
 struct Waits {
     std::vector<double> ToSucceeded;
     std::vector<double> ToArrived;
-    std::vector<double> ToBurning;  // arrived to burning: the serial taken, a free slot
-    std::vector<double> Burns;      // burning to succeeded
+    std::vector<double> ToProbed;         // listening to the first round's probe of it
+    std::vector<double> ProbedToArrived;  // that round's identification of its new boxes
+    std::vector<double> ToBurning;        // arrived to burning: the serial taken, a free slot
+    std::vector<double> Burns;            // burning to succeeded
 };
 
 Waits WaitsOf(const std::vector<Seen>& seen,
-              const std::map<std::string, SteadyClock::time_point>& listening) {
+              const std::map<std::string, SteadyClock::time_point>& listening,
+              const CountingProbes& probes) {
     Waits waits;
     std::map<std::string, SteadyClock::time_point> burning;
     std::map<std::string, SteadyClock::time_point> arrived;
@@ -239,6 +149,11 @@ Waits WaitsOf(const std::vector<Seen>& seen,
         if (event.Kind == station::EventKind::Arrived && arrived.count(event.Address) == 0) {
             arrived[event.Address] = event.At;
             waits.ToArrived.push_back(SecondsBetween(from->second, event.At));
+            const auto probed = probes.FirstProbe(event.Address, from->second);
+            if (probed) {
+                waits.ToProbed.push_back(SecondsBetween(from->second, *probed));
+                waits.ProbedToArrived.push_back(SecondsBetween(*probed, event.At));
+            }
         } else if (event.Kind == station::EventKind::Burning && burning.count(event.Address) == 0) {
             burning[event.Address] = event.At;
             waits.ToBurning.push_back(SecondsBetween(arrived[event.Address], event.At));
@@ -466,9 +381,9 @@ int main(int argc, char** argv) {
     }
 
     const std::vector<Seen> seen = events.All();
-    const Waits waits = WaitsOf(seen, listening);
-    const Waits lone = WaitsOf(seen, loneListening);
-    const double oneBurn = Median(waits.Burns);
+    const Waits waits = WaitsOf(seen, listening, probes);
+    const Waits lone = WaitsOf(seen, loneListening, probes);
+    const double oneBurn = Mid(waits.Burns);
     const double interval = options.IntervalMs / 1000.0;
     std::printf(
         "station, %d EC6108V9 in %d waves of %d, %.1f s apart, each message delayed %d ms, "
@@ -477,24 +392,28 @@ int main(int argc, char** argv) {
         options.Batch.Jobs);
     std::puts("| per box, seconds | median | worst |");
     std::puts("|---|---|---|");
-    std::printf("| listening to succeeded | %.2f | %.2f |\n", Median(waits.ToSucceeded),
+    std::printf("| listening to succeeded | %.2f | %.2f |\n", Mid(waits.ToSucceeded),
                 Worst(waits.ToSucceeded));
-    std::printf("| listening to arrived | %.2f | %.2f |\n", Median(waits.ToArrived),
+    std::printf("| listening to arrived | %.2f | %.2f |\n", Mid(waits.ToArrived),
                 Worst(waits.ToArrived));
+    std::printf("| listening to the first probe of a round | %.2f | %.2f |\n", Mid(waits.ToProbed),
+                Worst(waits.ToProbed));
+    std::printf("| that probe to arrived (the round's identification) | %.2f | %.2f |\n",
+                Mid(waits.ProbedToArrived), Worst(waits.ProbedToArrived));
     std::printf("| arrived to burning (the serial taken, a free slot) | %.2f | %.2f |\n",
-                Median(waits.ToBurning), Worst(waits.ToBurning));
+                Mid(waits.ToBurning), Worst(waits.ToBurning));
     std::printf("| one burn (burning to succeeded) | %.2f | %.2f |\n", oneBurn, Worst(waits.Burns));
     for (std::size_t wave = 0; wave < listeningByWave.size(); ++wave) {
-        const Waits ofWave = WaitsOf(seen, listeningByWave[wave]);
+        const Waits ofWave = WaitsOf(seen, listeningByWave[wave], probes);
         std::printf("| wave %zu: listening to arrived, to succeeded | %.2f, %.2f | %.2f, %.2f |\n",
-                    wave + 1, Median(ofWave.ToArrived), Median(ofWave.ToSucceeded),
+                    wave + 1, Mid(ofWave.ToArrived), Mid(ofWave.ToSucceeded),
                     Worst(ofWave.ToArrived), Worst(ofWave.ToSucceeded));
     }
-    std::printf("| a wave's simulator, started to listening | %.2f | %.2f |\n", Median(startups),
+    std::printf("| a wave's simulator, started to listening | %.2f | %.2f |\n", Mid(startups),
                 Worst(startups));
     std::printf("| a box alone afterwards: listening to succeeded | %.2f | |\n",
-                Median(lone.ToSucceeded));
-    std::printf("| a box alone afterwards: its burn | %.2f | |\n", Median(lone.Burns));
+                Mid(lone.ToSucceeded));
+    std::printf("| a box alone afterwards: its burn | %.2f | |\n", Mid(lone.Burns));
     std::printf("goal: one interval + one burn = %.2f s; the worst wait within it: %s\n",
                 interval + oneBurn, Worst(waits.ToSucceeded) <= interval + oneBurn ? "yes" : "no");
     std::printf(
