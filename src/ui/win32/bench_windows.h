@@ -17,6 +17,29 @@ class CQuenlorDlg;
 
 namespace quenlor::ui::win32 {
 
+// The window procedure both windows share: the object rides in the window from WM_NCCREATE,
+// whose creation parameter it is, until WM_NCDESTROY, where it lets go of its handles.
+template <class Window>
+LRESULT CALLBACK ToolWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
+    if (message == WM_NCCREATE) {
+        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
+    }
+    auto* self = reinterpret_cast<Window*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+    if (self == nullptr) {
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    if (message == WM_NCCREATE) {
+        self->Attached(hwnd);
+    }
+    if (message == WM_NCDESTROY) {
+        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
+        self->Detached();
+        return DefWindowProcW(hwnd, message, wParam, lParam);
+    }
+    return self->OnMessage(message, wParam, lParam);
+}
+
 // board_window.cpp: the counters in large type, the station switch, 清除看板, the station's
 // line, the tiles painted by hand on a panel of their own, and the clicked tile's detail.
 class BoardWindow {
@@ -41,7 +64,9 @@ class BoardWindow {
     RECT TileBox(int index) const;
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK ToolWindowProc<BoardWindow>(HWND, UINT, WPARAM, LPARAM);
+    void Attached(HWND hwnd) { hwnd_ = hwnd; }
+    void Detached();
     static LRESULT CALLBACK PanelProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     LRESULT OnPanelMessage(UINT message, WPARAM wParam, LPARAM lParam);
@@ -108,7 +133,9 @@ class LedgerWindow {
     void ShowHeld(const std::vector<std::string>& serials, const std::vector<std::string>& lines);
 
   private:
-    static LRESULT CALLBACK WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam);
+    friend LRESULT CALLBACK ToolWindowProc<LedgerWindow>(HWND, UINT, WPARAM, LPARAM);
+    void Attached(HWND hwnd) { hwnd_ = hwnd; }
+    void Detached();
     LRESULT OnMessage(UINT message, WPARAM wParam, LPARAM lParam);
     void MakeControls();
     void Place(int width, int height);

@@ -43,14 +43,6 @@ void SetText(HWND control, const std::string& text) {
     SetWindowTextW(control, Utf8ToWide(text).c_str());
 }
 
-BoardWindow* SelfOf(HWND hwnd, UINT message, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-    }
-    return reinterpret_cast<BoardWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-}
-
 }  // namespace
 
 BoardWindow::BoardWindow(CQuenlorDlg& controller, std::function<void()> gone)
@@ -87,7 +79,7 @@ bool BoardWindow::Create(HWND owner) {
         }
     }
     // WM_CREATE makes the controls; hwnd_ is known from WM_NCCREATE on.
-    if (MakeBenchWindow(owner, kBoardClass, &BoardWindow::WindowProc, L"看板 - Quenlor",
+    if (MakeBenchWindow(owner, kBoardClass, &ToolWindowProc<BoardWindow>, L"看板 - Quenlor",
                         {Scaled(1000), Scaled(720)}, this) == nullptr) {
         return false;
     }
@@ -96,22 +88,10 @@ bool BoardWindow::Create(HWND owner) {
     return true;
 }
 
-LRESULT CALLBACK BoardWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    BoardWindow* self = SelfOf(hwnd, message, lParam);
-    if (self == nullptr) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCCREATE) {
-        self->hwnd_ = hwnd;
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
-        self->panel_ = nullptr;
-        self->gone_();
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return self->OnMessage(message, wParam, lParam);
+void BoardWindow::Detached() {
+    hwnd_ = nullptr;
+    panel_ = nullptr;
+    gone_();
 }
 
 LRESULT BoardWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -53,7 +53,7 @@ LedgerWindow::LedgerWindow(CQuenlorDlg& controller, std::function<void()> gone)
     : controller_(controller), gone_(std::move(gone)) {}
 
 bool LedgerWindow::Create(HWND owner) {
-    if (MakeBenchWindow(owner, kLedgerClass, &LedgerWindow::WindowProc, L"烧写记录 - Quenlor",
+    if (MakeBenchWindow(owner, kLedgerClass, &ToolWindowProc<LedgerWindow>, L"烧写记录 - Quenlor",
                         {Scaled(1100), Scaled(640)}, this) == nullptr) {
         return false;
     }
@@ -62,25 +62,11 @@ bool LedgerWindow::Create(HWND owner) {
     return true;
 }
 
-LRESULT CALLBACK LedgerWindow::WindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM lParam) {
-    if (message == WM_NCCREATE) {
-        const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lParam);
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
-        static_cast<LedgerWindow*>(create->lpCreateParams)->hwnd_ = hwnd;
-    }
-    auto* self = reinterpret_cast<LedgerWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
-    if (self == nullptr) {
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    if (message == WM_NCDESTROY) {
-        SetWindowLongPtrW(hwnd, GWLP_USERDATA, 0);
-        self->hwnd_ = nullptr;
-        self->list_ = nullptr;
-        self->held_ = nullptr;
-        self->gone_();
-        return DefWindowProcW(hwnd, message, wParam, lParam);
-    }
-    return self->OnMessage(message, wParam, lParam);
+void LedgerWindow::Detached() {
+    hwnd_ = nullptr;
+    list_ = nullptr;
+    held_ = nullptr;
+    gone_();
 }
 
 LRESULT LedgerWindow::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
