@@ -130,13 +130,15 @@ std::string PoolLine(const std::optional<ledger::PoolCounts>& counts) {
 }
 
 std::string HeldLine(const ledger::PoolEntry& entry, const ledger::TimeText& localTime) {
-    std::string line = entry.Serial + "  " + entry.Box.Address;
+    // Appended piece by piece: GCC 12 at -O3 takes `"x" + std::string` for an overlapping copy.
+    std::string line = entry.Serial;
+    line.append("  ").append(entry.Box.Address);
     if (entry.Box.Port > 0) {
-        line += ":" + std::to_string(entry.Box.Port);
+        line.append(":").append(std::to_string(entry.Box.Port));
     }
-    line += "  " + localTime(entry.Time) + "  " + entry.Bench;
+    line.append("  ").append(localTime(entry.Time)).append("  ").append(entry.Bench);
     if (!entry.Reason.empty()) {
-        line += "  " + entry.Reason;
+        line.append("  ").append(entry.Reason);
     }
     return line;
 }
