@@ -56,8 +56,9 @@ inline double ProcessSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// Every running process whose argument vector holds all of words.
-inline std::vector<pid_t> ProcessesWith(const std::vector<std::string>& words) {
+// Every running process's pid for which keep(pid) is true.
+template <class Keep>
+std::vector<pid_t> ProcessesWhere(Keep keep) {
     std::vector<pid_t> found;
     DIR* proc = opendir("/proc");
     if (proc == nullptr) {
@@ -65,9 +66,17 @@ inline std::vector<pid_t> ProcessesWith(const std::vector<std::string>& words) {
     }
     while (const dirent* entry = readdir(proc)) {
         const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
+        if (pid > 0 && keep(pid)) {
+            found.push_back(pid);
         }
+    }
+    closedir(proc);
+    return found;
+}
+
+// Every running process whose argument vector holds all of words.
+inline std::vector<pid_t> ProcessesWith(const std::vector<std::string>& words) {
+    return ProcessesWhere([&](pid_t pid) {
         std::ifstream in("/proc/" + std::to_string(pid) + "/cmdline");
         std::vector<std::string> args;
         for (std::string arg; std::getline(in, arg, '\0');) {
@@ -81,34 +90,17 @@ inline std::vector<pid_t> ProcessesWith(const std::vector<std::string>& words) {
             }
             all = all && here;
         }
-        if (all) {
-            found.push_back(pid);
-        }
-    }
-    closedir(proc);
-    return found;
+        return all;
+    });
 }
 
 // This process's running children whose command (as /proc/PID/stat names it) is command.
 inline std::vector<pid_t> ChildrenNamed(const std::string& command) {
-    std::vector<pid_t> found;
-    DIR* proc = opendir("/proc");
-    if (proc == nullptr) {
-        return found;
-    }
-    while (const dirent* entry = readdir(proc)) {
-        const pid_t pid = static_cast<pid_t>(std::atoi(entry->d_name));
-        if (pid <= 0) {
-            continue;
-        }
+    return ProcessesWhere([&](pid_t pid) {
         std::string name;
         const std::vector<std::string> fields = StatFields(pid, &name);
-        if (fields.size() > 1 && name == command && std::atoi(fields[1].c_str()) == getpid()) {
-            found.push_back(pid);
-        }
-    }
-    closedir(proc);
-    return found;
+        return fields.size() > 1 && name == command && std::atoi(fields[1].c_str()) == getpid();
+    });
 }
 
 }  // namespace quenlor::bench

@@ -93,9 +93,10 @@ void CQuenlorDlg::BoxFinished(const std::string& address, TileState state,
     }
     tile.Words = words;
     tile.Raw = raw;
-    const bool beep = state == TileState::Waiting ? (tile.State = state, false)
-                                                  : board_.Finish(address, state, services_.Now());
-    if (beep && boardView_ != nullptr) {
+    if (state == TileState::Waiting) {
+        // The box was not touched (an invalid serial): nothing to count or beep about.
+        tile.State = state;
+    } else if (board_.Finish(address, state, services_.Now()) && boardView_ != nullptr) {
         boardView_->Beep();
     }
     DrawBoard();
@@ -288,11 +289,13 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
                         event.Serial, burnt ? event.Detail : "跳过: " + event.Detail, {});
             return;
         }
-        case station::EventKind::Left:
-            board_.TileAt(event.Address).State = TileState::Left;
-            board_.TileAt(event.Address).Alarm = false;
+        case station::EventKind::Left: {
+            Tile& tile = board_.TileAt(event.Address);
+            tile.State = TileState::Left;
+            tile.Alarm = false;
             DrawBoard();
             return;
+        }
     }
 }
 
