@@ -179,7 +179,7 @@ class CQuenlorDlg {
     bool ReadRunning() const { return readRunning_; }
     bool StationRunning() const { return stationRunning_; }
 
-    // The bench board and the ledger page (quenlor_dlg_board.cpp, quenlor_dlg_ledger_page.cpp).
+    // The bench board and the ledger page (controller/board.cpp, controller/ledger_page.cpp).
     // A view attaches its board when it shows one (null detaches): it is drawn whole at once.
     void AttachBoard(BoardView* board);
     // The station switch: watches the form's range and burns each box that arrives, once.
@@ -245,11 +245,11 @@ class CQuenlorDlg {
     void FillSerialField(const std::string& text);
     // The box address field as an address, empty when no box is chosen.
     std::string TargetAddress();
-    // The read (quenlor_dlg_read.cpp).
+    // The read (controller/read.cpp).
     void StartRead(const std::string& address, int modelIndex);
     void FinishRead(const std::string& address, int modelIndex, const BoxReading& reading);
 
-    // The batch (quenlor_dlg_batch.cpp).
+    // The batch (controller/batch.cpp).
     // The row's state cell in the board's colours, the raw detail on hover.
     void ShowBatchState(int number, const std::string& text, TileState state,
                         const std::string& hover);
@@ -263,7 +263,7 @@ class CQuenlorDlg {
     int ShownRowOf(int number);
     void AddResultRow(int number, const DeviceRecord& record);
 
-    // The ledger's part of the window (quenlor_dlg_ledger.cpp).
+    // The ledger's part of the window (controller/ledger.cpp).
     void SayIfLedgerUnavailable();
     // Nothing when the ledger is not open or could not take the serials.
     std::optional<ledger::PoolImport> PoolAndMarkSerialRows(const std::vector<std::string>& lines);
@@ -277,7 +277,7 @@ class CQuenlorDlg {
     void AfterBurnInList(const std::string& serial, WriteOutcome outcome);
     bool LedgerOpen() const { return services_.Ledger && ledgerError_.empty(); }
 
-    // The board (quenlor_dlg_board.cpp).
+    // The board (controller/board.cpp).
     void BoxStarted(const std::string& address, const std::string& port, const std::string& model,
                     const std::string& serial);
     void BoxFinished(const std::string& address, TileState state, const std::string& serial,
