@@ -1,17 +1,39 @@
-# quenlor_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS threaded e2e ...])
+# quenlor_add_test(NAME name SOURCES a.cpp ... [LIBS lib ...] [LABELS threaded e2e ...]
+#                  [PCH qt|none])
 # One GoogleTest executable registered with CTest test by test. Label "threaded" puts it
 # into the ThreadSanitizer run (target quenlor_threaded_tests builds just those); "e2e" marks tests that start the real adb and simulated boxes.
+set(QUENLOR_TEST_DEFINITIONS QUENLOR_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
+  QUENLOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+# GCC 12 takes libstdc++'s own string copies for overflows once they come from a precompiled
+# header (the same lines pass without one); the tests run under AddressSanitizer, which sees
+# real ones.
+set(QUENLOR_TEST_PCH_OPTIONS)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+  set(QUENLOR_TEST_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
+    -Wno-restrict)
+endif()
 function(quenlor_add_test)
-  cmake_parse_arguments(T "" "NAME" "SOURCES;LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(T "" "NAME;PCH" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
   foreach(label IN LISTS T_LABELS)
     set_property(GLOBAL APPEND PROPERTY QUENLOR_TESTS_${label} ${T_NAME})
   endforeach()
   quenlor_warnings(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE quenlor_core GTest::gtest GTest::gtest_main ${T_LIBS})
-  target_compile_definitions(${T_NAME} PRIVATE
-    QUENLOR_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
-    QUENLOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+  target_compile_definitions(${T_NAME} PRIVATE ${QUENLOR_TEST_DEFINITIONS})
+  # GoogleTest's header is most of what a small test file costs to compile: parse it once. A
+  # precompiled header serves only compilations with its own flags, so the window's tests (Qt
+  # builds position-independent) share one of their own; "none" for a test with flags of its own.
+  set(pch quenlor_test_pch)
+  if(T_PCH STREQUAL "qt")
+    set(pch quenlor_test_qt_pch)
+  elseif(T_PCH STREQUAL "none")
+    set(pch "")
+  endif()
+  if(pch AND TARGET ${pch})
+    target_precompile_headers(${T_NAME} REUSE_FROM ${pch})
+    target_compile_options(${T_NAME} PRIVATE ${QUENLOR_TEST_PCH_OPTIONS})
+  endif()
   if(WIN32)
     # Under wine the executables are run whole; CTest discovery would need wine at build time.
     add_test(NAME ${T_NAME} COMMAND ${T_NAME})

@@ -1,0 +1,1 @@
+// A source for targets that exist only to hold a precompiled header.
