@@ -9,6 +9,7 @@
 #include "burn/model_table.h"
 #include "dialog_template_reader.h"
 #include "quenlor_version.h"
+#include "ui/dialog_template.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/wide_text.h"
 
@@ -25,62 +26,76 @@ std::wstring ClassOf(HWND hwnd) {
     return name;
 }
 
-struct Expected {
-    int Id;  // -1 for the statics and group boxes
-    const wchar_t* Class;
-    const char* Text;
-    DWORD Style;  // bits the template must hold
-    int X, Y, Width, Height;
+// A control of the template as Win32 makes it: its window class and the style bits that
+// carry its kind and style facts. Of the bits in Mask, the template holds exactly Bits.
+struct Win32Style {
+    const wchar_t* Class = L"";
+    DWORD Mask = 0;
+    DWORD Bits = 0;
 };
 
-// Template 102 in its order, which is the tab order.
-const std::vector<Expected>& Template102() {
-    static const std::vector<Expected> table = {
-        {1000, L"Button", "单 IP", BS_AUTORADIOBUTTON | WS_GROUP | WS_TABSTOP, 70, 13, 31, 10},
-        {1001, L"Button", "多 IP", BS_AUTORADIOBUTTON | WS_TABSTOP, 102, 12, 31, 10},
-        {1030, L"Button", "交换机", BS_AUTORADIOBUTTON, 132, 12, 37, 10},
-        {1002, L"SysIPAddress32", "", WS_TABSTOP, 71, 29, 100, 15},
-        {1003, L"SysIPAddress32", "", WS_TABSTOP, 71, 53, 100, 15},
-        {1004, L"Button", "5555", BS_AUTOCHECKBOX | WS_GROUP | WS_TABSTOP, 71, 77, 32, 10},
-        {1005, L"Button", "5888", BS_AUTOCHECKBOX | WS_TABSTOP, 107, 77, 32, 10},
-        {1006, L"Button", "30016", BS_AUTOCHECKBOX | WS_TABSTOP, 143, 77, 36, 10},
-        {1008, L"Edit", "", ES_NUMBER | WS_BORDER | WS_TABSTOP, 71, 119, 30, 14},
-        {1009, L"msctls_progress32", "", WS_BORDER, 71, 143, 102, 14},
-        {1011, L"SysListView32", "", LVS_REPORT | WS_BORDER | WS_TABSTOP, 186, 29, 204, 156},
-        {-1, L"Static", "起  始 IP:", SS_LEFT, 18, 32, 30, 8},
-        {-1, L"Static", "结  束 IP:", SS_LEFT, 18, 56, 30, 8},
-        {-1, L"Static", "扫描端口:", SS_LEFT, 18, 77, 31, 8},
-        {-1, L"Static", "扫描选项:", SS_LEFT, 18, 98, 31, 8},
-        {-1, L"Static", "超      时:", SS_LEFT, 18, 122, 31, 8},
-        {-1, L"Static", "扫描进度:", SS_LEFT, 18, 146, 31, 8},
-        {-1, L"Static", "扫描结果", SS_LEFT, 275, 11, 28, 8},
-        {-1, L"Static", "ms", SS_LEFT, 102, 122, 10, 8},
-        {-1, L"Button", "扫描设备", BS_GROUPBOX, 6, 0, 389, 191},
-        {1013, L"ComboBox", "", CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL | WS_TABSTOP, 72, 222, 100,
-         184},
-        {1014, L"SysListView32", "", LVS_REPORT | WS_BORDER | WS_TABSTOP, 186, 223, 204, 131},
-        {-1, L"Button", "烧写串号", BS_GROUPBOX, 6, 192, 390, 168},
-        {1016, L"Edit", "", ES_UPPERCASE | WS_BORDER | WS_TABSTOP, 37, 276, 137, 14},
-        {1017, L"Button", "写入串号", BS_DEFPUSHBUTTON | WS_TABSTOP, 36, 324, 50, 14},
-        {1018, L"Button", "重    置", BS_PUSHBUTTON | WS_TABSTOP, 108, 324, 50, 14},
-        {1021, L"SysIPAddress32", "", WS_TABSTOP, 72, 246, 100, 15},
-        {-1, L"Static", "串号:", SS_LEFT, 18, 279, 17, 8},
-        {-1, L"Static", "机顶盒IP:", SS_LEFT, 18, 247, 30, 8},
-        {-1, L"Static", "机顶盒型号:", SS_LEFT, 18, 225, 38, 8},
-        {1023, L"Edit", "", WS_BORDER | WS_TABSTOP, 222, 204, 168, 14},
-        {-1, L"Static", "导入列表:", SS_LEFT, 186, 207, 31, 8},
-        {1026, L"Button", "扫    描", BS_PUSHBUTTON | WS_TABSTOP, 71, 167, 50, 14},
-        {1027, L"Button", "完成后重启机顶盒", BS_AUTOCHECKBOX | WS_TABSTOP, 36, 300, 72, 10},
-        {1028, L"Button", "只显示机顶盒", BS_AUTOCHECKBOX | WS_TABSTOP, 71, 97, 57, 10},
+Win32Style StyleOf(const ui::TemplateControl& control) {
+    using ui::ControlKind;
+    const auto fact = [&](unsigned flag, DWORD style) -> DWORD {
+        return (control.Flags & flag) != 0 ? style : 0;
     };
-    return table;
+    // Tab stops are exactly the table's, and so are the starts of groups, but for the statics:
+    // LTEXT starts a group of its own accord, and a static takes no focus.
+    Win32Style s{L"", WS_TABSTOP, fact(ui::kTabStop, WS_TABSTOP)};
+    if (control.Kind != ControlKind::Static) {
+        s.Mask |= WS_GROUP;
+        s.Bits |= fact(ui::kStartsGroup, WS_GROUP);
+    }
+    const auto is = [&](const wchar_t* windowClass, DWORD mask, DWORD bits) {
+        s.Class = windowClass;
+        s.Mask |= mask;
+        s.Bits |= bits;
+    };
+    switch (control.Kind) {
+        case ControlKind::Radio:
+            is(WC_BUTTONW, BS_TYPEMASK, BS_AUTORADIOBUTTON);
+            break;
+        case ControlKind::Check:
+            is(WC_BUTTONW, BS_TYPEMASK, BS_AUTOCHECKBOX);
+            break;
+        case ControlKind::Push:
+            is(WC_BUTTONW, BS_TYPEMASK,
+               (control.Flags & ui::kDefaultButton) != 0 ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON);
+            break;
+        case ControlKind::Group:
+            is(WC_BUTTONW, BS_TYPEMASK, BS_GROUPBOX);
+            break;
+        case ControlKind::Edit:
+            // Without ES_AUTOHSCROLL a field takes no more than its width shows.
+            is(WC_EDITW, WS_BORDER | ES_AUTOHSCROLL | ES_NUMBER | ES_UPPERCASE,
+               WS_BORDER | ES_AUTOHSCROLL | fact(ui::kDigitsOnly, ES_NUMBER) |
+                   fact(ui::kUpperCase, ES_UPPERCASE));
+            break;
+        case ControlKind::Address:
+            is(WC_IPADDRESSW, 0, 0);
+            break;
+        case ControlKind::List:
+            is(WC_LISTVIEWW, LVS_TYPEMASK | WS_BORDER, LVS_REPORT | WS_BORDER);
+            break;
+        case ControlKind::Combo:
+            is(WC_COMBOBOXW, CBS_DROPDOWNLIST | CBS_SORT | WS_VSCROLL,
+               CBS_DROPDOWNLIST | fact(ui::kSorted, CBS_SORT) | WS_VSCROLL);
+            break;
+        case ControlKind::Progress:
+            is(PROGRESS_CLASSW, WS_BORDER, WS_BORDER);
+            break;
+        case ControlKind::Static:
+            is(WC_STATICW, SS_TYPEMASK, SS_LEFT);
+            break;
+    }
+    return s;
 }
 
 TEST(DialogTemplate, Template102IsAsTheWindowIsSpecified) {
     DialogTemplate dialog;
     ASSERT_TRUE(ReadDialogTemplate(GetModuleHandleW(nullptr), IDD_QUENLOR_DIALOG, dialog));
-    EXPECT_EQ(dialog.Width, 402);
-    EXPECT_EQ(dialog.Height, 364);
+    EXPECT_EQ(dialog.Width, ui::kTemplateWidth);
+    EXPECT_EQ(dialog.Height, ui::kTemplateHeight);
     EXPECT_EQ(dialog.Font, L"MS Shell Dlg");
     EXPECT_EQ(dialog.PointSize, 9);
     const DWORD style = WS_POPUP | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | DS_MODALFRAME |
@@ -88,27 +103,27 @@ TEST(DialogTemplate, Template102IsAsTheWindowIsSpecified) {
     EXPECT_EQ(dialog.Style & ~DWORD(WS_VISIBLE), style) << std::hex << dialog.Style;
     EXPECT_EQ(dialog.ExStyle, DWORD(WS_EX_APPWINDOW));
 
-    const auto& table = Template102();
+    // The template's order is the table's, which is the tab order.
+    const auto& table = ui::kTemplate102;
     ASSERT_EQ(dialog.Items.size(), table.size());
     for (std::size_t i = 0; i < table.size(); ++i) {
-        const Expected& e = table[i];
+        const ui::TemplateControl& e = table[i];
+        const Win32Style expected = StyleOf(e);
         const TemplateItem& item = dialog.Items[i];
         SCOPED_TRACE(std::to_string(i) + ": " + e.Text);
-        EXPECT_EQ(item.Id == 0xFFFF ? -1 : item.Id, e.Id);
+        EXPECT_EQ(item.Id == 0xFFFF ? ui::kNoControlId : item.Id, e.Id);
         // Window class names are not case-sensitive; the resource compiler upper-cases them.
-        EXPECT_EQ(_wcsicmp(item.Class.c_str(), e.Class), 0) << WideToUtf8(item.Class);
+        EXPECT_EQ(_wcsicmp(item.Class.c_str(), expected.Class), 0) << WideToUtf8(item.Class);
         EXPECT_EQ(WideToUtf8(item.Text), e.Text);
-        EXPECT_EQ(item.Style & e.Style, e.Style) << std::hex << item.Style;
+        EXPECT_EQ(item.Style & expected.Mask, expected.Bits) << std::hex << item.Style;
         EXPECT_EQ((std::vector<int>{item.X, item.Y, item.Width, item.Height}),
                   (std::vector<int>{e.X, e.Y, e.Width, e.Height}));
-        // Tab stops are exactly the table's.
-        EXPECT_EQ((item.Style & WS_TABSTOP) != 0, (e.Style & WS_TABSTOP) != 0);
     }
 }
 
 TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
     HWND dialog = Window().Window();
-    RECT units{0, 0, 402, 364};
+    RECT units{0, 0, ui::kTemplateWidth, ui::kTemplateHeight};
     MapDialogRect(dialog, &units);
     RECT client{};
     GetClientRect(dialog, &client);
@@ -131,10 +146,10 @@ TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
             tabStops.push_back(id);
         }
     }
-    for (const Expected& e : Template102()) {
-        if (e.Id != -1) {
+    for (const ui::TemplateControl& e : ui::kTemplate102) {
+        if (e.Id != ui::kNoControlId) {
             SCOPED_TRACE(e.Id);
-            EXPECT_EQ(ClassOf(Ctl(e.Id)), e.Class);
+            EXPECT_EQ(ClassOf(Ctl(e.Id)), StyleOf(e).Class);
         }
     }
     const std::vector<int> readingOrder = {1002,

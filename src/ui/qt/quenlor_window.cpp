@@ -14,6 +14,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 
+#include "ui/dialog_template.h"
 #include "ui/qt/app_icon.h"
 #include "ui/qt/bench_pages.h"
 #include "ui/qt/ip_address_edit.h"
@@ -55,7 +56,7 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
     unitY_ = metrics.height();
     BuildControls();
     // The template's arrangement is the smallest size; the lists take what is added.
-    templateSize_ = DialogUnits(0, 0, 402, 364).size();
+    templateSize_ = DialogUnits(0, 0, kTemplateWidth, kTemplateHeight).size();
     const QSize smallest = templateSize_ + QSize(0, statusHeight_ + tabHeight_);
     setMinimumSize(smallest);
     resize(smallest);

@@ -1,5 +1,6 @@
-// Building the window: template 102's controls in dialog units, the status bar under them,
-// the tab order, and how the controls follow the window when it grows.
+// Building the window: template 102's controls in dialog units (ui/dialog_template.h), what
+// the Qt window adds beside them, the status bar under them, the tab order, and how the
+// controls follow the window when it grows.
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -14,7 +15,10 @@
 #include <QTabBar>
 #include <QTableWidget>
 #include <QToolButton>
+#include <optional>
+#include <string_view>
 
+#include "ui/dialog_template.h"
 #include "ui/qt/bench_pages.h"
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/quenlor_window.h"
@@ -27,6 +31,33 @@ namespace {
 QString ControlName(int id) {
     return QStringLiteral("ctl%1").arg(id);
 }
+
+// Where a control goes when the window grows, beyond the rule of its place (kLowerGroupTop):
+// the same choices as the Windows window makes.
+std::optional<Follow> FollowRule(const TemplateControl& control) {
+    switch (control.Id) {
+        case kIdResultList:
+            return Follow::GrowUpper;
+        case kIdSerialList:
+            return Follow::GrowLower;
+        case kIdImportPath:
+            return Follow::Wider;
+        default:
+            break;
+    }
+    if (control.Kind == ControlKind::Group) {
+        return control.Y >= kLowerGroupTop ? Follow::GrowLower : Follow::GrowUpper;
+    }
+    if (control.Kind == ControlKind::Static && std::string_view(control.Text) == "扫描结果") {
+        return Follow::Centre;
+    }
+    return std::nullopt;
+}
+
+// A closed combo box is as tall as an edit; the template gives the height of its open list.
+constexpr int kClosedComboHeight = 14;
+// The "..." button takes the right end of the import path's place in the template.
+constexpr int kBrowseWidth = 14;
 
 }  // namespace
 
@@ -41,126 +72,155 @@ void QuenlorWindow::BuildControls() {
     pages_->setDrawBase(true);
     tabHeight_ = pages_->sizeHint().height();
     body_ = new QWidget(this);
-    body_->setGeometry(DialogUnits(0, 0, 402, 364));
-    auto place = [this](QWidget* widget, int id, int x, int y, int w, int h) {
+    body_->setGeometry(DialogUnits(0, 0, kTemplateWidth, kTemplateHeight));
+    auto place = [this](QWidget* widget, int id, int x, int y, int w, int h,
+                        std::optional<Follow> how = std::nullopt) {
         widget->setGeometry(DialogUnits(x, y, w, h));
-        layout_.push_back(
-            {widget, {widget->geometry(), y >= kLowerGroupTop ? Follow::Lower : Follow::Stay}});
-        if (id != 0) {
+        layout_.push_back({widget,
+                           {widget->geometry(),
+                            how.value_or(y >= kLowerGroupTop ? Follow::Lower : Follow::Stay)}});
+        if (id != kNoControlId) {
             widget->setObjectName(ControlName(id));
             controls_[id] = widget;
         }
     };
-    auto follow = [this](QWidget* widget, Follow how) {
-        for (auto& entry : layout_) {
-            if (entry.first == widget) {
-                entry.second.second = how;
+    auto add = [&](const TemplateControl& c) {
+        const QString text = QString::fromUtf8(c.Text);
+        int x = c.X, y = c.Y, w = c.Width, h = c.Height;
+        QWidget* widget = nullptr;
+        switch (c.Kind) {
+            case ControlKind::Radio:
+            case ControlKind::Check: {
+                QAbstractButton* button = nullptr;
+                if (c.Kind == ControlKind::Radio) {
+                    button = new QRadioButton(text, body_);
+                } else {
+                    button = new QCheckBox(text, body_);
+                }
+                if ((c.Flags & kTabStop) == 0) {
+                    button->setFocusPolicy(Qt::ClickFocus);
+                }
+                buttons_[c.Id] = button;
+                widget = button;
+                w += 6;
+                break;
             }
+            case ControlKind::Push: {
+                auto* button = new QPushButton(text, body_);
+                if ((c.Flags & kDefaultButton) != 0) {
+                    button->setDefault(true);
+                }
+                buttons_[c.Id] = button;
+                widget = button;
+                break;
+            }
+            case ControlKind::Address: {
+                auto* address = new IpAddressEdit(body_);
+                addresses_[c.Id] = address;
+                widget = address;
+                break;
+            }
+            case ControlKind::Edit: {
+                // The serial field filters and upper-cases what is typed or pasted itself.
+                QLineEdit* edit =
+                    c.Id == kIdSerialField ? new SerialEdit(body_) : new QLineEdit(body_);
+                if ((c.Flags & kDigitsOnly) != 0) {
+                    edit->setValidator(new QRegularExpressionValidator(
+                        QRegularExpression(QStringLiteral("[0-9]*")), edit));
+                }
+                if (c.Id == kIdImportPath) {
+                    w -= kBrowseWidth;
+                }
+                widget = edit;
+                break;
+            }
+            case ControlKind::Progress: {
+                auto* progress = new QProgressBar(body_);
+                progress->setTextVisible(false);
+                progress->setRange(0, 100);
+                widget = progress;
+                break;
+            }
+            case ControlKind::List:
+                widget = MakeTable(c.Id);
+                break;
+            case ControlKind::Combo: {
+                // Not sorted as on Windows: the models come in the model table's order.
+                auto* combo = new QComboBox(body_);
+                combo->setMaxVisibleItems(12);
+                widget = combo;
+                h = kClosedComboHeight;
+                break;
+            }
+            case ControlKind::Static: {
+                auto* label = new QLabel(text, body_);
+                label->setTextFormat(Qt::PlainText);
+                widget = label;
+                // A static's text may run past its box, as on Windows.
+                y -= 1;
+                w += 12;
+                h += 3;
+                break;
+            }
+            case ControlKind::Group:
+                widget = new QGroupBox(text, body_);
+                break;
+        }
+        place(widget, c.Id, x, y, w, h, FollowRule(c));
+    };
+    // What the Qt window adds to the form, each made after the control it belongs to.
+    auto addBeside = [&](const TemplateControl& c) {
+        switch (c.Id) {
+            case kIdSerialField: {
+                auto* counter = new QLabel(body_);
+                counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+                place(counter, kIdSerialCounter, 130, 290, 44, 10);
+                texts_[kIdSerialCounter] = counter;
+                break;
+            }
+            case kIdResetButton:
+                // In the room between the reset button and the serial list.
+                read_ = new QPushButton(QString::fromUtf8(kReadCaption), body_);
+                place(read_, kNoControlId, 160, 324, 24, 14);
+                read_->setObjectName(QStringLiteral("readBox"));
+                break;
+            case kIdImportPath:
+                browse_ = new QToolButton(body_);
+                browse_->setText(QStringLiteral("..."));
+                place(browse_, kNoControlId, c.X + c.Width - kBrowseWidth, c.Y, kBrowseWidth,
+                      c.Height, Follow::Right);
+                browse_->setObjectName(ControlName(kIdImportPath) + QStringLiteral("browse"));
+                connect(browse_, &QToolButton::clicked, this, &QuenlorWindow::BrowseForList);
+                break;
+            case kIdScanButton:
+                // Between the scan button and the list it works on.
+                batch_ = new QPushButton(QString::fromUtf8(kBatchCaption), body_);
+                place(batch_, kNoControlId, 125, 167, 50, 14);
+                batch_->setObjectName(QStringLiteral("batchBurn"));
+                break;
+            default:
+                break;
         }
     };
-    auto label = [&](const char* text, int x, int y, int w, int h) {
-        auto* l = new QLabel(QString::fromUtf8(text), body_);
-        l->setTextFormat(Qt::PlainText);
-        // A static's text may run past its box, as on Windows.
-        place(l, 0, x, y - 1, w + 12, h + 3);
-        return l;
-    };
     // Group boxes first, so that the controls lie on top of them.
-    auto* upper = new QGroupBox(QStringLiteral("扫描设备"), body_);
-    place(upper, 0, 6, 0, 389, 191);
-    auto* lower = new QGroupBox(QStringLiteral("烧写串号"), body_);
-    place(lower, 0, 6, 192, 390, 168);
-
-    auto radio = [&](int id, const char* text, int x, int y, int w, int h) {
-        auto* r = new QRadioButton(QString::fromUtf8(text), body_);
-        place(r, id, x, y, w + 6, h);
-        buttons_[id] = r;
-    };
-    auto check = [&](int id, const char* text, int x, int y, int w, int h) {
-        auto* c = new QCheckBox(QString::fromUtf8(text), body_);
-        place(c, id, x, y, w + 6, h);
-        buttons_[id] = c;
-    };
-    auto address = [&](int id, int x, int y, int w, int h) {
-        auto* a = new IpAddressEdit(body_);
-        place(a, id, x, y, w, h);
-        addresses_[id] = a;
-    };
-    auto push = [&](int id, const char* text, int x, int y, int w, int h) {
-        auto* b = new QPushButton(QString::fromUtf8(text), body_);
-        place(b, id, x, y, w, h);
-        buttons_[id] = b;
-        return b;
-    };
-
-    radio(kIdSingleIp, "单 IP", 70, 13, 31, 10);
-    radio(kIdMultiIp, "多 IP", 102, 12, 31, 10);
-    radio(kIdSwitchMode, "交换机", 132, 12, 37, 10);
-    address(kIdStartAddress, 71, 29, 100, 15);
-    address(kIdEndAddress, 71, 53, 100, 15);
-    check(kIdPort5555, "5555", 71, 77, 32, 10);
-    check(kIdPort5888, "5888", 107, 77, 32, 10);
-    check(kIdPort30016, "30016", 143, 77, 36, 10);
-    timeOut_ = new QLineEdit(body_);
-    timeOut_->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[0-9]*")), timeOut_));
-    place(timeOut_, kIdTimeOut, 71, 119, 30, 14);
-    progress_ = new QProgressBar(body_);
-    progress_->setTextVisible(false);
-    progress_->setRange(0, 100);
-    place(progress_, kIdScanProgress, 71, 143, 102, 14);
-    results_ = MakeTable(kIdResultList);
-    place(results_, kIdResultList, 186, 29, 204, 156);
-    follow(results_, Follow::GrowUpper);
-    label("起  始 IP:", 18, 32, 30, 8);
-    label("结  束 IP:", 18, 56, 30, 8);
-    label("扫描端口:", 18, 77, 31, 8);
-    label("扫描选项:", 18, 98, 31, 8);
-    label("超      时:", 18, 122, 31, 8);
-    label("扫描进度:", 18, 146, 31, 8);
-    follow(label("扫描结果", 275, 11, 28, 8), Follow::Centre);
-    label("ms", 102, 122, 10, 8);
-    models_ = new QComboBox(body_);
-    models_->setMaxVisibleItems(12);
-    place(models_, kIdModelCombo, 72, 222, 100, 14);
-    serials_ = MakeTable(kIdSerialList);
-    place(serials_, kIdSerialList, 186, 223, 204, 131);
-    follow(serials_, Follow::GrowLower);
-    serial_ = new SerialEdit(body_);
-    place(serial_, kIdSerialField, 37, 276, 137, 14);
-    auto* counter = new QLabel(body_);
-    counter->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    place(counter, kIdSerialCounter, 130, 290, 44, 10);
-    texts_[kIdSerialCounter] = counter;
-    push(kIdWriteButton, "写入串号", 36, 324, 50, 14)->setDefault(true);
-    push(kIdResetButton, "重    置", 108, 324, 50, 14);
-    // Outside template 102, in the room between the reset button and the serial list.
-    read_ = new QPushButton(QString::fromUtf8(kReadCaption), body_);
-    place(read_, 0, 160, 324, 24, 14);
-    read_->setObjectName(QStringLiteral("readBox"));
-    address(kIdBoxAddress, 72, 246, 100, 15);
-    label("串号:", 18, 279, 17, 8);
-    label("机顶盒IP:", 18, 247, 30, 8);
-    label("机顶盒型号:", 18, 225, 38, 8);
-    importPath_ = new QLineEdit(body_);
-    place(importPath_, kIdImportPath, 222, 204, 168 - 14, 14);
-    follow(importPath_, Follow::Wider);
-    browse_ = new QToolButton(body_);
-    browse_->setText(QStringLiteral("..."));
-    place(browse_, 0, 222 + 168 - 14, 204, 14, 14);
-    browse_->setObjectName(ControlName(kIdImportPath) + QStringLiteral("browse"));
-    follow(browse_, Follow::Right);
-    connect(browse_, &QToolButton::clicked, this, &QuenlorWindow::BrowseForList);
-    label("导入列表:", 186, 207, 31, 8);
-    push(kIdScanButton, "扫    描", 71, 167, 50, 14);
-    // Outside template 102, between the scan button and the list it works on.
-    batch_ = new QPushButton(QString::fromUtf8(kBatchCaption), body_);
-    place(batch_, 0, 125, 167, 50, 14);
-    batch_->setObjectName(QStringLiteral("batchBurn"));
-    check(kIdRebootCheck, "完成后重启机顶盒", 36, 300, 72, 10);
-    check(kIdStbOnlyCheck, "只显示机顶盒", 71, 97, 57, 10);
-    follow(upper, Follow::GrowUpper);
-    follow(lower, Follow::GrowLower);
+    for (const TemplateControl& c : kTemplate102) {
+        if (c.Kind == ControlKind::Group) {
+            add(c);
+        }
+    }
+    for (const TemplateControl& c : kTemplate102) {
+        if (c.Kind != ControlKind::Group) {
+            add(c);
+            addBeside(c);
+        }
+    }
+    timeOut_ = qobject_cast<QLineEdit*>(controls_.at(kIdTimeOut));
+    importPath_ = qobject_cast<QLineEdit*>(controls_.at(kIdImportPath));
+    serial_ = qobject_cast<SerialEdit*>(controls_.at(kIdSerialField));
+    models_ = qobject_cast<QComboBox*>(controls_.at(kIdModelCombo));
+    progress_ = qobject_cast<QProgressBar*>(controls_.at(kIdScanProgress));
+    results_ = qobject_cast<QTableWidget*>(controls_.at(kIdResultList));
+    serials_ = qobject_cast<QTableWidget*>(controls_.at(kIdSerialList));
     BuildStatusBar();
     SetTabOrder();
 }
@@ -201,7 +261,6 @@ void QuenlorWindow::BuildStatusBar() {
 void QuenlorWindow::SetTabOrder() {
     // The form's reading order: down the left column of each group, then its list on the
     // right. 1030, the progress bar and the statics are no tab stops.
-    buttons_[kIdSwitchMode]->setFocusPolicy(Qt::ClickFocus);
     std::vector<QWidget*> chain;
     for (int id : {kIdSingleIp, kIdMultiIp, kIdStartAddress, kIdEndAddress, kIdPort5555,
                    kIdPort5888, kIdPort30016, kIdStbOnlyCheck, kIdTimeOut, kIdScanButton,
