@@ -91,7 +91,7 @@ Win32Style StyleOf(const ui::TemplateControl& control) {
     return s;
 }
 
-TEST(DialogTemplate, Template102IsAsTheWindowIsSpecified) {
+TEST(DialogTemplate, Template102IsAsTheWindowIsLaidOut) {
     DialogTemplate dialog;
     ASSERT_TRUE(ReadDialogTemplate(GetModuleHandleW(nullptr), IDD_QUENLOR_DIALOG, dialog));
     EXPECT_EQ(dialog.Width, ui::kTemplateWidth);
