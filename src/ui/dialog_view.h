@@ -53,18 +53,34 @@ enum class MessageKind {
     Stop,     // a file error: a stop icon
 };
 
-// An entry the controller adds to a list's context menu (CQuenlorDlg::ListMenuEntries): the
-// view draws it below its own entries, greyed when not enabled, and forwards the chosen one.
+// One line of a list's context menu as the controller hands it over (CQuenlorDlg::ListMenu):
+// the view draws the lines in order, greys an entry that is not enabled, and forwards the
+// chosen command to CQuenlorDlg::OnListMenuEntry.
 struct MenuEntry {
-    int Command = 0;  // a ListMenuCommand
-    std::string Text;
+    int Command = 0;   // a ListMenuCommand; kMenuSeparator draws a line and nothing else
+    std::string Text;  // after a tab, the key that does the same outside the menu: "复制\tCtrl+C"
     bool Enabled = false;
 };
 
-// The controller's menu commands, apart from the views' own (which count from 1).
+// The lists' menu commands. The numbers are what the Win32 menu returns: never 0 for an entry,
+// as 0 there is a menu closed without a choice.
 enum ListMenuCommand : int {
+    kMenuSeparator = 0,
+    kMenuCopy = 1,           // 复制: the selected rows
+    kMenuExportCsv,          // 导出 CSV...: the whole scan
+    kMenuReload,             // 重新载入列表: the serial list's file read again
+    kMenuBatchBurn,          // 批量烧写
+    kMenuRead,               // 读取: the first selected row's box
+    kMenuBoard,              // 看板: the view's board
+    kMenuLedger,             // 烧写记录: the view's ledger page
     kMenuReleaseHeld = 101,  // 释放: a held serial back to the pool
     kMenuRetireHeld = 102,   // 作废: a held serial out of the pool for good
+};
+
+// The pages beside the classic form: tabs in the Qt window, windows of their own in Win32.
+enum class BenchPage {
+    Board,   // 看板
+    Ledger,  // 烧写记录, read again as it opens
 };
 
 // The four numbers of an IP address control, first number first, each 0..255.
@@ -148,6 +164,10 @@ class DialogView {
     // alone never burns, overwrites, releases or retires. Events posted with RunOnUiThread may
     // run while it is open.
     virtual bool AskYesNo(const std::string& text) = 0;
+
+    // Brings the board or the ledger page before the operator: the Qt window switches to its
+    // tab; the Win32 window opens that page's window, or raises it when it is open already.
+    virtual void ShowBenchPage(BenchPage page) = 0;
 
     // Selects exactly this row of a list view and scrolls it into sight.
     virtual void SelectRow(int id, int row) = 0;

@@ -146,10 +146,11 @@ class CQuenlorDlg {
     // whole result list as the scan's CSV into a file the operator chooses.
     void OnCopyRows(int listId);
     void OnExportCsv();
-    // The controller's entries of a list's context menu, for its selection now: the serial
-    // list's 释放 and 作废, enabled for one selected row marked 待处理; none without a ledger.
-    std::vector<MenuEntry> ListMenuEntries(int listId);
-    // The entry the operator chose: asks first (default No), then tells the ledger.
+    // The whole context menu of a list (kIdResultList or kIdSerialList) for its rows and the
+    // selection the view reports now, top to bottom (quenlor_dlg_menus.cpp).
+    std::vector<MenuEntry> ListMenu(int listId);
+    // The entry the operator chose from that menu; one the menu does not offer enabled now does
+    // nothing. 释放 and 作废 ask first (default No), then tell the ledger.
     void OnListMenuEntry(int listId, int command);
 
     // The batch burn over the selected rows of the result list, or all of them when none is

@@ -41,10 +41,15 @@ struct HeldDialog : testing::StartedDialog {
         view.Texts[kIdImportPath] = "/lists/a.txt";
         dialog->OnReloadSerialList();
     }
+    // The serial list's 释放 and 作废, the menu's last two entries.
+    std::vector<MenuEntry> HeldEntries() {
+        const std::vector<MenuEntry> menu = dialog->ListMenu(kIdSerialList);
+        return {menu.end() - 2, menu.end()};  // the serial list's menu has two entries before
+    }
     std::vector<bool> MenuEnabled(std::vector<int> selected) {
         view.Selected[kIdSerialList] = std::move(selected);
         std::vector<bool> enabled;
-        for (const MenuEntry& entry : dialog->ListMenuEntries(kIdSerialList)) {
+        for (const MenuEntry& entry : HeldEntries()) {
             enabled.push_back(entry.Enabled);
         }
         return enabled;
@@ -72,7 +77,7 @@ TEST(HeldSerials, AreMarkedAndOfferedForReleaseOrRetirementOnlyAlone) {
     s.Import({kS1, std::string(" ") + kS2, kS3, "not a serial"});
     EXPECT_EQ(s.Marks(), (Strings{"未用", "待处理", "未用", "无效"}));
 
-    const auto entries = s.dialog->ListMenuEntries(kIdSerialList);
+    const auto entries = s.HeldEntries();
     ASSERT_EQ(entries.size(), 2u);
     EXPECT_EQ(entries[0].Text, "释放");
     EXPECT_EQ(entries[1].Text, "作废");
@@ -80,7 +85,6 @@ TEST(HeldSerials, AreMarkedAndOfferedForReleaseOrRetirementOnlyAlone) {
     for (const std::vector<int>& other : {std::vector<int>{}, {0}, {3}, {1, 2}}) {
         EXPECT_EQ(s.MenuEnabled(other), (std::vector<bool>{false, false})) << other.size();
     }
-    EXPECT_TRUE(s.dialog->ListMenuEntries(kIdResultList).empty());
 
     // A chosen entry on a row that is not held does nothing.
     s.Choose(0, kMenuReleaseHeld, true);
@@ -89,7 +93,10 @@ TEST(HeldSerials, AreMarkedAndOfferedForReleaseOrRetirementOnlyAlone) {
     // Without a ledger there is nothing to settle and no entry for it.
     testing::StartedDialog plain;
     plain.view.Selected[kIdSerialList] = {0};
-    EXPECT_TRUE(plain.dialog->ListMenuEntries(kIdSerialList).empty());
+    for (const MenuEntry& entry : plain.dialog->ListMenu(kIdSerialList)) {
+        EXPECT_NE(entry.Command, kMenuReleaseHeld);
+        EXPECT_NE(entry.Command, kMenuRetireHeld);
+    }
 }
 
 TEST(HeldSerials, ReleaseAndRetireAskFirstThenTellTheLedgerAndRefreshTheMarks) {

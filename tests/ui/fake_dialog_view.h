@@ -38,7 +38,8 @@ class FakeDialogView final : public DialogView {
     std::vector<std::pair<std::string, MessageKind>> Messages;
     std::vector<bool> BusyChanges;
     std::map<std::tuple<int, int, int>, CellLook> Looks;  // (list, row, column)
-    std::vector<std::string> Log;  // "message:<text>", "address:<id>", "focus:<id>", ...
+    // "message:<text>", "address:<id>", "focus:<id>", "page:board", ...
+    std::vector<std::string> Log;
     std::map<int, std::vector<int>> Selected;
     std::string Clipboard;
     std::string SavePathAnswer;  // what the save-file box returns; empty: cancelled
@@ -142,6 +143,9 @@ class FakeDialogView final : public DialogView {
         Questions.push_back(text);
         Log.push_back("question:" + text);
         return AnswerYes;
+    }
+    void ShowBenchPage(BenchPage page) override {
+        Log.push_back(page == BenchPage::Board ? "page:board" : "page:ledger");
     }
     void SelectRow(int id, int row) override { SelectedRow[id] = row; }
     void SetBusy(bool busy) override { BusyChanges.push_back(busy); }

@@ -142,6 +142,55 @@ TEST_F(Console, TheListsMenuCopiesExportsAndReloads) {
     EXPECT_TRUE(messages.empty());
 }
 
+// The menus as the window draws them: the controller's entries in order, its lines between
+// groups and its greyed entries, the copy's key beside it; 看板 and 烧写记录 open their tabs.
+TEST_F(Console, TheListsMenusDrawTheControllersEntries) {
+    const auto drawn = [&](int listId) {
+        QStringList lines;
+        std::unique_ptr<QMenu> menu(window->BuildListMenu(List(listId)));
+        for (const QAction* action : menu->actions()) {
+            lines << (action->isSeparator() ? QStringLiteral("-")
+                      : action->isEnabled() ? action->text()
+                                            : QStringLiteral("[%1]").arg(action->text()));
+        }
+        return lines;
+    };
+    const auto model = [&](int listId) {
+        QStringList lines;
+        for (const MenuEntry& entry : window->Controller().ListMenu(listId)) {
+            const QString text = QString::fromStdString(entry.Text);
+            lines << (entry.Command == kMenuSeparator ? QStringLiteral("-")
+                      : entry.Enabled                 ? text
+                                                      : QStringLiteral("[%1]").arg(text));
+        }
+        return lines;
+    };
+    Open();
+    EXPECT_EQ(drawn(kIdResultList),
+              (QStringList{QStringLiteral("[复制\tCtrl+C]"), QStringLiteral("[导出 CSV...]"),
+                           QStringLiteral("[读取]"), QStringLiteral("-"), QStringLiteral("看板"),
+                           QStringLiteral("烧写记录"), QStringLiteral("-"),
+                           QStringLiteral("[批量烧写]")}));
+    ScanRange(40, 40);
+    scans->Found = {{"127.0.90.40", Box("127.0.90.40", "EC6108V9")}};
+    ScanToEnd();
+    List(kIdResultList)->selectRow(0);
+    Import(WriteList("list.txt", "0123456789abcdef0123456789abcdef\n"));
+    for (const int listId : {kIdResultList, kIdSerialList}) {
+        EXPECT_EQ(drawn(listId), model(listId)) << listId;
+    }
+    std::unique_ptr<QMenu> menu(window->BuildListMenu(List(kIdResultList)));
+    EXPECT_EQ(menu->findChild<QAction*>(QStringLiteral("copy"))->shortcut(),
+              QKeySequence(QKeySequence::Copy));
+
+    Trigger(kIdResultList, "board");
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("boardPage"))->isVisible());
+    window->ShowPage(0);
+    Trigger(kIdResultList, "ledger");
+    EXPECT_TRUE(window->findChild<QWidget*>(QStringLiteral("ledgerTable"))->isVisible());
+    EXPECT_FALSE(Shown(kIdWriteButton));
+}
+
 TEST_F(Console, AHeaderClickSortsWholeRowsAndColumnsFitTheirContent) {
     Open();
     ScanRange(8, 11);

@@ -52,7 +52,7 @@ TEST_F(DialogBoardTest, ABurnLandsOnItsTileAndInTheLedgerWindow) {
     BurnOnce();
     EXPECT_FALSE(Bench().Attached());
 
-    Window().RunListCommand(ui::kIdResultList, QuenlorWindow::kMenuBoard);
+    Window().RunListCommand(ui::kIdResultList, ui::kMenuBoard);
     Pump(100);
     HWND board = Bench().Board().Handle();
     ASSERT_NE(board, nullptr);
@@ -111,7 +111,7 @@ TEST_F(DialogBoardTest, ABurnLandsOnItsTileAndInTheLedgerWindow) {
     EXPECT_EQ(Messages().size(), 1u);
 
     // Left open, a window goes with the main one, which detaches it first.
-    Window().RunListCommand(ui::kIdResultList, QuenlorWindow::kMenuBoard);
+    Window().RunListCommand(ui::kIdResultList, ui::kMenuBoard);
     board = Bench().Board().Handle();
     ASSERT_NE(board, nullptr);
     Reopen();
@@ -121,7 +121,7 @@ TEST_F(DialogBoardTest, ABurnLandsOnItsTileAndInTheLedgerWindow) {
 // Painted by hand, so the colours are read back from the screen: each state's background (a
 // swapped byte order shows here), the thick frame of an alarm, the pool's counter in red.
 TEST_F(DialogBoardTest, EveryStateIsPaintedInItsColour) {
-    Window().RunListCommand(ui::kIdResultList, QuenlorWindow::kMenuBoard);
+    Window().RunListCommand(ui::kIdResultList, ui::kMenuBoard);
     HWND board = Bench().Board().Handle();
     ASSERT_NE(board, nullptr);
     SetWindowPos(board, HWND_TOP, 0, 0, 1280, 1000, SWP_SHOWWINDOW);

@@ -43,6 +43,41 @@ class DialogConsoleTest : public GuiFixture {
         SendMessageW(Ctl(listId), LVM_SETITEMSTATE, static_cast<WPARAM>(row),
                      reinterpret_cast<LPARAM>(&state));
     }
+    // The list's context menu as the keyboard opens it, read by a helper thread while it runs
+    // modally and closed unchosen: "-" a separator, "[text]" a greyed entry.
+    std::vector<std::wstring> ShownMenu(int listId) {
+        std::vector<std::wstring> lines;
+        DialogCloser reader(
+            L"", nullptr,
+            [&lines](HWND menuWindow) {
+                const auto menu = reinterpret_cast<HMENU>(SendMessageW(menuWindow, 0x01E1, 0, 0));
+                for (int i = 0; i < GetMenuItemCount(menu); ++i) {
+                    const UINT state = GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION);
+                    wchar_t text[64] = {};
+                    GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
+                    lines.push_back((state & MF_SEPARATOR) != 0U ? L"-"
+                                    : (state & MF_GRAYED) != 0U  ? L"[" + std::wstring(text) + L"]"
+                                                                 : std::wstring(text));
+                }
+                PostMessageW(menuWindow, WM_KEYDOWN, VK_ESCAPE, 1);
+            },
+            L"#32768");
+        PostMessageW(Window().Window(), WM_CONTEXTMENU, reinterpret_cast<WPARAM>(Ctl(listId)), -1);
+        PumpUntil([&] { return reader.Acted(); }, 10000);
+        Pump(200);
+        return lines;
+    }
+    // The controller's menu, written as ShownMenu reads the drawn one.
+    std::vector<std::wstring> Model(int listId) {
+        std::vector<std::wstring> lines;
+        for (const ui::MenuEntry& entry : Window().Controller().ListMenu(listId)) {
+            const std::wstring text = Utf8ToWide(entry.Text);
+            lines.push_back(entry.Command == ui::kMenuSeparator ? L"-"
+                            : entry.Enabled                     ? text
+                                                                : L"[" + text + L"]");
+        }
+        return lines;
+    }
     void PressKey(int id, WPARAM key) {
         Focus(id);
         PostMessageW(Ctl(id), WM_KEYDOWN, key, 1);
@@ -124,6 +159,24 @@ TEST_F(DialogConsoleTest, TheListsMenuCopiesAndExportsCsv) {
               "序号,IP地址,端口号,Equipment,BuildID,Model\n"
               "1,127.0.0.171,5555,EC6108V9,\"B,1\",M\n"
               "2,127.0.0.172,5888,HG680V,B,M\n");
+}
+
+// Both menus draw the controller's entries: its texts with the copy's key, its lines between
+// groups, its greyed entries; a menu closed without a choice runs nothing.
+TEST_F(DialogConsoleTest, TheListsMenusDrawTheControllersEntries) {
+    using Lines = std::vector<std::wstring>;
+    EXPECT_EQ(ShownMenu(1011), (Lines{L"[复制\tCtrl+C]", L"[导出 CSV...]", L"[读取]", L"-", L"看板",
+                                      L"烧写记录", L"-", L"[批量烧写]"}));
+    Rows(1011, {{"1", "127.0.0.171", "5555", "EC6108V9", "B", "M"}});
+    Highlight(1011, 0);
+    EXPECT_EQ(ShownMenu(1011), (Lines{L"复制\tCtrl+C", L"导出 CSV...", L"读取", L"-", L"看板",
+                                      L"烧写记录", L"-", L"批量烧写"}));
+    Rows(1014, {{"1", "0123456789ABCDEF0123456789ABCDEF"}});
+    Highlight(1014, 0);
+    const Lines serials = ShownMenu(1014);
+    EXPECT_EQ(serials, Model(1014));
+    EXPECT_EQ(serials.front(), L"复制\tCtrl+C");
+    EXPECT_TRUE(Messages().empty());
 }
 
 // The journal keeps a serial pool, but nothing was imported yet: the menu's batch refuses

@@ -74,9 +74,10 @@ TEST_F(DialogHeldTest, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) 
     PressEnter(1023);
     EXPECT_EQ(Marks(), (std::vector<std::string>{"未用", "待处理", "待处理"}));
     Highlight(0);
-    const auto entries = Window().Controller().ListMenuEntries(1014);
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_FALSE(entries[0].Enabled);
+    const auto entries = Window().Controller().ListMenu(1014);
+    ASSERT_EQ(entries.size(), 5u);
+    EXPECT_EQ(entries[3].Command, ui::kMenuReleaseHeld);
+    EXPECT_FALSE(entries[3].Enabled);
 
     Choose(1, ui::kMenuReleaseHeld, true);
     ASSERT_EQ(questions.size(), 1u);

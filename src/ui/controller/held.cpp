@@ -29,23 +29,6 @@ std::optional<std::string> CQuenlorDlg::SelectedHeldSerial() {
     return ListedSerial(view_.GetCellText(kIdSerialList, rows.front(), 1));
 }
 
-std::vector<MenuEntry> CQuenlorDlg::ListMenuEntries(int listId) {
-    if (listId != kIdSerialList || !LedgerOpen()) {
-        return {};
-    }
-    const bool held = SelectedHeldSerial().has_value();
-    return {{kMenuReleaseHeld, kReleaseCaption, held}, {kMenuRetireHeld, kRetireCaption, held}};
-}
-
-void CQuenlorDlg::OnListMenuEntry(int listId, int command) {
-    if (listId != kIdSerialList || (command != kMenuReleaseHeld && command != kMenuRetireHeld)) {
-        return;
-    }
-    if (const std::optional<std::string> serial = SelectedHeldSerial()) {
-        SettleHeld(*serial, command == kMenuRetireHeld);
-    }
-}
-
 void CQuenlorDlg::SettleHeld(const std::string& serial, bool retire) {
     // The box it went to, as the pool has it now: the mark may be older than another bench's
     // word on it.

@@ -92,6 +92,10 @@ void QuenlorWindow::ShowPage(int page) {
     }
 }
 
+void QuenlorWindow::ShowBenchPage(BenchPage page) {
+    ShowPage(page == BenchPage::Board ? 1 : 2);
+}
+
 QuenlorWindow::~QuenlorWindow() {
     // QDialog's own destructor hides the window, and the focus leaving a field would still
     // reach the controller through the connections and the event filter.

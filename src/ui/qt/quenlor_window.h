@@ -51,6 +51,9 @@ class QuenlorWindow final : public QDialog, public DialogView {
     CQuenlorDlg& Controller() { return *controller_; }
     // The context menu of a list (kIdResultList or kIdSerialList), as a right click opens it.
     QMenu* BuildListMenu(QTableWidget* table);
+    // The object name a menu command's action carries ("copy", "readBox", "entry101"...), for
+    // tests to find it by.
+    static QString ActionName(int command);
     // Replaces the modal message box, for tests and tools that must not block.
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
     // Replaces the save-file box, likewise.
@@ -94,6 +97,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void SetProgressPos(int id, int position) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
     bool AskYesNo(const std::string& text) override;
+    void ShowBenchPage(BenchPage page) override;
     void SelectRow(int id, int row) override;
     void SetBusy(bool busy) override;
     void CloseWindow() override;

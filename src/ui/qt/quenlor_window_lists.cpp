@@ -1,6 +1,5 @@
 // The two list views: rows and columns as the controller sets them, the operator's sort, the
-// keys that pick a row, and the context menu (copy, CSV export, reload, and the controller's
-// entries: 释放 and 作废 of a held serial).
+// keys that pick a row, and the context menu the controller hands over (CQuenlorDlg::ListMenu).
 #include <QApplication>
 #include <QClipboard>
 #include <QFileDialog>
@@ -68,6 +67,27 @@ class NaturalItem final : public QTableWidgetItem {
 
 }  // namespace
 
+QString QuenlorWindow::ActionName(int command) {
+    switch (command) {
+        case kMenuCopy:
+            return QStringLiteral("copy");
+        case kMenuExportCsv:
+            return QStringLiteral("exportCsv");
+        case kMenuRead:
+            return QStringLiteral("readBox");
+        case kMenuBatchBurn:
+            return QStringLiteral("batchBurn");
+        case kMenuReload:
+            return QStringLiteral("reload");
+        case kMenuBoard:
+            return QStringLiteral("board");
+        case kMenuLedger:
+            return QStringLiteral("ledger");
+        default:
+            return QStringLiteral("entry%1").arg(command);
+    }
+}
+
 QTableWidget* QuenlorWindow::MakeTable(int id) {
     auto* t = new QTableWidget(body_);
     t->verticalHeader()->setVisible(false);
@@ -107,39 +127,19 @@ QMenu* QuenlorWindow::BuildListMenu(QTableWidget* table) {
     auto* menu = new QMenu(this);
     auto& dlg = *controller_;
     const int id = table == results_ ? kIdResultList : kIdSerialList;
-    QAction* copy =
-        menu->addAction(QStringLiteral("复制"), this, [&dlg, id] { dlg.OnCopyRows(id); });
-    copy->setObjectName(QStringLiteral("copy"));
-    copy->setShortcut(QKeySequence::Copy);
-    copy->setEnabled(!table->selectionModel()->selectedRows().isEmpty());
-    if (id == kIdResultList) {
-        QAction* csv =
-            menu->addAction(QStringLiteral("导出 CSV..."), this, [&dlg] { dlg.OnExportCsv(); });
-        csv->setObjectName(QStringLiteral("exportCsv"));
-        csv->setEnabled(table->rowCount() > 0);
-        QAction* read = menu->addAction(QString::fromUtf8(kReadCaption), this,
-                                        [&dlg] { dlg.OnReadSelectedBox(); });
-        read->setObjectName(QStringLiteral("readBox"));
-        read->setEnabled(!table->selectionModel()->selectedRows().isEmpty());
-        QAction* batch =
-            menu->addAction(QString::fromUtf8(kBatchCaption), this, [&dlg] { dlg.OnBatchBurn(); });
-        batch->setObjectName(QStringLiteral("batchBurn"));
-        batch->setEnabled(table->rowCount() > 0);
-    } else {
-        QAction* reload = menu->addAction(QStringLiteral("重新载入列表"), this,
-                                          [&dlg] { dlg.OnReloadSerialList(); });
-        reload->setObjectName(QStringLiteral("reload"));
-        reload->setEnabled(!importPath_->text().isEmpty());
-    }
-    const std::vector<MenuEntry> entries = dlg.ListMenuEntries(id);
-    if (!entries.empty()) {
-        menu->addSeparator();
-    }
-    for (const MenuEntry& entry : entries) {
+    for (const MenuEntry& entry : dlg.ListMenu(id)) {
+        if (entry.Command == kMenuSeparator) {
+            menu->addSeparator();
+            continue;
+        }
+        // QMenu shows what follows a tab as the entry's key, as the Win32 menu does.
+        const QString text = Q(entry.Text);
         QAction* action = menu->addAction(
-            QString::fromStdString(entry.Text), this,
-            [&dlg, id, command = entry.Command] { dlg.OnListMenuEntry(id, command); });
-        action->setObjectName(QStringLiteral("entry%1").arg(entry.Command));
+            text, this, [&dlg, id, command = entry.Command] { dlg.OnListMenuEntry(id, command); });
+        action->setObjectName(ActionName(entry.Command));
+        if (const qsizetype tab = text.indexOf(u'\t'); tab >= 0) {
+            action->setShortcut(QKeySequence(text.mid(tab + 1)));
+        }
         action->setEnabled(entry.Enabled);
     }
     return menu;

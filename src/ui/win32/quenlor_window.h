@@ -33,16 +33,6 @@ class QuenlorWindow final : public DialogView {
   public:
     using MessageHandler = std::function<void(const std::string& text, MessageKind kind)>;
     using SavePathHandler = std::function<std::string(const std::string& suggestedName)>;
-    // The views' own commands of the lists' context menu.
-    enum MenuCommand : UINT {
-        kMenuCopy = 1,
-        kMenuExportCsv,
-        kMenuReload,
-        kMenuBatchBurn,
-        kMenuRead,
-        kMenuBoard,   // 看板: the bench board's window
-        kMenuLedger,  // 烧写记录: the ledger page's window
-    };
     // The same two windows from the system menu: below 0xF000, the low four bits clear.
     static constexpr UINT kSysMenuBoard = 0x0110;
     static constexpr UINT kSysMenuLedger = 0x0120;
@@ -64,8 +54,7 @@ class QuenlorWindow final : public DialogView {
     void SetMessageHandler(MessageHandler handler) { messageHandler_ = std::move(handler); }
     // Replaces the save-file box, likewise.
     void SetSavePathHandler(SavePathHandler handler) { savePathHandler_ = std::move(handler); }
-    // A command of a list's context menu (a MenuCommand, or one of the controller's entries: a
-    // ListMenuCommand), as the menu runs it.
+    // A command of a list's context menu (a ListMenuCommand), as the menu forwards it.
     void RunListCommand(int listId, unsigned command);
     // Replaces the modal yes/no box in the same way.
     void SetQuestionHandler(std::function<bool(const std::string&)> handler) {
@@ -103,6 +92,7 @@ class QuenlorWindow final : public DialogView {
     void SetProgressPos(int id, int position) override;
     void ShowMessage(const std::string& text, MessageKind kind) override;
     bool AskYesNo(const std::string& text) override;
+    void ShowBenchPage(BenchPage page) override;
     void SelectRow(int id, int row) override;
     void SetBusy(bool busy) override;
     void CloseWindow() override;

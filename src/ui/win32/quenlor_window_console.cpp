@@ -177,67 +177,32 @@ void QuenlorWindow::ShowListMenu(HWND list, LPARAM at) {
         point = {box.left + 8, box.top + 8};
     }
     const int id = results ? kIdResultList : kIdSerialList;
-    const bool selected = !SelectedRows(id).empty();
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING | (selected ? 0U : MF_GRAYED), kMenuCopy, L"复制\tCtrl+C");
-    if (results) {
-        AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuExportCsv,
-                    L"导出 CSV...");
-        AppendMenuW(menu, MF_STRING | (selected ? 0U : MF_GRAYED), kMenuRead,
-                    Utf8ToWide(kReadCaption).c_str());
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING, kMenuBoard, L"看板");
-        AppendMenuW(menu, MF_STRING, kMenuLedger, L"烧写记录");
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-        AppendMenuW(menu, MF_STRING | (RowCount(id) > 0 ? 0U : MF_GRAYED), kMenuBatchBurn,
-                    Utf8ToWide(kBatchCaption).c_str());
-    } else {
-        const bool path = GetWindowTextLengthW(Control(kIdImportPath)) > 0;
-        AppendMenuW(menu, MF_STRING | (path ? 0U : MF_GRAYED), kMenuReload, L"重新载入列表");
-    }
-    const std::vector<MenuEntry> entries = controller_->ListMenuEntries(id);
-    if (!entries.empty()) {
-        AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    }
-    for (const MenuEntry& entry : entries) {
-        AppendMenuW(menu, MF_STRING | (entry.Enabled ? 0U : MF_GRAYED),
-                    static_cast<UINT_PTR>(entry.Command), Utf8ToWide(entry.Text).c_str());
+    for (const MenuEntry& entry : controller_->ListMenu(id)) {
+        if (entry.Command == kMenuSeparator) {
+            AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+        } else {
+            AppendMenuW(menu, MF_STRING | (entry.Enabled ? 0U : MF_GRAYED),
+                        static_cast<UINT_PTR>(entry.Command), Utf8ToWide(entry.Text).c_str());
+        }
     }
     const auto chosen = static_cast<UINT>(TrackPopupMenu(
         menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, point.x, point.y, 0, hwnd_, nullptr));
     DestroyMenu(menu);
-    RunListCommand(id, chosen);
+    if (chosen != 0) {  // 0: closed without a choice
+        RunListCommand(id, chosen);
+    }
 }
 
 void QuenlorWindow::RunListCommand(int listId, unsigned command) {
-    switch (command) {
-        case kMenuCopy:
-            controller_->OnCopyRows(listId);
-            break;
-        case kMenuExportCsv:
-            controller_->OnExportCsv();
-            break;
-        case kMenuReload:
-            controller_->OnReloadSerialList();
-            break;
-        case kMenuBatchBurn:
-            controller_->OnBatchBurn();
-            break;
-        case kMenuRead:
-            controller_->OnReadSelectedBox();
-            break;
-        case kMenuBoard:
-            bench_->OpenBoard();
-            break;
-        case kMenuLedger:
-            bench_->OpenLedger();
-            break;
-        case kMenuReleaseHeld:
-        case kMenuRetireHeld:
-            controller_->OnListMenuEntry(listId, static_cast<int>(command));
-            break;
-        default:
-            break;
+    controller_->OnListMenuEntry(listId, static_cast<int>(command));
+}
+
+void QuenlorWindow::ShowBenchPage(BenchPage page) {
+    if (page == BenchPage::Board) {
+        bench_->OpenBoard();
+    } else {
+        bench_->OpenLedger();
     }
 }
 
