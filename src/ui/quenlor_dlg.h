@@ -147,7 +147,7 @@ class CQuenlorDlg {
     void OnCopyRows(int listId);
     void OnExportCsv();
     // The whole context menu of a list (kIdResultList or kIdSerialList) for its rows and the
-    // selection the view reports now, top to bottom (quenlor_dlg_menus.cpp).
+    // selection the view reports now, top to bottom (controller/menus.cpp).
     std::vector<MenuEntry> ListMenu(int listId);
     // The entry the operator chose from that menu; one the menu does not offer enabled now does
     // nothing. 释放 and 作废 ask first (default No), then tell the ledger.
