@@ -23,7 +23,8 @@ function(quenlor_add_test)
   target_compile_definitions(${T_NAME} PRIVATE ${QUENLOR_TEST_DEFINITIONS})
   # GoogleTest's header is most of what a small test file costs to compile: parse it once. A
   # precompiled header serves only compilations with its own flags, so the window's tests (Qt
-  # builds position-independent) share one of their own; "none" for a test with flags of its own.
+  # builds position-independent) share one of their own; "none" for a test with flags of its own
+  # (the Win32 window's, built for wide characters).
   set(pch quenlor_test_pch)
   if(T_PCH STREQUAL "qt")
     set(pch quenlor_test_qt_pch)
