@@ -125,8 +125,7 @@ std::vector<std::string> Joined(std::vector<std::string> first,
 
 // What a box is sent before the recipe: its model's properties (when the burn was given its
 // model) and a read of what it holds, with the read-back's own lines.
-std::vector<std::string> BeforeCommands(int recipeId, const std::string& address,
-                                        bool modelChecked = true) {
+std::vector<std::string> BeforeCommands(int recipeId, bool modelChecked = true) {
     std::vector<std::string> commands;
     if (modelChecked) {
         commands = {"getprop ro.build.equipment", "getprop ro.build.id",
@@ -210,7 +209,7 @@ TEST_P(BurnEveryModel, LandsExactlyWhatTheRecipeWrites) {
     EXPECT_EQ(result.Detail, HealthyDetail(recipe));
     ExpectBoxHolds(boxes, before, recipe);
     EXPECT_EQ(boxes.CommandLog(0),
-              Joined(BeforeCommands(recipe, address),
+              Joined(BeforeCommands(recipe),
                      Joined(RecipeCommands(recipe, address), ReadBackCommands(recipe))));
     EXPECT_EQ(runner.Lines().at(0),
               "adb disconnect " + address + ":" + std::to_string(RecipePort(recipe)));
@@ -239,7 +238,7 @@ TEST(BurnRecipeOne, DirectCallWritesMacAndSerialIntoP4) {
     EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
     EXPECT_EQ(result.Check, Verification::Verified);
     ExpectBoxHolds(boxes, before, 1);
-    EXPECT_EQ(boxes.CommandLog(0), Joined(BeforeCommands(1, address, false),
+    EXPECT_EQ(boxes.CommandLog(0), Joined(BeforeCommands(1, false),
                                           Joined(RecipeCommands(1, address), ReadBackCommands(1))));
 }
 
@@ -373,7 +372,7 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
                                                std::to_string(RecipePort(recipe))});
             break;
         case Scenario::Sent::Recipe:
-            commands = Joined(BeforeCommands(recipe, s.Address), RecipeCommands(recipe, s.Address));
+            commands = Joined(BeforeCommands(recipe), RecipeCommands(recipe, s.Address));
             if (result.Outcome == WriteOutcome::Succeeded) {
                 commands = Joined(commands, ReadBackCommands(recipe));
             }
@@ -476,8 +475,8 @@ TEST_P(ReadBackOnBoxes, FindsWhatTheBoxKept) {
         EXPECT_TRUE(first + static_cast<long>(recipeCommands.size()) == log.end());
     }
     if (c.Outcome == WriteOutcome::Succeeded && !c.LoseWrites && !c.NoHexDump) {
-        EXPECT_EQ(log, Joined(BeforeCommands(recipe, c.Address),
-                              Joined(recipeCommands, ReadBackCommands(recipe))));
+        EXPECT_EQ(log,
+                  Joined(BeforeCommands(recipe), Joined(recipeCommands, ReadBackCommands(recipe))));
     }
 }
 
@@ -498,7 +497,7 @@ TEST(ReadBackOnBoxes, MacBytesWithLineEndsLandAndReadBackExactly) {
     EXPECT_EQ(result.Check, Verification::Verified) << result.Detail;
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 36, 6), "\x0a\x0d\x0d\x0a\x0a\xff");
     EXPECT_EQ(boxes.CommandLog(0),
-              Joined(BeforeCommands(4, address, false),
+              Joined(BeforeCommands(4, false),
                      Joined(RecipeCommands(4, address, serial), ReadBackCommands(4, serial))));
 }
 
