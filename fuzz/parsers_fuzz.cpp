@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "adb_message.h"
-#include "burn/box_command.h"
 #include "burn/model_recognition.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
@@ -97,6 +96,11 @@ void Serial(std::string_view payload) {
             for (const auto& line : plan->Lines) {
                 SplitCommandLine(line);
             }
+        }
+        // Whatever the serial, every field read has a name and a place on the box.
+        for (const ReadBackItem& item : PlanReadBack(id, payload)) {
+            Require(!item.Field.empty());
+            Require(item.Where == ReadBackItem::Kind::Key || !item.Partition.empty());
         }
     }
 }
@@ -199,22 +203,6 @@ void Adb(std::string_view payload) {
     }
 }
 
-// A recipe line as the read-back plans from it: whatever it holds, every field read has bytes
-// to compare with and a box path.
-void ReadBackPlan(std::string_view payload) {
-    if (const auto pipeline = ParseBoxPipeline(payload)) {
-        for (const BoxStage& stage : pipeline->Stages) {
-            EchoOutput(stage);
-        }
-    }
-    ShellNumber(payload);
-    for (const ReadBackItem& item :
-         PlanReadBack({"adb shell \"" + std::string(payload) + "\""}, payload)) {
-        Require(!item.Field.empty());
-        Require(item.Where == ReadBackItem::Kind::Key || !item.Partition.empty());
-    }
-}
-
 // A serial list for the pool and the ledger's CSV (the Windows journal is one): every serial
 // kept is one the pool may hold, and records read from a journal write back to the same.
 void Ledger(std::string_view payload) {
@@ -276,7 +264,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
     switch (data[0] % 10) {
         case 0:
             SplitCommandLine(payload);
-            ReadBackPlan(payload);
             break;
         case 1:
             Profile(payload);

@@ -43,8 +43,7 @@ std::optional<std::pair<bool, std::string>> Decode(const ReadBackItem& item,
 }
 
 std::vector<ReadBackItem> ReadForms(int recipeId) {
-    const std::optional<RecipePlan> plan = PlanRecipe(recipeId, "", kPlanSerial);
-    return plan ? PlanReadBack(plan->Lines, kPlanSerial) : std::vector<ReadBackItem>{};
+    return PlanReadBack(recipeId, kPlanSerial);
 }
 
 BoxIdentity Failed(std::string why, bool link) {

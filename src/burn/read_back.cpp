@@ -1,33 +1,15 @@
 #include "burn/read_back.h"
 
-#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdio>
 
-#include "burn/box_command.h"
 #include "burn/recipes.h"
-#include "burn/serial_rules.h"
 #include "link/adb_verdict.h"
-#include "link/command_line.h"
 #include "text/terminal_text.h"
 
 namespace quenlor {
 namespace {
-
-struct KeyStorePaths {
-    const char* Label;
-    const char* NameFile;
-    const char* WriteFile;
-    const char* ReadFile;
-};
-
-constexpr std::array<KeyStorePaths, 2> kKeyStores{{
-    {"unifykeys", "/sys/class/unifykeys/name", "/sys/class/unifykeys/write",
-     "/sys/class/unifykeys/read"},
-    {"aml_keys", "/sys/class/aml_keys/aml_keys/key_name", "/sys/class/aml_keys/aml_keys/key_write",
-     "/sys/class/aml_keys/aml_keys/key_read"},
-}};
 
 // Each prints the bytes on its input as blank-separated pairs of hex digits, nothing else.
 constexpr std::array<const char*, kHexDumpToolCount> kHexDumpTools{{
@@ -42,11 +24,11 @@ std::string AdbShell(const std::string& command) {
     return "adb shell \"" + command + "\"";
 }
 
-std::string HexText(std::string_view bytes, bool upper, const char* separator = "") {
+std::string HexText(std::string_view bytes, const char* separator = "") {
     std::string out;
     for (const char c : bytes) {
         char pair[3];
-        std::snprintf(pair, sizeof pair, upper ? "%02X" : "%02x",
+        std::snprintf(pair, sizeof pair, "%02x",
                       static_cast<unsigned>(static_cast<unsigned char>(c)));
         out += out.empty() ? "" : separator;
         out += pair;
@@ -61,7 +43,7 @@ std::string PrintableBytes(const std::string& bytes) {
     std::string out;
     for (const char c : EscapeForTerminal(bytes)) {
         if (static_cast<unsigned char>(c) >= 0x80) {
-            out += "\\x" + HexText(std::string_view(&c, 1), false);
+            out += "\\x" + HexText(std::string_view(&c, 1));
         } else {
             out += c;
         }
@@ -71,87 +53,6 @@ std::string PrintableBytes(const std::string& bytes) {
 
 namespace {
 
-// "hexdump -n K -v -e '/1 "%02X"'", as recipe 10 has the box turn a value into text.
-std::optional<std::string> HexDumpStageOutput(const BoxStage& stage, const std::string& input) {
-    std::size_t i = 0;
-    if (i < stage.Words.size() && stage.Words[i] == "busybox") {
-        ++i;
-    }
-    if (i >= stage.Words.size() || stage.Words[i] != "hexdump") {
-        return std::nullopt;
-    }
-    std::size_t count = input.size();
-    std::optional<bool> upper;
-    for (++i; i < stage.Words.size(); ++i) {
-        const std::string& word = stage.Words[i];
-        if (word == "-v") {
-            continue;
-        }
-        if (i + 1 == stage.Words.size()) {
-            return std::nullopt;
-        }
-        const std::string& value = stage.Words[++i];
-        if (word == "-n") {
-            const auto n = ShellNumber(value);
-            if (!n) {
-                return std::nullopt;
-            }
-            count = std::min<std::size_t>(count, *n);
-        } else if (word == "-e" && (value == R"(/1 "%02X")" || value == R"(/1 "%02x")")) {
-            upper = value == R"(/1 "%02X")";
-        } else {
-            return std::nullopt;
-        }
-    }
-    if (!upper) {
-        return std::nullopt;
-    }
-    return HexText(std::string_view(input).substr(0, count), *upper);
-}
-
-struct PartitionWrite {
-    std::string Partition;
-    std::size_t Offset = 0;
-};
-
-std::optional<PartitionWrite> DdWrite(const BoxStage& stage) {
-    if (stage.Words.empty() || stage.Words.front() != "dd") {
-        return std::nullopt;
-    }
-    PartitionWrite write;
-    unsigned long long seek = 0;
-    unsigned long long blockSize = 512;
-    for (std::size_t i = 1; i < stage.Words.size(); ++i) {
-        const std::string& word = stage.Words[i];
-        const auto operand = [&word](std::string_view name) {
-            return word.rfind(name, 0) == 0 ? std::optional<std::string>(word.substr(name.size()))
-                                            : std::nullopt;
-        };
-        if (const auto of = operand("of=")) {
-            write.Partition = *of;
-        } else if (const auto seekText = operand("seek=")) {
-            const auto number = ShellNumber(*seekText);
-            if (!number) {
-                return std::nullopt;
-            }
-            seek = *number;
-        } else if (const auto sizeText = operand("bs=")) {
-            const auto number = ShellNumber(*sizeText);
-            if (!number || *number == 0) {
-                return std::nullopt;
-            }
-            blockSize = *number;
-        } else if (operand("if=") || operand("skip=")) {
-            return std::nullopt;
-        }
-    }
-    if (write.Partition.empty()) {
-        return std::nullopt;
-    }
-    write.Offset = static_cast<std::size_t>(seek * blockSize);
-    return write;
-}
-
 bool IsHexPair(std::string_view text) {
     return text.size() == 2 && std::isxdigit(static_cast<unsigned char>(text[0])) != 0 &&
            std::isxdigit(static_cast<unsigned char>(text[1])) != 0;
@@ -159,34 +60,6 @@ bool IsHexPair(std::string_view text) {
 
 char HexPairByte(std::string_view pair) {
     return static_cast<char>(std::stoi(std::string(pair), nullptr, 16));
-}
-
-// Which of the serial's texts a partition write holds. The serial may be anything a direct
-// caller passes; only a well-formed MAC gives raw bytes to compare.
-ReadBackItem::Holds PartitionContent(const std::string& bytes, std::string_view serial) {
-    const std::string mac = SerialToMac(serial);
-    std::string macBytes;
-    for (std::size_t i = 0; i < mac.size(); i += 3) {
-        const std::string_view pair = std::string_view(mac).substr(i, 2);
-        if (!IsHexPair(pair)) {
-            macBytes.clear();
-            break;
-        }
-        macBytes += HexPairByte(pair);
-    }
-    if (bytes == mac) {
-        return ReadBackItem::Holds::MacText;
-    }
-    if (!macBytes.empty() && bytes == macBytes) {
-        return ReadBackItem::Holds::MacBytes;
-    }
-    if (bytes == serial) {
-        return ReadBackItem::Holds::Serial;
-    }
-    if (bytes == SerialToTaggedString(serial)) {
-        return ReadBackItem::Holds::TaggedSerial;
-    }
-    return ReadBackItem::Holds::Other;
 }
 
 const char* FieldLabel(ReadBackItem::Holds content) {
@@ -224,67 +97,31 @@ ReadBackResult Finding(Verification check, std::string detail) {
 
 }  // namespace
 
-std::vector<ReadBackItem> PlanReadBack(const std::vector<std::string>& recipeLines,
-                                       std::string_view serial) {
+std::vector<ReadBackItem> PlanReadBack(int recipeId, std::string_view serial) {
     std::vector<ReadBackItem> items;
-    std::array<std::string, kKeyStores.size()> selected;
-    for (const std::string& line : recipeLines) {
-        const auto pipeline = ParseBoxPipeline(AdbShellCommand(line));
-        if (!pipeline) {
-            continue;
+    const std::optional<RecipePlan> plan = PlanRecipe(recipeId, {}, serial);
+    for (const LineWrite& write : plan ? plan->Writes : std::vector<LineWrite>{}) {
+        ReadBackItem item;
+        item.Content = write.Content;
+        item.Expected = WrittenBytes(write, serial);
+        if (write.Where == Store::Partition && !item.Expected.empty()) {
+            item.Where = ReadBackItem::Kind::Partition;
+            item.Partition = write.Partition;
+            item.Offset = write.Offset;
+            char offset[24];
+            std::snprintf(offset, sizeof offset, "0x%zx", write.Offset);
+            item.Field = std::string(FieldLabel(write.Content)) + " (" + item.Partition + " @ " +
+                         offset + ")";
+        } else if (const KeyStoreFiles* store = KeyStoreOf(write.Where)) {
+            const std::string key(write.Key);
+            item.Where = ReadBackItem::Kind::Key;
+            item.Field = key + " (" + std::string(store->Label) + ")";
+            item.SelectLine = AdbShell("echo " + key + " > " + std::string(store->NameFile));
+            item.ReadLine = AdbShell("cat " + std::string(store->ReadFile));
+        } else {
+            continue;  // a firmware tool's, a line that writes nothing, or an empty value
         }
-        const auto echoed = EchoOutput(pipeline->Stages.front());
-        if (!echoed) {
-            continue;
-        }
-        if (pipeline->Stages.size() == 2 && pipeline->RedirectTo.empty()) {
-            if (const auto write = DdWrite(pipeline->Stages[1]); write && !echoed->empty()) {
-                ReadBackItem item;
-                item.Where = ReadBackItem::Kind::Partition;
-                item.Expected = *echoed;
-                item.Partition = write->Partition;
-                item.Offset = write->Offset;
-                char offset[24];
-                std::snprintf(offset, sizeof offset, "0x%zx", write->Offset);
-                item.Content = PartitionContent(*echoed, serial);
-                item.Field = std::string(FieldLabel(item.Content)) + " (" + write->Partition +
-                             " @ " + offset + ")";
-                items.push_back(std::move(item));
-            }
-            continue;
-        }
-        for (std::size_t s = 0; s < kKeyStores.size(); ++s) {
-            const KeyStorePaths& store = kKeyStores[s];
-            if (pipeline->RedirectTo == store.NameFile && pipeline->Stages.size() == 1) {
-                selected[s] = WithoutLineEnd(*echoed);
-            } else if (pipeline->RedirectTo == store.WriteFile && !selected[s].empty()) {
-                std::optional<std::string> value = echoed;
-                const bool dumped = pipeline->Stages.size() == 2;
-                if (dumped) {
-                    value = HexDumpStageOutput(pipeline->Stages[1], *echoed);
-                } else if (pipeline->Stages.size() > 2) {
-                    value.reset();
-                }
-                if (!value) {
-                    continue;
-                }
-                ReadBackItem item;
-                item.Where = ReadBackItem::Kind::Key;
-                const std::string text = WithoutLineEnd(*echoed);
-                if (text == serial) {
-                    item.Content =
-                        dumped ? ReadBackItem::Holds::SerialHex : ReadBackItem::Holds::Serial;
-                } else if (text == SerialToMac(serial)) {
-                    item.Content =
-                        dumped ? ReadBackItem::Holds::MacHex : ReadBackItem::Holds::MacText;
-                }
-                item.Field = selected[s] + " (" + store.Label + ")";
-                item.Expected = WithoutLineEnd(*value);
-                item.SelectLine = AdbShell("echo " + selected[s] + " > " + store.NameFile);
-                item.ReadLine = AdbShell(std::string("cat ") + store.ReadFile);
-                items.push_back(std::move(item));
-            }
-        }
+        items.push_back(std::move(item));
     }
     return items;
 }
@@ -328,7 +165,7 @@ std::vector<std::pair<std::string, std::string>> HealthyReadBack(
                 // Appended piece by piece: GCC 12 at -O3 takes " " + text + "\r\n" for an
                 // overlapping copy (-Wrestrict).
                 dump += ' ';
-                dump += HexText(std::string_view(bytes).substr(i, 16), false, " ");
+                dump += HexText(std::string_view(bytes).substr(i, 16), " ");
                 dump += "\r\n";
             }
             exchange.emplace_back(PartitionReadLine(item, 0), dump);
@@ -395,11 +232,9 @@ FieldRead FieldReader::ReadKey(const ReadBackItem& item) {
     return read;
 }
 
-ReadBackResult VerifyRecipe(int recipeId, std::string_view address, std::string_view serial,
+ReadBackResult VerifyRecipe(int recipeId, std::string_view /*address*/, std::string_view serial,
                             const SendLine& send) {
-    const std::optional<RecipePlan> plan = PlanRecipe(recipeId, address, serial);
-    const std::vector<ReadBackItem> items =
-        plan ? PlanReadBack(plan->Lines, serial) : std::vector<ReadBackItem>{};
+    const std::vector<ReadBackItem> items = PlanReadBack(recipeId, serial);
     if (items.empty()) {
         return Finding(Verification::Unverifiable, std::string(kUnverifiedPrefix) +
                                                        "烧写方式 (配方 " +

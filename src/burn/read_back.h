@@ -1,7 +1,7 @@
 #pragma once
-// Reading back what a recipe wrote, before a burn is called done. The plan comes from the
-// recipe's own lines, so it follows any change to them; partitions are read through a hex
-// dump made on the box, since the terminal of adb's shell would alter raw bytes.
+// Reading back what a recipe wrote, before a burn is called done. The plan comes from what the
+// recipe table says each line writes; partitions are read through a hex dump made on the box,
+// since the terminal of adb's shell would alter raw bytes.
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "burn/burn_serial.h"
+#include "burn/recipes.h"
 
 namespace quenlor {
 
@@ -24,15 +25,7 @@ inline constexpr const char* kUnverifiedPrefix = "未校验: ";
 struct ReadBackItem {
     enum class Kind { Partition, Key };
     // Which of the serial's texts the field holds, so that what a box holds can be told.
-    enum class Holds {
-        Serial,        // the serial's text
-        TaggedSerial,  // SerialToTaggedString
-        MacText,       // AA:BB:CC:DD:EE:FF as text
-        MacBytes,      // the MAC's six raw bytes
-        SerialHex,     // the serial's first characters as hex digits (aml_keys)
-        MacHex,        // the MAC's text as hex digits (aml_keys)
-        Other,
-    };
+    using Holds = HeldValue;
     Kind Where = Kind::Partition;
     Holds Content = Holds::Other;
     std::string Field;     // the operator's name for it, e.g. "mac (/dev/block/mmcblk0p4 @ 0x24)"
@@ -45,10 +38,9 @@ struct ReadBackItem {
     std::string ReadLine;
 };
 
-// The fields of a recipe's lines that have a read form, in the order written. Empty when
-// none has one (firmware tools).
-std::vector<ReadBackItem> PlanReadBack(const std::vector<std::string>& recipeLines,
-                                       std::string_view serial);
+// The fields a recipe's lines leave where a read reaches, in the order written, for this
+// serial. Empty when none does (firmware tools) or the id names no recipe.
+std::vector<ReadBackItem> PlanReadBack(int recipeId, std::string_view serial);
 
 // The hex-dump tools tried in turn; a box may lack any of them.
 inline constexpr std::size_t kHexDumpToolCount = 3;
@@ -98,7 +90,8 @@ struct ReadBackResult {
 };
 
 // Reads back every field of the recipe for this serial (all of them, past a mismatch, so that
-// a box keeping nothing shows), stopping only where a read fails.
+// a box keeping nothing shows), stopping only where a read fails. What is read does not depend
+// on the box's address, which only names the box for the caller.
 ReadBackResult VerifyRecipe(int recipeId, std::string_view address, std::string_view serial,
                             const SendLine& send);
 

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdio>
 #include <utility>
 
+#include "burn/recipe_ids.h"
 #include "burn/serial_rules.h"
 
 namespace quenlor {
@@ -16,70 +18,144 @@ namespace {
 // (9 adds a rights test); "echo  mac" with two blanks is what those boxes have always been
 // sent.
 inline constexpr std::size_t kMaxLines = 6;
+
+struct RecipeLine {
+    std::string_view Text;
+    LineWrite Writes = {};
+};
+
 struct RecipeTemplate {
+    int Id;
     int Port;
-    std::array<std::string_view, kMaxLines> Lines;
+    std::array<RecipeLine, kMaxLines> Lines;
     std::string_view RefusalMark = {};
 };
 
+constexpr LineWrite Tool(HeldValue value) {
+    return {Store::Firmware, value, {}, 0, {}, 0};
+}
+
+constexpr LineWrite Dd(HeldValue value, std::string_view partition, std::size_t offset) {
+    return {Store::Partition, value, partition, offset, {}, 0};
+}
+
+constexpr LineWrite Key(Store store, std::string_view key, HeldValue value,
+                        std::size_t hexDumped = 0) {
+    return {store, value, {}, 0, key, hexDumped};
+}
+
+constexpr std::string_view kP4 = "/dev/block/mmcblk0p4";
+constexpr std::string_view kP11 = "/dev/block/mmcblk0p11";
+constexpr std::string_view kP14 = "/dev/block/mmcblk0p14";
+constexpr HeldValue kSerialText = HeldValue::Serial;
+constexpr HeldValue kTagged = HeldValue::TaggedSerial;
+constexpr HeldValue kMacText = HeldValue::MacText;
+constexpr HeldValue kMacBytes = HeldValue::MacBytes;
+
 // clang-format off
 constexpr std::array<RecipeTemplate, kRecipeCount> kRecipes{{
-    {5555, {  // 0 SwdevinfoThenRemoveSettings: swdevinfo
-        R"~(adb shell swdevinfo serialno {serial})~",
-        R"~(adb shell swdevinfo mac {mac})~",
-        R"~(adb shell pm uninstall com.android.settings)~",
-    }},
-    {5555, {  // 1 P4MacTextAndSerial: dd into mmcblk0p4
-        R"~(adb shell " echo -ne "{mac}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x00)) conv=notrunc")~",
-        R"~(adb shell " echo -ne "{serial}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x100)) conv=notrunc")~",
-    }},
-    {5555, {  // 2 Unifykeys: unifykeys
-        R"~(adb shell "echo 1 > /sys/class/unifykeys/attach")~",
-        R"~(adb shell "echo usid > /sys/class/unifykeys/name")~",
-        R"~(adb shell "echo {serial} > /sys/class/unifykeys/write")~",
-        R"~(adb shell "echo  mac > /sys/class/unifykeys/name")~",
-        R"~(adb shell "echo {mac} > /sys/class/unifykeys/write")~",
-    }},
-    {5555, {  // 3 TaggedSerialIntoP14: tagged serial into mmcblk0p14
-        R"~(adb -s {address}:5555 shell " echo -ne "{tagged}" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")~",
-    }},
-    {5555, {  // 4 P4MacBytesAndSerial: raw MAC bytes and serial into mmcblk0p4
-        R"~(adb shell "echo -ne "{escapes}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")~",
-        R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")~",
-    }},
-    {5555, {  // 5 WriteDeviceInfo: writedeviceinfo
-        R"~(adb shell writedeviceinfo sn {serial})~",
-        R"~(adb shell writedeviceinfo mac {mac})~",
-    }},
-    {5555, {  // 6 Skset: skset
-        R"~(adb shell skset sn {serial})~",
-        R"~(adb shell skset mac {mac})~",
-    }},
-    {5888, {  // 7 P4AndP11OnPort5888: dd into mmcblk0p4 and mmcblk0p11
-        R"~(adb shell "echo -ne "{mac}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x0)) conv=notrunc")~",
-        R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x198)) conv=notrunc")~",
-        R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x248)) conv=notrunc")~",
-        R"~(adb shell "echo -ne "{mac}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x458)) conv=notrunc")~",
-    }},
-    {30016, {  // 8 TaggedSerialIntoP14OnPort30016: tagged serial into mmcblk0p14
-        R"~(adb -s {address}:30016 shell " echo -ne "{tagged}" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")~",
-    }},
-    {5555, {  // 9 UnifykeysWithRightsCheck: unifykeys, then a test of the shell's rights
-        R"~(adb shell "echo 1 > /sys/class/unifykeys/attach")~",
-        R"~(adb shell "echo usid > /sys/class/unifykeys/name")~",
-        R"~(adb shell "echo {serial} > /sys/class/unifykeys/write")~",
-        R"~(adb shell "echo  mac > /sys/class/unifykeys/name")~",
-        R"~(adb shell "echo {mac} > /sys/class/unifykeys/write")~",
-        R"~(adb shell "ls /data/local")~",
-    }, "Permission"},
-    {5555, {  // 10 AmlKeysHex: aml_keys, values hex-dumped on the box
-        R"~(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")~",
-        R"~(adb shell "echo -n {mac} | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")~",
-        R"~(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")~",
-        R"~(adb shell "echo -n {serial} | hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")~",
-    }},
+    {recipe::SwdevinfoThenRemoveSettings, 5555, {{
+        {R"~(adb shell swdevinfo serialno {serial})~", Tool(kSerialText)},
+        {R"~(adb shell swdevinfo mac {mac})~", Tool(kMacText)},
+        {R"~(adb shell pm uninstall com.android.settings)~"},
+    }}},
+    {recipe::P4MacTextAndSerial, 5555, {{
+        {R"~(adb shell " echo -ne "{mac}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x00)) conv=notrunc")~",
+         Dd(kMacText, kP4, 0x00)},
+        {R"~(adb shell " echo -ne "{serial}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x100)) conv=notrunc")~",
+         Dd(kSerialText, kP4, 0x100)},
+    }}},
+    {recipe::Unifykeys, 5555, {{
+        {R"~(adb shell "echo 1 > /sys/class/unifykeys/attach")~"},
+        {R"~(adb shell "echo usid > /sys/class/unifykeys/name")~"},
+        {R"~(adb shell "echo {serial} > /sys/class/unifykeys/write")~",
+         Key(Store::Unifykeys, "usid", kSerialText)},
+        {R"~(adb shell "echo  mac > /sys/class/unifykeys/name")~"},
+        {R"~(adb shell "echo {mac} > /sys/class/unifykeys/write")~",
+         Key(Store::Unifykeys, "mac", kMacText)},
+    }}},
+    {recipe::TaggedSerialIntoP14, 5555, {{
+        {R"~(adb -s {address}:5555 shell " echo -ne "{tagged}" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")~",
+         Dd(kTagged, kP14, 8)},
+    }}},
+    {recipe::P4MacBytesAndSerial, 5555, {{
+        {R"~(adb shell "echo -ne "{escapes}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")~",
+         Dd(kMacBytes, kP4, 0x24)},
+        {R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")~",
+         Dd(kSerialText, kP4, 0x54)},
+    }}},
+    {recipe::WriteDeviceInfo, 5555, {{
+        {R"~(adb shell writedeviceinfo sn {serial})~", Tool(kSerialText)},
+        {R"~(adb shell writedeviceinfo mac {mac})~", Tool(kMacText)},
+    }}},
+    {recipe::Skset, 5555, {{
+        {R"~(adb shell skset sn {serial})~", Tool(kSerialText)},
+        {R"~(adb shell skset mac {mac})~", Tool(kMacText)},
+    }}},
+    {recipe::P4AndP11OnPort5888, 5888, {{
+        {R"~(adb shell "echo -ne "{mac}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x0)) conv=notrunc")~",
+         Dd(kMacText, kP4, 0x0)},
+        {R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x198)) conv=notrunc")~",
+         Dd(kSerialText, kP11, 0x198)},
+        {R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x248)) conv=notrunc")~",
+         Dd(kSerialText, kP11, 0x248)},
+        {R"~(adb shell "echo -ne "{mac}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x458)) conv=notrunc")~",
+         Dd(kMacText, kP11, 0x458)},
+    }}},
+    {recipe::TaggedSerialIntoP14OnPort30016, 30016, {{
+        {R"~(adb -s {address}:30016 shell " echo -ne "{tagged}" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")~",
+         Dd(kTagged, kP14, 8)},
+    }}},
+    {recipe::UnifykeysWithRightsCheck, 5555, {{
+        {R"~(adb shell "echo 1 > /sys/class/unifykeys/attach")~"},
+        {R"~(adb shell "echo usid > /sys/class/unifykeys/name")~"},
+        {R"~(adb shell "echo {serial} > /sys/class/unifykeys/write")~",
+         Key(Store::Unifykeys, "usid", kSerialText)},
+        {R"~(adb shell "echo  mac > /sys/class/unifykeys/name")~"},
+        {R"~(adb shell "echo {mac} > /sys/class/unifykeys/write")~",
+         Key(Store::Unifykeys, "mac", kMacText)},
+        {R"~(adb shell "ls /data/local")~"},
+    }}, "Permission"},
+    {recipe::AmlKeysHex, 5555, {{
+        {R"~(adb shell "echo mac > /sys/class/aml_keys/aml_keys/key_name")~"},
+        {R"~(adb shell "echo -n {mac} | busybox hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")~",
+         Key(Store::AmlKeys, "mac", HeldValue::MacHex, 20)},
+        {R"~(adb shell "echo usid > /sys/class/aml_keys/aml_keys/key_name")~"},
+        {R"~(adb shell "echo -n {serial} | hexdump -n 20 -v -e '/1 \"%02X\"' > /sys/class/aml_keys/aml_keys/key_write")~",
+         Key(Store::AmlKeys, "usid", HeldValue::SerialHex, 20)},
+    }}},
 }};
 // clang-format on
+
+// Each entry at its own number, and each line's data whole for its store: a slip here would
+// read back the wrong place rather than fail to build.
+constexpr bool TableHolds() {
+    for (std::size_t i = 0; i < kRecipes.size(); ++i) {
+        if (kRecipes[i].Id != static_cast<int>(i)) {
+            return false;
+        }
+        for (const RecipeLine& line : kRecipes[i].Lines) {
+            const LineWrite& w = line.Writes;
+            const bool hex = w.Content == HeldValue::SerialHex || w.Content == HeldValue::MacHex;
+            const bool key = w.Where == Store::Unifykeys || w.Where == Store::AmlKeys;
+            if ((w.Where == Store::None) != (w.Content == HeldValue::Other) ||
+                (w.Where == Store::Partition) == w.Partition.empty() || key == w.Key.empty() ||
+                hex != (w.HexDumped > 0) || (hex && w.Where != Store::AmlKeys) ||
+                (line.Text.empty() && w.Where != Store::None)) {
+                return false;
+            }
+        }
+    }
+    return true;
+}
+static_assert(TableHolds());
+
+constexpr std::array<KeyStoreFiles, 2> kKeyStores{{
+    {"unifykeys", "/sys/class/unifykeys/name", "/sys/class/unifykeys/write",
+     "/sys/class/unifykeys/read"},
+    {"aml_keys", "/sys/class/aml_keys/aml_keys/key_name", "/sys/class/aml_keys/aml_keys/key_write",
+     "/sys/class/aml_keys/aml_keys/key_read"},
+}};
 
 struct Fields {
     std::string_view Address;
@@ -118,14 +194,45 @@ std::string Fill(std::string_view line, const Fields& fields) {
     return out;
 }
 
-// Read off the template, not the filled line: a serial's text may appear anywhere by chance.
-bool CarriesSerial(std::string_view line) {
-    for (std::string_view field : {"{serial}", "{mac}", "{tagged}", "{escapes}"}) {
-        if (line.find(field) != std::string_view::npos) {
-            return true;
+std::string UpperHex(std::string_view bytes) {
+    std::string out;
+    for (const char c : bytes) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X",
+                      static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += pair;
+    }
+    return out;
+}
+
+int HexDigit(char c) {
+    if (c >= '0' && c <= '9') {
+        return c - '0';
+    }
+    if (c >= 'a' && c <= 'f') {
+        return c - 'a' + 10;
+    }
+    if (c >= 'A' && c <= 'F') {
+        return c - 'A' + 10;
+    }
+    return -1;
+}
+
+// The MAC's digit pairs (the serial's last twelve digits) as bytes, as the box's echo -e turns
+// SerialToMacEscapes into them; a pair that is not hexadecimal, from a direct caller's odd
+// serial, stays as its text.
+std::string MacBytes(std::string_view serial) {
+    std::string bytes;
+    for (std::size_t first = kSerialLength - 12; first < kSerialLength && first < serial.size();
+         first += 2) {
+        const std::string_view pair = serial.substr(first, 2);
+        if (pair.size() == 2 && HexDigit(pair[0]) >= 0 && HexDigit(pair[1]) >= 0) {
+            bytes += static_cast<char>(HexDigit(pair[0]) * 16 + HexDigit(pair[1]));
+        } else {
+            bytes += pair;
         }
     }
-    return false;
+    return bytes;
 }
 
 const RecipeTemplate* FindRecipe(int recipeId) {
@@ -136,6 +243,43 @@ const RecipeTemplate* FindRecipe(int recipeId) {
 }
 
 }  // namespace
+
+const KeyStoreFiles* KeyStoreOf(Store store) {
+    switch (store) {
+        case Store::Unifykeys:
+            return &kKeyStores[0];
+        case Store::AmlKeys:
+            return &kKeyStores[1];
+        case Store::None:
+        case Store::Firmware:
+        case Store::Partition:
+            break;
+    }
+    return nullptr;
+}
+
+std::string WrittenBytes(const LineWrite& write, std::string_view serial) {
+    if (write.Where == Store::None) {
+        return {};
+    }
+    switch (write.Content) {
+        case HeldValue::Serial:
+            return std::string(serial);
+        case HeldValue::TaggedSerial:
+            return SerialToTaggedString(serial);
+        case HeldValue::MacText:
+            return SerialToMac(serial);
+        case HeldValue::MacBytes:
+            return MacBytes(serial);
+        case HeldValue::SerialHex:
+            return UpperHex(serial.substr(0, write.HexDumped));
+        case HeldValue::MacHex:
+            return UpperHex(SerialToMac(serial).substr(0, write.HexDumped));
+        case HeldValue::Other:
+            break;
+    }
+    return {};
+}
 
 std::optional<RecipePlan> PlanRecipe(int recipeId, std::string_view address,
                                      std::string_view serial) {
@@ -149,15 +293,16 @@ std::optional<RecipePlan> PlanRecipe(int recipeId, std::string_view address,
     plan.Port = recipe->Port;
     plan.RefusalMark = recipe->RefusalMark;
     bool carrying = false;
-    for (std::string_view line : recipe->Lines) {
-        if (line.empty()) {
+    for (const RecipeLine& line : recipe->Lines) {
+        if (line.Text.empty()) {
             break;
         }
-        if (!carrying && CarriesSerial(line)) {
+        if (!carrying && line.Writes.Where != Store::None) {
             carrying = true;
             plan.FirstCarrying = plan.Lines.size();
         }
-        plan.Lines.push_back(Fill(line, fields));
+        plan.Lines.push_back(Fill(line.Text, fields));
+        plan.Writes.push_back(line.Writes);
     }
     return plan;
 }

@@ -98,7 +98,8 @@ std::vector<std::pair<std::string, std::string>> DryAnswers(const WriteRequest& 
         answers.emplace_back(PropertyLine(endpoint, kIdentityProperties[i]),
                              std::string(values[i]) + "\r\n");
     }
-    const std::vector<ReadBackItem> items = PlanReadBack(plan->Lines, request.SerialText);
+    const std::vector<ReadBackItem> items =
+        PlanReadBack(RecipeForModel(request.ModelIndex), request.SerialText);
     for (const bool blank : {true, false}) {
         if (blank || request.Verify) {
             const auto exchange = HealthyReadBack(items, blank);

@@ -49,7 +49,7 @@ struct Script {
 
 std::vector<std::pair<std::string, std::string>> Holding(int recipeId, const char* serial,
                                                          bool blank = false) {
-    return HealthyReadBack(PlanReadBack(PlanRecipe(recipeId, "", serial)->Lines, serial), blank);
+    return HealthyReadBack(PlanReadBack(recipeId, serial), blank);
 }
 
 TEST(ReadIdentity, EveryFamilyShowsWhatItsBoxHolds) {
@@ -106,7 +106,7 @@ TEST(ReadIdentity, OddContentsAndReadsThatCannotTell) {
 
     Script noTool;
     for (std::size_t tool = 0; tool < kHexDumpToolCount; ++tool) {
-        const auto items = PlanReadBack(PlanRecipe(4, "", kHeld)->Lines, kHeld);
+        const auto items = PlanReadBack(4, kHeld);
         noTool.Exchange.emplace_back(PartitionReadLine(items[0], tool),
                                      "/system/bin/sh: od: not found\r\n");
     }

@@ -109,11 +109,9 @@ std::vector<std::string> RecipeCommands(int recipeId, const std::string& address
 }
 
 // What a healthy box is sent after the recipe: its read-back.
-std::vector<std::string> ReadBackCommands(int recipeId, const std::string& address,
-                                          const std::string& serial = kSerial) {
+std::vector<std::string> ReadBackCommands(int recipeId, const std::string& serial = kSerial) {
     std::vector<std::string> commands;
-    for (const auto& [line, answer] :
-         HealthyReadBack(PlanReadBack(PlanRecipe(recipeId, address, serial)->Lines, serial))) {
+    for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(recipeId, serial))) {
         commands.push_back(AdbShellCommand(line));
     }
     return commands;
@@ -127,14 +125,13 @@ std::vector<std::string> Joined(std::vector<std::string> first,
 
 // What a box is sent before the recipe: its model's properties (when the burn was given its
 // model) and a read of what it holds, with the read-back's own lines.
-std::vector<std::string> BeforeCommands(int recipeId, const std::string& address,
-                                        bool modelChecked = true) {
+std::vector<std::string> BeforeCommands(int recipeId, bool modelChecked = true) {
     std::vector<std::string> commands;
     if (modelChecked) {
         commands = {"getprop ro.build.equipment", "getprop ro.build.id",
                     "getprop ro.product.model"};
     }
-    return Joined(commands, ReadBackCommands(recipeId, address));
+    return Joined(commands, ReadBackCommands(recipeId));
 }
 
 // The read-back's line on a box that keeps what it is sent.
@@ -212,8 +209,8 @@ TEST_P(BurnEveryModel, LandsExactlyWhatTheRecipeWrites) {
     EXPECT_EQ(result.Detail, HealthyDetail(recipe));
     ExpectBoxHolds(boxes, before, recipe);
     EXPECT_EQ(boxes.CommandLog(0),
-              Joined(BeforeCommands(recipe, address),
-                     Joined(RecipeCommands(recipe, address), ReadBackCommands(recipe, address))));
+              Joined(BeforeCommands(recipe),
+                     Joined(RecipeCommands(recipe, address), ReadBackCommands(recipe))));
     EXPECT_EQ(runner.Lines().at(0),
               "adb disconnect " + address + ":" + std::to_string(RecipePort(recipe)));
     EXPECT_EQ(runner.Lines().at(1),
@@ -241,9 +238,8 @@ TEST(BurnRecipeOne, DirectCallWritesMacAndSerialIntoP4) {
     EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
     EXPECT_EQ(result.Check, Verification::Verified);
     ExpectBoxHolds(boxes, before, 1);
-    EXPECT_EQ(boxes.CommandLog(0),
-              Joined(BeforeCommands(1, address, false),
-                     Joined(RecipeCommands(1, address), ReadBackCommands(1, address))));
+    EXPECT_EQ(boxes.CommandLog(0), Joined(BeforeCommands(1, false),
+                                          Joined(RecipeCommands(1, address), ReadBackCommands(1))));
 }
 
 struct Scenario {
@@ -376,9 +372,9 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
                                                std::to_string(RecipePort(recipe))});
             break;
         case Scenario::Sent::Recipe:
-            commands = Joined(BeforeCommands(recipe, s.Address), RecipeCommands(recipe, s.Address));
+            commands = Joined(BeforeCommands(recipe), RecipeCommands(recipe, s.Address));
             if (result.Outcome == WriteOutcome::Succeeded) {
-                commands = Joined(commands, ReadBackCommands(recipe, s.Address));
+                commands = Joined(commands, ReadBackCommands(recipe));
             }
             break;
     }
@@ -479,8 +475,8 @@ TEST_P(ReadBackOnBoxes, FindsWhatTheBoxKept) {
         EXPECT_TRUE(first + static_cast<long>(recipeCommands.size()) == log.end());
     }
     if (c.Outcome == WriteOutcome::Succeeded && !c.LoseWrites && !c.NoHexDump) {
-        EXPECT_EQ(log, Joined(BeforeCommands(recipe, c.Address),
-                              Joined(recipeCommands, ReadBackCommands(recipe, c.Address))));
+        EXPECT_EQ(log,
+                  Joined(BeforeCommands(recipe), Joined(recipeCommands, ReadBackCommands(recipe))));
     }
 }
 
@@ -500,9 +496,9 @@ TEST(ReadBackOnBoxes, MacBytesWithLineEndsLandAndReadBackExactly) {
     const BurnResult result = BurnSerial(4, address, serial, runner, SystemProbes());
     EXPECT_EQ(result.Check, Verification::Verified) << result.Detail;
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 36, 6), "\x0a\x0d\x0d\x0a\x0a\xff");
-    EXPECT_EQ(boxes.CommandLog(0), Joined(BeforeCommands(4, address, false),
-                                          Joined(RecipeCommands(4, address, serial),
-                                                 ReadBackCommands(4, address, serial))));
+    EXPECT_EQ(boxes.CommandLog(0),
+              Joined(BeforeCommands(4, false),
+                     Joined(RecipeCommands(4, address, serial), ReadBackCommands(4, serial))));
 }
 
 }  // namespace

@@ -36,7 +36,7 @@ Lines RecipeLines(int recipeId) {
 // What a box that holds nothing yet answers to the read of what it holds, before the first
 // write: the read-back's own lines.
 std::vector<std::pair<std::string, std::string>> BlankIdentity(int recipeId) {
-    return HealthyReadBack(PlanReadBack(RecipeLines(recipeId), kSerial), true);
+    return HealthyReadBack(PlanReadBack(recipeId, kSerial), true);
 }
 
 void AnswerBlank(FakeRunner& runner, int recipeId) {
@@ -83,7 +83,7 @@ TEST(BurnSerial, EveryLineGoesToItsBoxAloneWithinTheLimit) {
     FakeProber prober;
     prober.Open(kAddress, 5888);
     AnswerBlank(runner, 7);
-    for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(RecipeLines(7), kSerial))) {
+    for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(7, kSerial))) {
         runner.AnswerOnce(line, answer);
     }
     BurnOptions options;
@@ -308,7 +308,7 @@ TEST(BurnSerial, ReadBackFollowsTheRecipeAndDecides) {
         FakeProber prober;
         prober.Open(kAddress, RecipePort(c.Recipe));
         AnswerBlank(runner, c.Recipe);
-        const auto items = PlanReadBack(RecipeLines(c.Recipe), kSerial);
+        const auto items = PlanReadBack(c.Recipe, kSerial);
         const bool blank =
             c.Answers == Box::KeptNothing || c.Answers == Box::KeptNothingThenDropped;
         const auto exchange = HealthyReadBack(items, blank);
@@ -401,8 +401,7 @@ TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
     FakeRunner runner;
     FakeProber prober;
     prober.Open(kAddress, 5555);
-    for (const auto& [line, answer] :
-         HealthyReadBack(PlanReadBack(PlanRecipe(2, kAddress, held)->Lines, held))) {
+    for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(2, held))) {
         runner.AnswerOnce(line, answer);
     }
     std::vector<PresentIdentity> seen;

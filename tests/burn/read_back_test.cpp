@@ -8,7 +8,6 @@
 #include <utility>
 #include <vector>
 
-#include "burn/box_command.h"
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
 
@@ -21,7 +20,7 @@ constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 constexpr const char* kAddress = "192.168.1.101";
 
 std::vector<ReadBackItem> PlanFor(int recipeId, const std::string& serial = kSerial) {
-    return PlanReadBack(PlanRecipe(recipeId, kAddress, serial)->Lines, serial);
+    return PlanReadBack(recipeId, serial);
 }
 
 // Answers each line as a healthy box does, in turn (a key's read line is sent once per key),
@@ -74,57 +73,6 @@ struct ScriptedBox {
         };
     }
 };
-
-TEST(BoxCommand, EchoPrintsWhatMkshPrints) {
-    struct Case {
-        const char* Command;
-        std::string Output;
-    };
-    const Case cases[] = {
-        {"echo  mac", "mac\n"},
-        {"echo -n 45:67", "45:67"},
-        {R"(echo -ne \\x45\\x0a\\x0D\\xef)", "\x45\n\r\xef"},
-        {R"(echo -e 'a\tb\c' more)", "a\tb"},
-        {R"(echo '\x41' "x  y")", "\\x41 x  y\n"},  // without -e no escape is read
-        {"echo -nx", "-nx\n"},                      // not an option word
-        {R"(echo -e \\0101\\x4)", "A\x04\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.Command);
-        const auto pipeline = ParseBoxPipeline(c.Command);
-        ASSERT_TRUE(pipeline);
-        EXPECT_EQ(EchoOutput(pipeline->Stages.front()), c.Output);
-    }
-}
-
-TEST(BoxCommand, PipelineFormsBeyondTheRecipesAreRefused) {
-    for (const char* command : {"echo a; echo b", "echo a && dd of=x", "echo a > x > y",
-                                "echo 'open", "| dd", "echo a >", "dd < x", "echo a > x y"}) {
-        SCOPED_TRACE(command);
-        EXPECT_FALSE(ParseBoxPipeline(command));
-    }
-    const auto pipeline = ParseBoxPipeline(R"(echo -n v | busybox hexdump -e '/1 "%02X"' >/sys/x)");
-    ASSERT_TRUE(pipeline);
-    ASSERT_EQ(pipeline->Stages.size(), 2u);
-    EXPECT_EQ(pipeline->Stages[1].Words, (Lines{"busybox", "hexdump", "-e", R"(/1 "%02X")"}));
-    EXPECT_EQ(pipeline->RedirectTo, "/sys/x");
-    // A trailing backslash once sent the reader past the text's end and round for ever.
-    const auto trailing = ParseBoxPipeline("echo a\\");
-    ASSERT_TRUE(trailing);
-    EXPECT_EQ(trailing->Stages[0].Words, (Lines{"echo", "a"}));
-}
-
-TEST(BoxCommand, ShellNumbers) {
-    const std::pair<const char*, std::optional<unsigned long long>> cases[] = {
-        {"8", 8},         {"$((0x24))", 36}, {"$((0x0))", 0},   {"$((010))", 8},
-        {"$((12))", 12},  {"0x24", {}},      {"$((0x))", {}},   {"", {}},
-        {"$((1+1))", {}}, {"-1", {}},        {"$((0x1G))", {}},
-    };
-    for (const auto& [text, value] : cases) {
-        SCOPED_TRACE(text);
-        EXPECT_EQ(ShellNumber(text), value);
-    }
-}
 
 TEST(ReadBackPlan, EachRecipeFamilyReadsWhatItsLinesWrote) {
     struct Expect {

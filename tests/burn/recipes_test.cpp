@@ -2,8 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <optional>
+#include <regex>
 #include <string>
 #include <vector>
+
+#include "burn/serial_rules.h"
+#include "link/command_line.h"
 
 namespace quenlor {
 namespace {
@@ -125,6 +131,111 @@ TEST(Recipes, InsertedTextIsNeverFilledAgain) {
     const auto plan = PlanRecipe(3, "{serial}", kSerial);
     ASSERT_TRUE(plan.has_value());
     EXPECT_EQ(plan->Lines.at(0).rfind(R"(adb -s {serial}:5555 shell " echo -ne "0107)", 0), 0u);
+}
+
+// What the box's echo -ne prints for one unquoted word: its shell makes "\\" one backslash,
+// then echo reads "\xHH" as a byte.
+std::string EchoNePrints(const std::string& word) {
+    std::string arg;
+    for (std::size_t i = 0; i < word.size(); ++i) {
+        i += word.compare(i, 2, "\\\\") == 0 ? 1 : 0;
+        arg += word[i];
+    }
+    std::string out;
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+        if (arg.compare(i, 2, "\\x") == 0 && i + 4 <= arg.size()) {
+            out += static_cast<char>(std::stoi(arg.substr(i + 2, 2), nullptr, 16));
+            i += 3;
+        } else {
+            out += arg[i];
+        }
+    }
+    return out;
+}
+
+std::string UpperHex(const std::string& text) {
+    std::string out;
+    for (const char c : text) {
+        char pair[3];
+        std::snprintf(pair, sizeof pair, "%02X",
+                      static_cast<unsigned>(static_cast<unsigned char>(c)));
+        out += pair;
+    }
+    return out;
+}
+
+// The data beside each line against the command the box runs for it, filled for serials whose
+// MACs differ in case and bytes (line ends, bytes above ASCII): a line changed without its
+// data, or data without its line, fails here.
+TEST(Recipes, EachLinesDataAgreesWithTheFilledLine) {
+    const std::regex dd(
+        R"~(echo -ne (\S+) \| dd of=(\S+) bs=1 seek=(?:\$\(\((\w+)\)\)|(\d+))( |$))~");
+    const std::regex key(R"~(^echo (\S+) > (\S+)$)~");
+    const std::regex hexKey(
+        R"~(^echo -n (\S+) \| (?:busybox )?hexdump -n (\d+) -v -e '/1 "%02X"' > (\S+)$)~");
+    const std::regex naming(R"~(^echo +(\S+) > (\S+)$)~");
+    const std::regex tool(R"~(^(swdevinfo|writedeviceinfo|skset) \w+ (\S+)$)~");
+    for (const std::string serial : {kSerial, "0123456789ABCDEF01230A0D89ABCDEF"}) {
+        for (int id = 0; id < kRecipeCount; ++id) {
+            SCOPED_TRACE("recipe " + std::to_string(id) + ", serial " + serial);
+            const auto plan = PlanRecipe(id, kAddress, serial);
+            ASSERT_TRUE(plan.has_value());
+            ASSERT_EQ(plan->Writes.size(), plan->Lines.size());
+            std::string named;  // a key store's name file and the key last named in it
+            std::optional<std::size_t> firstCarrying;
+            for (std::size_t i = 0; i < plan->Lines.size(); ++i) {
+                SCOPED_TRACE(plan->Lines[i]);
+                const std::string command = AdbShellCommand(plan->Lines[i]);
+                const LineWrite& write = plan->Writes[i];
+                const std::string bytes = WrittenBytes(write, serial);
+                const KeyStoreFiles* store = KeyStoreOf(write.Where);
+                const std::string keyNamed =
+                    store == nullptr ? ""
+                                     : std::string(store->NameFile) + " " + std::string(write.Key);
+                if (!firstCarrying && write.Where != Store::None) {
+                    firstCarrying = i;
+                }
+                std::smatch m;
+                switch (write.Where) {
+                    case Store::None:
+                        for (const std::string& trace :
+                             {serial.substr(kSerialLength - 12), SerialToMac(serial),
+                              SerialToMacEscapes(serial)}) {
+                            EXPECT_EQ(command.find(trace), std::string::npos);
+                        }
+                        if (std::regex_search(command, m, naming)) {
+                            named = m[2].str() + " " + m[1].str();
+                        }
+                        break;
+                    case Store::Firmware:
+                        ASSERT_TRUE(std::regex_search(command, m, tool));
+                        EXPECT_EQ(m[2].str(), bytes);
+                        break;
+                    case Store::Partition:
+                        ASSERT_TRUE(std::regex_search(command, m, dd));
+                        EXPECT_EQ(EchoNePrints(m[1]), bytes);
+                        EXPECT_EQ(m[2].str(), write.Partition);
+                        EXPECT_EQ(std::stoull(m[3].matched ? m[3].str() : m[4].str(), nullptr, 0),
+                                  write.Offset);
+                        break;
+                    case Store::Unifykeys:
+                        ASSERT_TRUE(std::regex_search(command, m, key));
+                        EXPECT_EQ(m[1].str(), bytes);
+                        EXPECT_EQ(m[2].str(), store->WriteFile);
+                        EXPECT_EQ(named, keyNamed);
+                        break;
+                    case Store::AmlKeys:
+                        ASSERT_TRUE(std::regex_search(command, m, hexKey));
+                        EXPECT_EQ(std::stoul(m[2]), write.HexDumped);
+                        EXPECT_EQ(UpperHex(m[1].str().substr(0, write.HexDumped)), bytes);
+                        EXPECT_EQ(m[3].str(), store->WriteFile);
+                        EXPECT_EQ(named, keyNamed);
+                        break;
+                }
+            }
+            EXPECT_EQ(plan->FirstCarrying, firstCarrying.value_or(0));
+        }
+    }
 }
 
 }  // namespace

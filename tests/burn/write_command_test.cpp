@@ -51,8 +51,7 @@ Lines ModelAndIdentityLines(int modelIndex) {
     for (const char* property : {"ro.build.equipment", "ro.build.id", "ro.product.model"}) {
         lines.push_back("adb -s " + endpoint + " shell getprop " + property);
     }
-    const auto plan = PlanRecipe(recipe, kAddress, kSerial);
-    for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(plan->Lines, kSerial))) {
+    for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(recipe, kSerial))) {
         lines.push_back(line);
     }
     return lines;
@@ -234,7 +233,7 @@ TEST(WriteCommand, ReadBackVerdictDecidesMessageDetailAndRestart) {
         Harness h;
         h.Probes.Open(kAddress, 5555);
         const int recipe = c.ModelIndex == 11 ? 2 : 0;
-        const auto items = PlanReadBack(PlanRecipe(recipe, kAddress, kSerial)->Lines, kSerial);
+        const auto items = PlanReadBack(recipe, kSerial);
         // Before the first write the box holds nothing yet.
         for (const auto& [line, answer] : HealthyReadBack(items, true)) {
             h.Runner.AnswerOnce(line, answer);

@@ -60,8 +60,7 @@ TEST(WinCommandLines, EveryReadBackLineArrivesAsWritten) {
     FakeAdbSession adb;
     RecordingRunner runner;
     for (int recipe = 0; recipe < kRecipeCount; ++recipe) {
-        for (const ReadBackItem& item :
-             PlanReadBack(PlanRecipe(recipe, kBox, kSerial)->Lines, kSerial)) {
+        for (const ReadBackItem& item : PlanReadBack(recipe, kSerial)) {
             if (item.Where == ReadBackItem::Kind::Partition) {
                 runner.Run(PartitionReadLine(item, 0));
             } else {
