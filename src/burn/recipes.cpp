@@ -205,36 +205,6 @@ std::string UpperHex(std::string_view bytes) {
     return out;
 }
 
-int HexDigit(char c) {
-    if (c >= '0' && c <= '9') {
-        return c - '0';
-    }
-    if (c >= 'a' && c <= 'f') {
-        return c - 'a' + 10;
-    }
-    if (c >= 'A' && c <= 'F') {
-        return c - 'A' + 10;
-    }
-    return -1;
-}
-
-// The MAC's digit pairs (the serial's last twelve digits) as bytes, as the box's echo -e turns
-// SerialToMacEscapes into them; a pair that is not hexadecimal, from a direct caller's odd
-// serial, stays as its text.
-std::string MacBytes(std::string_view serial) {
-    std::string bytes;
-    for (std::size_t first = kSerialLength - 12; first < kSerialLength && first < serial.size();
-         first += 2) {
-        const std::string_view pair = serial.substr(first, 2);
-        if (pair.size() == 2 && HexDigit(pair[0]) >= 0 && HexDigit(pair[1]) >= 0) {
-            bytes += static_cast<char>(HexDigit(pair[0]) * 16 + HexDigit(pair[1]));
-        } else {
-            bytes += pair;
-        }
-    }
-    return bytes;
-}
-
 const RecipeTemplate* FindRecipe(int recipeId) {
     if (recipeId < 0 || recipeId >= kRecipeCount) {
         return nullptr;
@@ -270,7 +240,7 @@ std::string WrittenBytes(const LineWrite& write, std::string_view serial) {
         case HeldValue::MacText:
             return SerialToMac(serial);
         case HeldValue::MacBytes:
-            return MacBytes(serial);
+            return SerialToMacBytes(serial);
         case HeldValue::SerialHex:
             return UpperHex(serial.substr(0, write.HexDumped));
         case HeldValue::MacHex:

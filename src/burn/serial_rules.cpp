@@ -79,6 +79,20 @@ std::string SerialToMacEscapes(std::string_view serial) {
     return escapes;
 }
 
+std::string SerialToMacBytes(std::string_view serial) {
+    const auto value = [](char c) { return c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10; };
+    std::string bytes;
+    for (std::size_t position : kMacBytePositions) {
+        const std::string_view pair = Piece(serial, position, 2);
+        if (pair.size() == 2 && IsHexDigit(pair[0]) && IsHexDigit(pair[1])) {
+            bytes += static_cast<char>(value(pair[0]) * 16 + value(pair[1]));
+        } else {
+            bytes += pair;
+        }
+    }
+    return bytes;
+}
+
 std::optional<std::string> SerialFromTaggedString(std::string_view tagged) {
     std::string serial;
     std::size_t at = 0;

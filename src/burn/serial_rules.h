@@ -13,6 +13,9 @@ bool IsHexSerial(std::string_view serial);                  // every character a
 std::string SerialToMac(std::string_view serial);           // 45:67:89:ab:cd:ef
 std::string SerialToTaggedString(std::string_view serial);  // 62 characters
 std::string SerialToMacEscapes(std::string_view serial);    // \\x45\\x67... (30 characters)
+// The MAC's six bytes, as a box's echo -e makes them of SerialToMacEscapes; a pair that is not
+// hexadecimal (a direct caller's odd serial) stays as its text.
+std::string SerialToMacBytes(std::string_view serial);
 // The serial a tagged string was made from; nullopt when the text is not one (wrong length, a
 // tag missing, a piece not hexadecimal).
 std::optional<std::string> SerialFromTaggedString(std::string_view tagged);
