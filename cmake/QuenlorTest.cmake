@@ -7,20 +7,31 @@ set(QUENLOR_TEST_DEFINITIONS QUENLOR_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
 # GCC 12 takes libstdc++'s own string copies for overflows once they come from a precompiled
 # header (the same lines pass without one); the tests run under AddressSanitizer, which sees
 # real ones.
+# The tests' own code gains nothing from optimising; -O1 compiles it in about two thirds of
+# -O2's time. Given after the build type's flags, so it holds in every build folder.
+set(QUENLOR_TEST_COMPILE_OPTIONS -O1 CACHE STRING "Compile options of the tests' own files")
 set(QUENLOR_TEST_PCH_OPTIONS)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(QUENLOR_TEST_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
     -Wno-restrict)
 endif()
+# The options every target made of test code compiles with: the project's warnings and
+# QUENLOR_TEST_COMPILE_OPTIONS.
+function(quenlor_test_code target)
+  quenlor_warnings(${target})
+  target_compile_options(${target} PRIVATE ${QUENLOR_TEST_COMPILE_OPTIONS})
+endfunction()
 function(quenlor_add_test)
   cmake_parse_arguments(T "" "NAME;PCH" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON)
   foreach(label IN LISTS T_LABELS)
     set_property(GLOBAL APPEND PROPERTY QUENLOR_TESTS_${label} ${T_NAME})
   endforeach()
-  quenlor_warnings(${T_NAME})
+  quenlor_test_code(${T_NAME})
   target_link_libraries(${T_NAME} PRIVATE quenlor_core GTest::gtest GTest::gtest_main ${T_LIBS})
   target_compile_definitions(${T_NAME} PRIVATE ${QUENLOR_TEST_DEFINITIONS})
+  target_include_directories(${T_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   # GoogleTest's header is most of what a small test file costs to compile: parse it once. A
   # precompiled header serves only compilations with its own flags, so the window's tests (Qt
   # builds position-independent) share one of their own; "none" for a test with flags of its own

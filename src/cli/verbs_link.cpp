@@ -16,7 +16,7 @@ namespace {
 
 constexpr int kDefaultTimeoutMs = 1000;
 
-struct ProbeArgs {
+struct LinkCheckArgs {
     std::string Address;
     int Port = 0;
     int TimeoutMs = kDefaultTimeoutMs;
@@ -43,7 +43,7 @@ int Answer(bool reachable) {
     return reachable ? kExitOk : kExitFailed;
 }
 
-void AddTimeout(CLI::App* verb, ProbeArgs& args, const std::string& meaning) {
+void AddTimeout(CLI::App* verb, LinkCheckArgs& args, const std::string& meaning) {
     verb->add_option("--timeout-ms", args.TimeoutMs, meaning)
         ->default_val(kDefaultTimeoutMs)
         ->check(CLI::Range(0, 600000));
@@ -69,7 +69,7 @@ void SayOutOfDescriptors() {
 }
 
 void AddLinkVerbs(CLI::App& app, VerbTable& verbs) {
-    auto pingArgs = std::make_shared<ProbeArgs>();
+    auto pingArgs = std::make_shared<LinkCheckArgs>();
     CLI::App* ping = app.add_subcommand(
         "ping", "Send one ICMP echo; prints reachable or unreachable, exit 0 or 1");
     ping->add_option("ADDRESS", pingArgs->Address, "Dotted IPv4 address")
@@ -89,7 +89,7 @@ void AddLinkVerbs(CLI::App& app, VerbTable& verbs) {
         return exitCode;
     });
 
-    auto portArgs = std::make_shared<ProbeArgs>();
+    auto portArgs = std::make_shared<LinkCheckArgs>();
     CLI::App* port = app.add_subcommand(
         "port", "Try one TCP connection; prints reachable or unreachable, exit 0 or 1");
     port->add_option("ADDRESS", portArgs->Address, "Dotted IPv4 address")

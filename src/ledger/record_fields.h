@@ -29,6 +29,12 @@ std::vector<std::string> RecordValues(const LedgerRecord& record, Flags flags = 
 // The record of values in that order (twelve or all); flags in any of their written forms
 // (yes/no, 1/0, t/f, true/false).
 LedgerRecord RecordFromValues(const std::vector<std::string>& values);
+// The SQL backends' schema: its version, kept in the database, and the pool's columns as they
+// read them back.
+inline constexpr int kSchemaVersion = 2;
+inline constexpr const char* kPoolColumns =
+    "serial, state, bench, operator, address, port, model, changed, reason";
+
 // "time, bench, ..., previous_mac": the SQL column list.
 std::string RecordColumnList();
 

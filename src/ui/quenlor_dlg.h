@@ -86,6 +86,9 @@ enum ResultColumn : int {
     kColumnState,  // each box's state in a batch
 };
 inline constexpr int kResultStateColumn = kColumnState;
+// The serial list's columns: its number, the serial as the list file gave it, and its mark
+// (未用, 已烧写, 待处理...).
+enum SerialColumn : int { kSerialColumnNumber = 0, kSerialColumnSerial, kSerialColumnMark };
 
 // One row of the result list as the controller keeps it: what the scan found, and the
 // batch's word on the box. The view only draws it.

@@ -14,12 +14,11 @@
 #include "discovery/device_probe.h"
 #include "e2e_support.h"
 #include "link/probes.h"
+#include "sample_serials.h"
 #include "simulated_boxes.h"
 
 namespace quenlor::test {
 namespace {
-
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 
 struct BoxFault {
     const char* Name;

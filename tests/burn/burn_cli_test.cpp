@@ -7,25 +7,23 @@
 
 #include "e2e_support.h"
 #include "run_process.h"
+#include "sample_serials.h"
 #include "simulated_boxes.h"
 
 namespace quenlor::test {
 namespace {
 
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
-
 // The ledger has tests of its own; here a burn records nothing, so runs do not meet each
 // other's serials as burnt.
-ProcessResult Cli(std::vector<std::string> args) {
+ProcessResult CliOffLedger(std::vector<std::string> args) {
     if (args.front() == "burn") {
         args.push_back("--no-ledger");
     }
-    args.insert(args.begin(), std::string(QUENLOR_BIN_DIR) + "/quenlor-cli");
-    return RunProcess(args);
+    return Cli(std::move(args));
 }
 
 TEST(CliModels, ListsIndexNameRecipeAndPortOfEveryModel) {
-    const ProcessResult result = Cli({"models"});
+    const ProcessResult result = CliOffLedger({"models"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Output,
               "0\tCM101s\t0\t5555\n"
@@ -173,7 +171,7 @@ class CliBurn : public ::testing::TestWithParam<CliCase> {};
 
 TEST_P(CliBurn, PrintsAndExitsAsExpected) {
     const CliCase& c = GetParam();
-    const ProcessResult result = Cli(c.Args);
+    const ProcessResult result = CliOffLedger(c.Args);
     EXPECT_EQ(result.ExitCode, c.ExitCode) << result.Output;
     const std::string ellipsis = "...";
     if (c.Output.size() > 3 && c.Output.compare(c.Output.size() - 3, 3, ellipsis) == 0) {
@@ -195,8 +193,8 @@ TEST(CliBurnE2e, BurnsAndWaitsForTheRestart) {
     const std::string address = "127.0.60.60";
     SimulatedBoxes boxes({Box(address, {5555})});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
-    const ProcessResult result =
-        Cli({"burn", "--ip", address, "--model", "E900V21E", "--serial", kSerial, "--reboot"});
+    const ProcessResult result = CliOffLedger(
+        {"burn", "--ip", address, "--model", "E900V21E", "--serial", kSerial, "--reboot"});
     EXPECT_EQ(result.ExitCode, 0);
     EXPECT_EQ(result.Output, "烧写成功!\nunverifiable: 烧写方式 (配方 6) 没有读回办法\n");
     EXPECT_EQ(boxes.ToolValue(0, "skset", "sn"), kSerial);
@@ -212,7 +210,7 @@ TEST(CliBurnE2e, BurnsAndWaitsForTheRestart) {
 TEST(CliBurnE2e, UnreachableBoxFails) {
     ASSERT_TRUE(AdbServerEnvironment::Started());
     const ProcessResult result =
-        Cli({"burn", "--ip", "127.0.60.61", "--model-index", "0", "--serial", kSerial});
+        CliOffLedger({"burn", "--ip", "127.0.60.61", "--model-index", "0", "--serial", kSerial});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Output, "烧写失败!\n连接失败: 端口 5555 无响应\n");
 }
@@ -222,7 +220,7 @@ TEST(CliBurnE2e, MissingAdbIsNamedOnStandardError) {
     const std::string saved = path == nullptr ? "" : path;
     ::setenv("PATH", "/nonexistent-quenlor-burn", 1);
     const ProcessResult result =
-        Cli({"burn", "--ip", "127.0.60.62", "--model-index", "0", "--serial", kSerial});
+        CliOffLedger({"burn", "--ip", "127.0.60.62", "--model-index", "0", "--serial", kSerial});
     ::setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Output, "烧写失败!\n未找到 adb 程序 ('adb' not found on PATH)\n");

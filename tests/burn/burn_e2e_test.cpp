@@ -18,12 +18,12 @@
 #include "e2e_support.h"
 #include "link/command_line.h"
 #include "link/probes.h"
+#include "sample_serials.h"
 #include "simulated_boxes.h"
 
 namespace quenlor::test {
 namespace {
 
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 constexpr const char* kMac = "45:67:89:ab:cd:ef";
 constexpr const char* kTagged = "01070422345010626789AB08032CDE12012F04042012303122456789abcdef";
 constexpr const char* kRestartLogout = "am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity";

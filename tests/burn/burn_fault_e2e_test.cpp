@@ -20,6 +20,7 @@
 #include "e2e_support.h"
 #include "link/probes.h"
 #include "run_process.h"
+#include "sample_serials.h"
 #include "simulated_boxes.h"
 
 extern char** environ;
@@ -27,7 +28,6 @@ extern char** environ;
 namespace quenlor::test {
 namespace {
 
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
 constexpr int kRecipeFour = 4;  // two dd lines into mmcblk0p4, port 5555
 
 struct Fault {
@@ -104,11 +104,6 @@ INSTANTIATE_TEST_SUITE_P(Faults, BurnIntoFaultyBox, ::testing::ValuesIn(kFaults)
                          [](const ::testing::TestParamInfo<Fault>& test) {
                              return std::string(test.param.Name);
                          });
-
-ProcessResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), std::string(QUENLOR_BIN_DIR) + "/quenlor-cli");
-    return RunProcess(args);
-}
 
 // The operator's view: the verdict on standard output, adb's reason on standard error.
 TEST(CliBurnFaults, UnauthorizedBoxFailsWithTheReason) {

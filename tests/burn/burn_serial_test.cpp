@@ -8,16 +8,18 @@
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "fake_link.h"
+#include "sample_serials.h"
 
 namespace quenlor {
 namespace {
+
+using test::kAddress;
+using test::kSerial;
 
 using test::FakeProber;
 using test::FakeRunner;
 using Lines = std::vector<std::string>;
 
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
-constexpr const char* kAddress = "192.168.1.101";
 // These cases are about what the recipe sends; the read-back after it has tests of its own.
 const BurnOptions kNoReadBack = [] {
     BurnOptions options;

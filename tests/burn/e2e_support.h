@@ -12,6 +12,7 @@
 #include "link/command_line.h"
 #include "link/command_runner.h"
 #include "recording_runner.h"
+#include "run_process.h"
 #include "simulated_boxes.h"
 #include "test_adb_server.h"
 
@@ -40,6 +41,12 @@ inline BoxSpec Box(std::string address, std::vector<int> ports) {
     spec.Address = std::move(address);
     spec.Ports = std::move(ports);
     return spec;
+}
+
+// quenlor-cli run as a program with these arguments.
+inline ProcessResult Cli(std::vector<std::string> args) {
+    args.insert(args.begin(), std::string(QUENLOR_BIN_DIR) + "/quenlor-cli");
+    return RunProcess(args);
 }
 
 }  // namespace quenlor::test

@@ -9,9 +9,12 @@
 
 #include "burn/recipes.h"
 #include "fake_link.h"
+#include "sample_serials.h"
 
 namespace quenlor {
 namespace {
+
+using test::kSerial;
 
 using O = BurnOutcome;
 
@@ -107,8 +110,7 @@ TEST(FailureWords, EachOutcomeAndTheWordsOfAdbAndTheBox) {
 // The details the burn itself builds, read back into words.
 TEST(FailureWords, BurnsRunThroughTheChain) {
     using test::FakeRunner;
-    constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
-    constexpr const char* kAddress = "127.0.0.1";
+    constexpr const char* kBoxAddress = "127.0.0.1";
     const struct {
         const char* Name;
         int Recipe;
@@ -141,10 +143,10 @@ TEST(FailureWords, BurnsRunThroughTheChain) {
         FakeRunner runner;
         test::FakeProber prober;
         if (c.PortOpen) {
-            prober.Open(kAddress, RecipePort(c.Recipe));
+            prober.Open(kBoxAddress, RecipePort(c.Recipe));
         }
         c.Set(runner);
-        const BurnResult result = BurnSerial(c.Recipe, kAddress, kSerial, runner, prober);
+        const BurnResult result = BurnSerial(c.Recipe, kBoxAddress, kSerial, runner, prober);
         EXPECT_EQ(OperatorWords(result.Outcome, result.Detail).Words, c.Words) << result.Detail;
     }
 }

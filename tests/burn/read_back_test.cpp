@@ -10,14 +10,15 @@
 
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
+#include "sample_serials.h"
 
 namespace quenlor {
 namespace {
 
-using Lines = std::vector<std::string>;
+using test::kAddress;
+using test::kSerial;
 
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
-constexpr const char* kAddress = "192.168.1.101";
+using Lines = std::vector<std::string>;
 
 std::vector<ReadBackItem> PlanFor(int recipeId, const std::string& serial = kSerial) {
     return PlanReadBack(recipeId, serial);

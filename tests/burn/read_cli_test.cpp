@@ -11,18 +11,12 @@
 #include "burn/recipes.h"
 #include "e2e_support.h"
 #include "run_process.h"
+#include "sample_serials.h"
 #include "simulated_boxes.h"
 #include "temp_folder.h"
 
 namespace quenlor::test {
 namespace {
-
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
-
-ProcessResult Cli(std::vector<std::string> args) {
-    args.insert(args.begin(), std::string(QUENLOR_BIN_DIR) + "/quenlor-cli");
-    return RunProcess(args);
-}
 
 // A box of the model, with the properties that tell it.
 BoxSpec BoxOf(const std::string& address, int model) {

@@ -10,12 +10,13 @@
 
 #include "burn/serial_rules.h"
 #include "link/command_line.h"
+#include "sample_serials.h"
 
 namespace quenlor {
 namespace {
 
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
-constexpr const char* kAddress = "192.168.1.101";
+using test::kAddress;
+using test::kSerial;
 
 struct RecipeCase {
     int RecipeId;

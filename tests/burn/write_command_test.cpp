@@ -11,17 +11,19 @@
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "fake_link.h"
+#include "sample_serials.h"
 
 namespace quenlor {
 namespace {
+
+using test::kAddress;
+using test::kSerial;
 
 using test::FakeProber;
 using test::FakeRunner;
 using Lines = std::vector<std::string>;
 using Setting = std::pair<std::string, std::string>;
 
-constexpr const char* kSerial = "0123456789ABCDEF0123456789abcdef";
-constexpr const char* kAddress = "192.168.1.101";
 constexpr const char* kRestartLogout =
     "adb shell am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity";
 constexpr const char* kRestartKeys =

@@ -45,9 +45,11 @@ BoxSpec Box(int host, const std::string& model = "EC6108V9") {
 }
 
 std::string PoolSerial(int n) {
-    char text[33];
-    std::snprintf(text, sizeof text, "00112233445566778899aabb0000%04d", n);
-    return text;
+    const std::string digits = std::to_string(n);
+    std::string serial = "00112233445566778899aabb";
+    serial.append(8 - digits.size(), '0');
+    serial.append(digits);
+    return serial;
 }
 
 std::string ReadFile(const std::string& path) {

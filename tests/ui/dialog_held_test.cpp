@@ -2,6 +2,7 @@
 // menu) and the question before a burn over a box that already holds a recorded serial.
 #include <gtest/gtest.h>
 
+#include "sample_serials.h"
 #include "started_dialog.h"
 #include "ui/quenlor_dlg.h"
 
@@ -11,9 +12,9 @@ namespace {
 using Strings = std::vector<std::string>;
 using testing::FakeLedger;
 
-constexpr const char* kS1 = "11111111111111111111111111111111";
-constexpr const char* kS2 = "22222222222222222222222222222222";
-constexpr const char* kS3 = "33333333333333333333333333333333";
+using test::kS1;
+using test::kS2;
+using test::kS3;
 
 ledger::LedgerRecord Record(const char* serial, const char* outcome) {
     ledger::LedgerRecord r;

@@ -2,6 +2,7 @@
 // move to the next unused serial after a success, and a ledger that could not be opened.
 #include <gtest/gtest.h>
 
+#include "sample_serials.h"
 #include "started_dialog.h"
 #include "ui/quenlor_dlg.h"
 
@@ -11,9 +12,9 @@ namespace {
 using Strings = std::vector<std::string>;
 using testing::FakeLedger;
 
-constexpr const char* kS1 = "11111111111111111111111111111111";
-constexpr const char* kS2 = "22222222222222222222222222222222";
-constexpr const char* kS3 = "33333333333333333333333333333333";
+using test::kS1;
+using test::kS2;
+using test::kS3;
 constexpr const char* kS4 = "44444444444444444444444444444444";
 
 ledger::LedgerRecord Burnt(const char* serial, const char* outcome = ledger::kOutcomeSucceeded) {

@@ -11,8 +11,8 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-struct Started : testing::StartedDialog {
-    Started() { view.Log.clear(); }
+struct ListsDialog : testing::StartedDialog {
+    ListsDialog() { view.Log.clear(); }
     // The log without the status bar's and the counter's texts, which follow every change.
     Strings FormLog() const {
         Strings log;
@@ -49,7 +49,7 @@ TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Started s;
+        ListsDialog s;
         s.view.ComboSelection = 3;
         s.view.Texts[kIdSerialField] = "OLD";
         s.ListRows({{"1", "127.0.90.99", "5555", "", "", ""}, c.row});
@@ -64,7 +64,7 @@ TEST(DevicePick, SelectsTheModelFillsTheAddressAndReadiesTheSerial) {
 }
 
 TEST(DevicePick, ADoubleClickOffTheRowsChangesNothing) {
-    Started s;
+    ListsDialog s;
     s.ListRows({{"1", "127.0.90.21", "5555", "EC6108V9", "", ""}});
     s.view.Rows[kIdSerialList] = {{"1", "AB"}};
     s.dialog->OnResultPicked(-1);
@@ -75,7 +75,7 @@ TEST(DevicePick, ADoubleClickOffTheRowsChangesNothing) {
 }
 
 TEST(SerialImport, ListsNonEmptyLinesNumberedWithoutGaps) {
-    Started s;
+    ListsDialog s;
     s.view.Rows[kIdSerialList] = {{"1", "previous"}};
     const std::string serial = " 0123456789abcdef0123456789ABCDEF\t";
     s.services.SerialFiles->Files["/lists/a.txt"] = {{"A", "", serial}, ""};
@@ -92,7 +92,7 @@ TEST(SerialImport, ListsNonEmptyLinesNumberedWithoutGaps) {
 }
 
 TEST(SerialImport, AFileErrorKeepsTheRowsReadAndShowsAStopBox) {
-    Started s;
+    ListsDialog s;
     s.services.SerialFiles->Files["/lists/broken.txt"] = {{"A"},
                                                           "读取文件 /lists/broken.txt 时出错"};
     for (const char* path : {"/lists/missing.txt", "/lists/broken.txt"}) {
@@ -109,7 +109,7 @@ TEST(SerialImport, AFileErrorKeepsTheRowsReadAndShowsAStopBox) {
 }
 
 TEST(SerialImport, LoadsOnConfirmOnlyOnceAndOnChoiceOrReloadAlways) {
-    Started s;
+    ListsDialog s;
     s.services.SerialFiles->Files["/lists/a.txt"] = {{"A"}, ""};
     auto& files = s.services.SerialFiles->Files;
     // Leaving the field again without a change reads nothing and shows no second error.
@@ -158,7 +158,7 @@ TEST(SerialImport, TheStoredListIsLoadedAtStartWithoutABox) {
 }
 
 TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
-    Started s;
+    ListsDialog s;
     const std::string line40 = "0123456789abcdef0123456789abcdef01234567";
     s.view.Rows[kIdSerialList] = {{"1", "A"}, {"2", line40}};
     s.view.Focus = kIdSerialList;
@@ -169,7 +169,7 @@ TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
 }
 
 TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
-    Started s;
+    ListsDialog s;
     s.ListRows({{"2", "127.0.90.22", "5888", "HG680V", "B,2", "M"},
                 {"1", "127.0.90.21", "5555", "EC6108V9", "B1", "M1"}});
     s.view.Rows[kIdSerialList] = {{"1", "AB"}, {"2", "CD"}};

@@ -16,7 +16,7 @@ DeviceRecord Box(const std::string& address, const std::string& equipment) {
     return {true, address, "5555", equipment, "B1", "M1"};
 }
 
-struct Started : testing::StartedDialog {
+struct ScanWriteDialog : testing::StartedDialog {
     using StartedDialog::StartedDialog;
     std::vector<std::string> WritesAfterStart() {
         auto writes = services.Settings->Writes();
@@ -39,7 +39,7 @@ TEST(DialogScan, IdentifiesManyBoxesAtOnceOnlyWhenTheSettingsSaySo) {
         SCOPED_TRACE(stored);
         Settings settings;
         settings.ParallelProbe = stored;
-        Started s(settings);
+        ScanWriteDialog s(settings);
         s.Scan();
         EXPECT_EQ(s.services.Scans->LastStrategy,
                   stored == 1 ? ScanStrategy::Parallel : ScanStrategy::Concurrent);
@@ -47,7 +47,7 @@ TEST(DialogScan, IdentifiesManyBoxesAtOnceOnlyWhenTheSettingsSaySo) {
 }
 
 TEST(DialogScan, StoresTheRangeAndFillsRowsInOrder) {
-    Started s;
+    ScanWriteDialog s;
     s.view.Addresses[kIdStartAddress] = {127, 0, 90, 10};
     s.view.Addresses[kIdEndAddress] = {10, 0, 0, 14};
     s.view.Texts[kIdTimeOut] = "";
@@ -72,7 +72,7 @@ TEST(DialogScan, StoresTheRangeAndFillsRowsInOrder) {
 }
 
 TEST(DialogScan, WhatAScanCouldNotDoIsSaidOnceInTheWindowsLife) {
-    Started s;
+    ScanWriteDialog s;
     s.view.Addresses[kIdStartAddress] = {127, 0, 90, 10};
     s.view.Addresses[kIdEndAddress] = {127, 0, 90, 12};
     s.services.Scans->Found = {{"127.0.90.11", Box("127.0.90.11", "EC6108V9")}};
@@ -103,7 +103,7 @@ TEST(DialogScan, ModesDecideTheAddresses) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.probes);
-        Started s;
+        ScanWriteDialog s;
         for (int id : {kIdSingleIp, kIdMultiIp, kIdSwitchMode}) {
             s.view.Checked[id] = id == c.mode;
         }
@@ -121,7 +121,7 @@ TEST(DialogScan, ModesDecideTheAddresses) {
 }
 
 TEST(DialogScan, TheStatusBarFollowsTheScanAndTheButtonStopsIt) {
-    Started s;
+    ScanWriteDialog s;
     s.services.Scans->Hold = true;  // waits after the first address until stopped
     s.view.Addresses[kIdStartAddress] = {127, 0, 90, 10};
     s.view.Addresses[kIdEndAddress] = {127, 0, 90, 14};
@@ -156,7 +156,7 @@ TEST(DialogScan, TheStatusBarFollowsTheScanAndTheButtonStopsIt) {
 }
 
 TEST(DialogScan, ClosingDuringAScanLeavesTheViewAlone) {
-    Started s;
+    ScanWriteDialog s;
     s.services.Scans->Hold = true;
     s.services.Scans->Found = {{"192.168.0.100", Box("192.168.0.100", "X")}};
     s.dialog->OnScan();
@@ -204,7 +204,7 @@ TEST(DialogWrite, SendsTheFieldsAndShowsTheOutcome) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        Started s;
+        ScanWriteDialog s;
         s.services.Burns->Answer = c.answer;
         s.view.Texts[kIdSerialField] = "0123456789abcdef0123456789ABCDEF ";
         s.view.Addresses[kIdBoxAddress] = {127, 0, 90, 7};
@@ -238,7 +238,7 @@ TEST(DialogWrite, SendsTheFieldsAndShowsTheOutcome) {
 }
 
 TEST(DialogWrite, AnUnrecognisedPickLeavesNoModelAndTheWriteRefuses) {
-    Started s;
+    ScanWriteDialog s;
     s.ListRows({{"1", "127.0.90.21", "5555", "EC6108V9", "B", "M"},
                 {"2", "127.0.90.22", "5555", "unknown", "B", "M"}});
     s.dialog->OnResultPicked(0);
@@ -257,7 +257,7 @@ TEST(DialogWrite, ReadBackFollowsTheStoredSettingAndShowsItsLine) {
         SCOPED_TRACE(stored);
         Settings settings;
         settings.VerifyAfterWrite = stored;
-        Started s(settings);
+        ScanWriteDialog s(settings);
         s.services.Burns->Answer = {WriteOutcome::Failed, "烧写失败!",
                                     "校验失败: mac (unifykeys) 应为 \"x\", 读回 \"\""};
         s.view.Texts[kIdSerialField] = "0123456789abcdef0123456789ABCDEF";
@@ -300,7 +300,7 @@ TEST(DialogWrite, ClosingEndsTheChildrenBeforeWaitingForTheBurn) {
 }
 
 TEST(DialogWrite, ARunningWriteRefusesAScanAndAnotherWrite) {
-    Started s;
+    ScanWriteDialog s;
     s.services.Burns->HoldNext();
     s.dialog->OnWriteSerial();
     ASSERT_TRUE(s.dialog->WriteRunning());
@@ -317,7 +317,7 @@ TEST(DialogWrite, ARunningWriteRefusesAScanAndAnotherWrite) {
 }
 
 TEST(DialogWrite, ARunningRestartRefusesScanAndWriteUntilItEnds) {
-    Started s;
+    ScanWriteDialog s;
     s.view.Checked[kIdRebootCheck] = true;
     s.services.Burns->HoldRestart();
     s.Write();
@@ -361,7 +361,7 @@ TEST(DialogWrite, ClosingDuringARestartGivesUpAfterTheGrace) {
 }
 
 TEST(DialogWrite, ClosingDuringAWriteWaitsBrieflyThenLetsItRunOut) {
-    Started s;
+    ScanWriteDialog s;
     s.services.Burns->HoldNext();
     s.dialog->OnWriteSerial();
     std::thread releaser([&] {

@@ -3,6 +3,7 @@
 // runs, and 读取 reads a box off the window's thread.
 #include <gtest/gtest.h>
 
+#include "sample_serials.h"
 #include "started_dialog.h"
 #include "ui/address_text.h"
 #include "ui/quenlor_dlg.h"
@@ -13,8 +14,8 @@ namespace {
 using Strings = std::vector<std::string>;
 using testing::FakeLedger;
 
-constexpr const char* kS1 = "11111111111111111111111111111111";
-constexpr const char* kS2 = "22222222222222222222222222222222";
+using test::kS1;
+using test::kS2;
 constexpr const char* kLabel = "0123456789ABCDEF0123456789ABCDEF";  // on the box's label
 constexpr int kEc6108v9 = 12;
 

@@ -16,8 +16,8 @@
 namespace quenlor::ui::qt {
 namespace {
 
-constexpr const char* kS1 = "0123456789ABCDEF0123456789ABCDEF";
-constexpr const char* kS2 = "FEDCBA9876543210FEDCBA9876543210";
+constexpr const char* kBatchSerial1 = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kBatchSerial2 = "FEDCBA9876543210FEDCBA9876543210";
 
 struct Batch : WindowFixture {
     std::shared_ptr<testing::GateRunner> gate = std::make_shared<testing::GateRunner>();
@@ -37,7 +37,7 @@ struct Batch : WindowFixture {
                         {"127.0.150.52", {true, "127.0.150.52", "5555", "NoSuchBox", "B", "M"}}};
         Click(kIdScanButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().ScanRunning(); }, 10000));
-        Import(WriteList("list.txt", QByteArray(kS1) + "\n" + kS2 + "\n"));
+        Import(WriteList("list.txt", QByteArray(kBatchSerial1) + "\n" + kBatchSerial2 + "\n"));
         messages.clear();
     }
     QString State(int row) {
@@ -55,7 +55,7 @@ TEST_F(Batch, TheButtonBurnsTheListAndTheRowsAndStatusBarShowHowItWent) {
     EXPECT_EQ(button->text(), QStringLiteral("批量烧写"));
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().BatchRunning(); }, 10000));
-    EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kS1));
+    EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kBatchSerial1));
     EXPECT_EQ(State(1), QStringLiteral("跳过: 型号未识别"));
     EXPECT_EQ(Counters(), QStringLiteral("成功 1 · 失败 0 · 剩余串号 1"));
     EXPECT_EQ(Find<QTableWidget>(*window, kIdSerialList)->item(0, 2)->text(),
@@ -95,7 +95,7 @@ TEST_F(Batch, ClosingWaitsForTheRunningBoxThenCloses) {
     EXPECT_EQ(messages[0].first, kMsgBatchRunning);
     gate->Release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->isVisible(); }, 10000));
-    EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kS1));
+    EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kBatchSerial1));
     EXPECT_EQ(messages.size(), 1u);  // no summary box in the way of the close
 }
 

@@ -17,8 +17,8 @@
 namespace quenlor::ui::qt {
 namespace {
 
-const QString kS1 = QStringLiteral("11111111111111111111111111111111");
-const QString kS2 = QStringLiteral("22222222222222222222222222222222");
+const QString kS1Text = QStringLiteral("11111111111111111111111111111111");
+const QString kS2Text = QStringLiteral("22222222222222222222222222222222");
 const QString kLabel = QStringLiteral("0123456789ABCDEF0123456789ABCDEF");
 
 struct Target : WindowFixture {
@@ -31,7 +31,7 @@ struct Target : WindowFixture {
                         {"127.0.94.3", {true, "127.0.94.3", "5555", "unknown", "B", "M"}}};
         Click(kIdScanButton);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().ScanRunning(); }, 10000));
-        Import(WriteList("list.txt", (kS1 + "\n" + kS2 + "\n").toLatin1()));
+        Import(WriteList("list.txt", (kS1Text + "\n" + kS2Text + "\n").toLatin1()));
         messages.clear();
     }
     QLineEdit* Serial() { return Find<QLineEdit>(*window, kIdSerialField); }
@@ -63,7 +63,7 @@ TEST_F(Target, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
     ASSERT_TRUE(Enter());
     EXPECT_EQ(messages.back().first, "烧写成功!");
     // The list moved on to the next serial; the box just burnt is no target any more.
-    EXPECT_EQ(Serial()->text(), kS2);
+    EXPECT_EQ(Serial()->text(), kS2Text);
     EXPECT_TRUE(TargetLine().startsWith(QStringLiteral("目标: 未选机顶盒 · EC6108V9 · 串号 2222")))
         << TargetLine().toStdString();
     ASSERT_TRUE(Enter());
@@ -71,7 +71,7 @@ TEST_F(Target, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
 
     // The next box keeps the serial from the list; the scanner's burst replaces it whole.
     DoubleClickRow(kIdResultList, 1);
-    EXPECT_EQ(Serial()->text(), kS2);
+    EXPECT_EQ(Serial()->text(), kS2Text);
     EXPECT_EQ(QApplication::focusWidget(), Serial());
     QTest::keyClicks(QApplication::focusWidget(), kLabel.toLower());
     EXPECT_EQ(Serial()->text(), kLabel);
@@ -79,7 +79,7 @@ TEST_F(Target, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
     EXPECT_EQ(messages.back().first, "烧写成功!");
     EXPECT_EQ(Burnt(),
               (std::vector<std::pair<std::string, std::string>>{
-                  {"127.0.94.1", kS1.toStdString()}, {"127.0.94.2", kLabel.toStdString()}}));
+                  {"127.0.94.1", kS1Text.toStdString()}, {"127.0.94.2", kLabel.toStdString()}}));
     EXPECT_EQ(Records().size(), 2u);
 }
 

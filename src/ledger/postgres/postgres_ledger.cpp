@@ -8,14 +8,13 @@ namespace quenlor::ledger {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
 // Any fixed number: serialises the first use of an empty database by several benches.
 constexpr long long kSchemaLockKey = 0x5155454e4c4f52;  // "QUENLOR"
 // A server that does not answer must not hold the window or a burn for minutes.
 constexpr const char* kDefaultConnectTimeout = "connect_timeout=5";
 
 // The tables carry a prefix: the database may be shared with other programs.
-constexpr const char* kSchema = R"sql(
+constexpr const char* kPostgresSchema = R"sql(
 CREATE TABLE IF NOT EXISTS quenlor_meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS quenlor_pool (
   id BIGSERIAL PRIMARY KEY,
@@ -64,9 +63,6 @@ CREATE TABLE IF NOT EXISTS quenlor_pool_events (
   model TEXT NOT NULL, reason TEXT NOT NULL);
 )sql";
 
-constexpr const char* kPoolColumns =
-    "serial, state, bench, operator, address, port, model, changed, reason";
-
 std::string WithConnectTimeout(const std::string& url) {
     if (url.find("connect_timeout=") != std::string::npos) {
         return url;
@@ -107,7 +103,7 @@ class PostgresLedger final : public Ledger {
         pqxx::work create(connection_);
         create.exec_params("SELECT pg_advisory_xact_lock($1)", kSchemaLockKey);
         if (!create.exec1("SELECT to_regclass('quenlor_meta') IS NOT NULL")[0].as<bool>()) {
-            create.exec(kSchema);
+            create.exec(kPostgresSchema);
             create.exec("INSERT INTO quenlor_meta VALUES ('schema_version', '1')");
         }
         const std::string version =

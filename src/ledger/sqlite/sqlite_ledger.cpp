@@ -12,12 +12,11 @@ namespace quenlor::ledger {
 
 namespace {
 
-constexpr int kSchemaVersion = 2;
 // A window and a command-line tool may write at once; a writer waits this long for the other.
 constexpr int kBusyTimeoutMs = 10000;
 
 // Records are append-only: the triggers refuse any change or removal, whoever asks.
-constexpr const char* kSchema = R"sql(
+constexpr const char* kSqliteSchema = R"sql(
 CREATE TABLE IF NOT EXISTS meta (key TEXT PRIMARY KEY, value TEXT NOT NULL);
 CREATE TABLE IF NOT EXISTS pool (
   id INTEGER PRIMARY KEY AUTOINCREMENT,
@@ -65,9 +64,6 @@ ALTER TABLE records ADD COLUMN previous_serial TEXT NOT NULL DEFAULT '';
 ALTER TABLE records ADD COLUMN previous_mac TEXT NOT NULL DEFAULT '';
 )sql";
 
-constexpr const char* kPoolColumns =
-    "serial, state, bench, operator, address, port, model, changed, reason";
-
 PoolEntry ReadEntry(SQLite::Statement& query) {
     PoolEntry e;
     e.Serial = query.getColumn(0).getString();
@@ -108,7 +104,7 @@ class SqliteLedger final : public Ledger {
         }
         if (found == 1) {
             db_.exec(kFromVersion1);
-            db_.exec(kSchema);
+            db_.exec(kSqliteSchema);
             db_.exec(kFromVersion1After);
             db_.exec("UPDATE meta SET value = '" + std::to_string(kSchemaVersion) +
                      "' WHERE key = 'schema_version'");
@@ -116,7 +112,7 @@ class SqliteLedger final : public Ledger {
             throw LedgerError("schema version " + std::to_string(found) + ", this program knows " +
                               std::to_string(kSchemaVersion));
         }
-        db_.exec(kSchema);
+        db_.exec(kSqliteSchema);
         if (found == 0) {
             db_.exec("INSERT OR IGNORE INTO meta VALUES ('schema_version', '" +
                      std::to_string(kSchemaVersion) + "')");

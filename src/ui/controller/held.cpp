@@ -11,8 +11,6 @@
 namespace quenlor::ui {
 namespace {
 
-constexpr int kMarkColumn = 2;
-
 std::string BoxText(const ledger::BoxRef& box) {
     return box.Address.empty() ? std::string("(未知)")
                                : box.Address + ":" + std::to_string(box.Port);
@@ -23,10 +21,10 @@ std::string BoxText(const ledger::BoxRef& box) {
 std::optional<std::string> CQuenlorDlg::SelectedHeldSerial() {
     const std::vector<int> rows = view_.SelectedRows(kIdSerialList);
     if (!LedgerOpen() || rows.size() != 1 ||
-        view_.GetCellText(kIdSerialList, rows.front(), kMarkColumn) != kMarkHeld) {
+        view_.GetCellText(kIdSerialList, rows.front(), kSerialColumnMark) != kMarkHeld) {
         return std::nullopt;
     }
-    return ListedSerial(view_.GetCellText(kIdSerialList, rows.front(), 1));
+    return ListedSerial(view_.GetCellText(kIdSerialList, rows.front(), kSerialColumnSerial));
 }
 
 void CQuenlorDlg::SettleHeld(const std::string& serial, bool retire) {

@@ -13,8 +13,6 @@ namespace quenlor::ui {
 
 namespace {
 
-constexpr int kMarkColumn = 2;
-
 const char* MarkText(ledger::SerialMark mark) {
     switch (mark) {
         case ledger::SerialMark::Burnt:
@@ -59,7 +57,7 @@ void CQuenlorDlg::MarkSerialRows() {
     }
     std::vector<std::string> serials;
     for (int row = 0; row < view_.RowCount(kIdSerialList); ++row) {
-        serials.push_back(ListedSerial(view_.GetCellText(kIdSerialList, row, 1)));
+        serials.push_back(ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial)));
     }
     const std::vector<ledger::SerialMark> marks = services_.Ledger->Marks(serials);
     // What may sit on a box outweighs what the records say of the serial (its burn failed).
@@ -69,9 +67,9 @@ void CQuenlorDlg::MarkSerialRows() {
     }
     for (std::size_t row = 0; row < marks.size() && row < serials.size(); ++row) {
         const int at = static_cast<int>(row);
-        if (view_.GetCellText(kIdSerialList, at, kMarkColumn) != kMarkInvalid) {
+        if (view_.GetCellText(kIdSerialList, at, kSerialColumnMark) != kMarkInvalid) {
             view_.SetCellText(
-                kIdSerialList, at, kMarkColumn,
+                kIdSerialList, at, kSerialColumnMark,
                 held.contains(ledger::PoolKey(serials[row])) ? kMarkHeld : MarkText(marks[row]));
         }
     }
@@ -98,7 +96,8 @@ void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcom
     const int rows = view_.RowCount(kIdSerialList);
     int burnt = -1;
     for (int row = 0; row < rows && burnt < 0; ++row) {
-        if (ledger::PoolKey(ListedSerial(view_.GetCellText(kIdSerialList, row, 1))) == key) {
+        if (ledger::PoolKey(
+                ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial))) == key) {
             burnt = row;
         }
     }
@@ -106,18 +105,19 @@ void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcom
         return;  // typed by hand: not in the list
     }
     if (outcome == WriteOutcome::Failed) {
-        const std::string mark = view_.GetCellText(kIdSerialList, burnt, kMarkColumn);
+        const std::string mark = view_.GetCellText(kIdSerialList, burnt, kSerialColumnMark);
         if (mark != kMarkBurnt && mark != kMarkHeld) {
-            view_.SetCellText(kIdSerialList, burnt, kMarkColumn, kMarkFailed);
+            view_.SetCellText(kIdSerialList, burnt, kSerialColumnMark, kMarkFailed);
         }
         return;
     }
-    view_.SetCellText(kIdSerialList, burnt, kMarkColumn, kMarkBurnt);
+    view_.SetCellText(kIdSerialList, burnt, kSerialColumnMark, kMarkBurnt);
     // Unmarked rows count as unused: without a ledger only this session's burns are known.
     for (int row = burnt + 1; row < rows; ++row) {
-        const std::string mark = view_.GetCellText(kIdSerialList, row, kMarkColumn);
+        const std::string mark = view_.GetCellText(kIdSerialList, row, kSerialColumnMark);
         if (mark.empty() || mark == kMarkUnused) {
-            FillSerialField(ListedSerial(view_.GetCellText(kIdSerialList, row, 1)));
+            FillSerialField(
+                ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial)));
             view_.SelectRow(kIdSerialList, row);
             return;
         }

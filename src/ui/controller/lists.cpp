@@ -48,7 +48,7 @@ void CQuenlorDlg::FillSerialField(const std::string& text) {
 
 void CQuenlorDlg::AddSerialRow(int index, int number, const std::string& serial) {
     view_.InsertRow(kIdSerialList, index, std::to_string(number));
-    view_.SetCellText(kIdSerialList, index, 1, serial);
+    view_.SetCellText(kIdSerialList, index, kSerialColumnSerial, serial);
 }
 
 void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
@@ -66,7 +66,7 @@ void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
             ++valid;
         } else {
             // The pool leaves it out, so it is not unused: a pick of it could never burn.
-            view_.SetCellText(kIdSerialList, rowCounter, 2, kMarkInvalid);
+            view_.SetCellText(kIdSerialList, rowCounter, kSerialColumnMark, kMarkInvalid);
         }
         ++rowCounter;
     }
@@ -122,7 +122,7 @@ void CQuenlorDlg::OnSerialPicked(int row) {
         return;
     }
     // Blanks around the line are not part of the serial, as the pool reads it.
-    FillSerialField(ListedSerial(view_.GetCellText(kIdSerialList, row, 1)));
+    FillSerialField(ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial)));
     OnFormChanged();
     // Enter there burns it; on the write button a scanner's burst would be lost unheard.
     view_.SetFocus(kIdSerialField);

@@ -11,6 +11,7 @@
 #include <algorithm>
 
 #include "ui/qt/bench_pages.h"
+#include "ui/qt/qt_text.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui::qt {
@@ -18,10 +19,6 @@ namespace {
 
 // Wide enough for a whole serial in the tile's type.
 constexpr int kTileWidth = 390;
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 QString Rgb(std::uint32_t colour) {
     return QStringLiteral("#%1").arg(colour, 6, 16, QLatin1Char('0'));

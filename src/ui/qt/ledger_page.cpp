@@ -11,17 +11,10 @@
 #include <QVBoxLayout>
 
 #include "ui/qt/bench_pages.h"
+#include "ui/qt/qt_text.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui::qt {
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
 LedgerPage::LedgerPage(CQuenlorDlg& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("ledgerPage"));

@@ -19,21 +19,11 @@
 #include "ui/qt/bench_pages.h"
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/message_box.h"
+#include "ui/qt/qt_text.h"
 #include "ui/qt/serial_edit.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui::qt {
-namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-std::string S(const QString& text) {
-    return text.toUtf8().toStdString();
-}
-
-}  // namespace
-
 QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog(parent) {
     title_ = QString::fromUtf8(kWindowTitle);
     setWindowTitle(title_);

@@ -11,15 +11,12 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "ui/qt/qt_text.h"
 #include "ui/qt/quenlor_window.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui::qt {
 namespace {
-
-QString Q(const std::string& text) {
-    return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
 
 // Compares runs of digits by their value, so rows 2 < 10, ports and addresses sort as
 // numbers, and the rest as text.
