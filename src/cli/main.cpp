@@ -1,68 +1,7 @@
-#include <cstdio>
-#include <exception>
-#include <string>
-
-#include "cli/cli_app.h"
-#include "cli/cli_verbs.h"
-#include "link/descriptors.h"
-#include "quenlor_version.h"
-
-namespace {
-
-// CLI11 expands one level of verbs; the verbs under a verb (settings set) follow, named in
-// full, so the page lists every command line the tool takes.
-std::string AllVerbsHelp(const CLI::App& app) {
-    std::string text = app.help("", CLI::AppFormatMode::All);
-    for (const CLI::App* verb : app.get_subcommands({})) {
-        for (const CLI::App* sub : verb->get_subcommands({})) {
-            text += verb->get_name() + " " + sub->help("", CLI::AppFormatMode::Sub) + "\n";
-        }
-    }
-    return text;
-}
-
-}  // namespace
+// quenlor-cli: the verbs and their command line live in the quenlor_cli_verbs library, which
+// the build-time writer of the manual page shares; CLI11's heavy headers compile there once.
+#include "cli/run_cli.h"
 
 int main(int argc, char** argv) {
-    using namespace quenlor::cli;
-    quenlor::RaiseDescriptorLimit();
-    CLI::App app;
-    VerbTable verbs;
-    BuildCliApp(app, verbs);
-    // CLI11 would only say that a subcommand is required.
-    if (const std::string unknown = UnknownVerbText(app, argc, argv); !unknown.empty()) {
-        std::fputs(unknown.c_str(), stderr);
-        return kExitUsage;
-    }
-    try {
-        app.parse(argc, argv);
-    } catch (const CLI::CallForHelp&) {
-        std::fputs(app.help().c_str(), stdout);
-        return kExitOk;
-    } catch (const CLI::CallForAllHelp&) {
-        std::fputs(AllVerbsHelp(app).c_str(), stdout);
-        return kExitOk;
-    } catch (const CLI::CallForVersion& e) {
-        std::printf("%s\n", e.what());
-        return kExitOk;
-    } catch (const CLI::ParseError& e) {
-        // One line, so scripts and operators see the cause without the whole usage text.
-        std::string what = e.what();
-        for (char& c : what) {
-            if (c == '\n' || c == '\r') {
-                c = ' ';
-            }
-        }
-        if (what.empty()) {
-            what = "invalid arguments";
-        }
-        std::fprintf(stderr, "quenlor-cli: %s\n", what.c_str());
-        return kExitUsage;
-    }
-    for (const auto& entry : verbs.Entries()) {
-        if (entry.subcommand->parsed()) {
-            return entry.run();
-        }
-    }
-    return kExitUsage;
+    return quenlor::cli::RunCli(argc, argv);
 }

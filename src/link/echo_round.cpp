@@ -13,8 +13,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr int kReceiveAttempts = 4;
-
 }  // namespace
 
 void RunEchoRound(EchoRoundSocket& socket, uint16_t identifier,

@@ -12,6 +12,9 @@ namespace quenlor {
 inline constexpr size_t kEchoRequestSize = 40;
 inline constexpr uint8_t kIcmpEchoReply = 0;
 inline constexpr uint8_t kIcmpEchoRequest = 8;
+// How many packets an echo reads before it gives up on its answer: others' replies and our own
+// request (seen by a raw socket when the address is this machine) come first.
+inline constexpr int kReceiveAttempts = 4;
 
 // RFC 1071 over the bytes read as big-endian 16-bit words (an odd last byte padded with
 // zero); stored big-endian it is the checksum the wire needs on any host.

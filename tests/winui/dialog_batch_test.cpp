@@ -25,9 +25,9 @@ namespace {
 using ui::win32::Utf8ToWide;
 using ui::win32::WideToUtf8;
 
-constexpr const char* kS1 = "0123456789ABCDEF0123456789ABCDEF";  // MAC 45:67:89:AB:CD:EF
-constexpr const char* kS2 = "FEDCBA9876543210FEDCBA9876543210";  // MAC BA:98:76:54:32:10
-constexpr const char* kS3 = "00000000000000000000000000000001";
+constexpr const char* kBatchSerial1 = "0123456789ABCDEF0123456789ABCDEF";  // MAC 45:67:89:AB:CD:EF
+constexpr const char* kBatchSerial2 = "FEDCBA9876543210FEDCBA9876543210";  // MAC BA:98:76:54:32:10
+constexpr const char* kBatchSerial3 = "00000000000000000000000000000001";
 
 struct Box {
     std::string Address;
@@ -130,7 +130,7 @@ bool CarriesSerial(const std::string& line, const std::string& serial) {
 }
 
 TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
-    ImportSerials({kS1, kS2, kS3});
+    ImportSerials({kBatchSerial1, kBatchSerial2, kBatchSerial3});
     FakeAdbSession adb;
     const std::vector<Box> boxes = {{"127.0.0.181", "5555", "EC6108V9"},
                                     {"127.0.0.183", "5555", "NoSuchBox"},
@@ -148,9 +148,9 @@ TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
         << WideToUtf8(question);
 
     // The pool gives its serials in the list's order, to the boxes in the rows' order.
-    EXPECT_EQ(State(0), std::string("成功 ") + kS1);
+    EXPECT_EQ(State(0), std::string("成功 ") + kBatchSerial1);
     EXPECT_EQ(State(1), "跳过: 型号未识别");
-    EXPECT_EQ(State(2), std::string("成功 ") + kS2);
+    EXPECT_EQ(State(2), std::string("成功 ") + kBatchSerial2);
     EXPECT_EQ(Counters(), "成功 2 · 失败 0 · 剩余串号 1");
     ASSERT_EQ(Messages().size(), 1u);
     EXPECT_EQ(Messages()[0].Text, "批量烧写结束\n成功 2 台, 失败 0 台, 跳过 1 台 (型号未识别)");
@@ -168,12 +168,13 @@ TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
         endpointOfSerial[record.Serial] = record.Address;
     }
     EXPECT_EQ(endpointOfSerial,
-              (std::map<std::string, std::string>{{kS1, "127.0.0.181"}, {kS2, "127.0.0.182"}}));
+              (std::map<std::string, std::string>{{kBatchSerial1, "127.0.0.181"},
+                                                  {kBatchSerial2, "127.0.0.182"}}));
 
     // Each recipe line names no box: its child's environment does, and names the box whose
     // serial the line carries. Recipe 4 has two lines, recipe 7 four; the skipped box gets none.
-    const std::map<std::string, std::string> serialOf = {{boxes[0].Endpoint(), kS1},
-                                                         {boxes[2].Endpoint(), kS2}};
+    const std::map<std::string, std::string> serialOf = {{boxes[0].Endpoint(), kBatchSerial1},
+                                                         {boxes[2].Endpoint(), kBatchSerial2}};
     std::map<std::string, int> recipeLines;
     for (const FakeAdbRun& run : adb.Runs()) {
         EXPECT_EQ(run.Line.find(boxes[1].Address), std::string::npos) << run.Line;
@@ -190,7 +191,7 @@ TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
 }
 
 TEST_F(DialogBatchTest, AFirstCloseWaitsForTheRunningBoxThenCloses) {
-    ImportSerials({kS1, kS2});
+    ImportSerials({kBatchSerial1, kBatchSerial2});
     FakeAdbSession adb;
     const auto gate = folder_ / "gate";
     adb.When("adb connect 127.0.0.184:5555").AwaitFile(gate).Out("connected to 127.0.0.184:5555\n");
@@ -213,7 +214,7 @@ TEST_F(DialogBatchTest, AFirstCloseWaitsForTheRunningBoxThenCloses) {
     EXPECT_EQ(Messages().size(), 1u);  // no summary box in the way of the close
     const auto records = Records();
     ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].Serial, kS1);
+    EXPECT_EQ(records[0].Serial, kBatchSerial1);
     EXPECT_EQ(records[0].Outcome, ledger::kOutcomeSucceeded);
 }
 

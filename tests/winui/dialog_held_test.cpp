@@ -11,14 +11,15 @@
 
 #include "held_serial.h"
 #include "ledger/ledger.h"
+#include "sample_serials.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::wintest {
 namespace {
 
-constexpr const char* kS1 = "11111111111111111111111111111111";
-constexpr const char* kS2 = "22222222222222222222222222222222";
-constexpr const char* kS3 = "33333333333333333333333333333333";
+using test::kS1;
+using test::kS2;
+using test::kS3;
 using States = std::vector<std::optional<ledger::PoolState>>;
 
 class DialogHeldTest : public GuiFixture {
