@@ -4,12 +4,12 @@
 # into the ThreadSanitizer run (target quenlor_threaded_tests builds just those); "e2e" marks tests that start the real adb and simulated boxes.
 set(QUENLOR_TEST_DEFINITIONS QUENLOR_BIN_DIR="${CMAKE_RUNTIME_OUTPUT_DIRECTORY}"
   QUENLOR_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
-# GCC 12 takes libstdc++'s own string copies for overflows once they come from a precompiled
-# header (the same lines pass without one); the tests run under AddressSanitizer, which sees
-# real ones.
 # The tests' own code gains nothing from optimising; -O1 compiles it in about two thirds of
 # -O2's time. Given after the build type's flags, so it holds in every build folder.
 set(QUENLOR_TEST_COMPILE_OPTIONS -O1 CACHE STRING "Compile options of the tests' own files")
+# GCC 12 takes libstdc++'s own string copies for overflows once they come from a precompiled
+# header (the same lines pass without one); the tests run under AddressSanitizer, which sees
+# real ones.
 set(QUENLOR_TEST_PCH_OPTIONS)
 if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
   set(QUENLOR_TEST_PCH_OPTIONS -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread
@@ -24,6 +24,7 @@ endfunction()
 function(quenlor_add_test)
   cmake_parse_arguments(T "" "NAME;PCH" "SOURCES;LIBS;LABELS" ${ARGN})
   add_executable(${T_NAME} ${T_SOURCES})
+  # Its files compile in batches as one, as the programs' do (src/CMakeLists.txt).
   set_target_properties(${T_NAME} PROPERTIES UNITY_BUILD ON)
   foreach(label IN LISTS T_LABELS)
     set_property(GLOBAL APPEND PROPERTY QUENLOR_TESTS_${label} ${T_NAME})
