@@ -5,10 +5,12 @@
 
 #include "cli/burn_ledger.h"
 #include "cli/cli_verbs.h"
+#include "ledger/ledger_files.h"
 #include "ledger/ledger_lookup.h"
 #include "ledger/ledger_text.h"
 #include "report/report_fields.h"
 #include "settings/profile_file.h"
+#include "settings/settings.h"
 #include "text/terminal_text.h"
 
 namespace quenlor::cli {
@@ -173,6 +175,18 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
         word->fallthrough();
     }
     verbs.Add(pool, [args, import, held, release, retire] {
+        // Reading the ledger's own file here would close a descriptor of it in the process that
+        // has it open, which drops SQLite's locks: refused before the ledger is opened.
+        if (import->parsed()) {
+            const std::string location = ledger::ResolveLocation(args->Location, kConfigFileName);
+            std::vector<std::string> own = ledger::LedgerFiles(location);
+            own.push_back(SpoolPathFor(args->Location));
+            if (ledger::IsAnyOf(args->File, own)) {
+                std::fprintf(stderr, "quenlor-cli: pool import: %s\n",
+                             EscapeForTerminal(ledger::LedgerFileRefusal(args->File)).c_str());
+                return kExitFailed;
+            }
+        }
         return OnLedger(args->Location, true, [&](ledger::Ledger& book) {
             if (import->parsed()) {
                 return ImportPool(book, args->File);

@@ -121,6 +121,10 @@ class LedgerService {
     virtual std::optional<ledger::PoolCounts> Counts() = 0;
     // The bench name the records carry.
     virtual std::string Bench() = 0;
+    // The ledger's own files on this computer and its spool: nothing but the ledger may open
+    // them in this process (see ledger/ledger_files.h). Fixed once the service exists, so
+    // asking needs no lock.
+    virtual std::vector<std::string> OwnFiles() { return {}; }
 };
 
 class BoxReader {

@@ -143,6 +143,8 @@ class CQuenlorDlg {
     // chosen with the browse box, or re-read with the reload action; never while typing.
     void OnImportPathConfirmed();
     void OnSerialListChosen(const std::string& path);
+    // Files a file box must not list (nor open to tell their type): the ledger's and its spool.
+    std::vector<std::string> FilesNotToList() const;
     void OnReloadSerialList();
 
     // The lists' context menu: the selected rows as tab-separated lines on the clipboard; the
@@ -231,6 +233,11 @@ class CQuenlorDlg {
     // An operator's load shows a file error in a box and remembers the path; the start's
     // load of the remembered list does neither.
     void LoadSerialList(const std::string& path, bool byOperator);
+    // Why the operator's file must not be read or written here (one of the ledger's own
+    // files, which only the ledger may open in this process); empty when it may.
+    std::string LedgerFileRefusalFor(const std::string& path) const;
+    // Writes an export to the operator's file; empty when done, else why not.
+    std::string SaveExport(const std::string& path, const std::string& bytes);
     void ShowOutcome(const std::string& message, const std::string& detail);
     // The burn on its thread; with a ledger its box is guarded unless `overwrite`.
     void StartWrite(WriteRequest request, bool reuse, bool overwrite);

@@ -13,6 +13,7 @@
 #include "burn/write_command.h"
 #include "discovery/scanner.h"
 #include "ledger/burn_record.h"
+#include "ledger/ledger_files.h"
 #include "ledger/ledger_text.h"
 #include "ledger/location_secret.h"
 #include "ledger/locked_ledger.h"
@@ -113,6 +114,10 @@ class SystemLedgerService final : public LedgerService {
         : bench_(ledger::BenchName(configPath)) {
         const std::string location = ledger::ResolveLocation("", configPath);
         spool_ = ledger::SpoolPath(location, configPath);
+        ownFiles_ = ledger::LedgerFiles(location);
+        if (!spool_.empty()) {
+            ownFiles_.push_back(spool_);
+        }
         try {
             password_ = ledger::CarriesPassword(location);
             ledger_ = ledger::OpenLedger(location);
@@ -227,6 +232,7 @@ class SystemLedgerService final : public LedgerService {
         return ledger::RecordOrSpool(ledger_.get(), {*change}, spool_).Recorded;
     }
     std::string SpoolPath() override { return spool_; }
+    std::vector<std::string> OwnFiles() override { return ownFiles_; }
     std::shared_ptr<ledger::Ledger> PoolLedger() override {
         const std::lock_guard lock(mutex_);
         if (!ledger_ || !ledger_->HasPool()) {
@@ -267,6 +273,7 @@ class SystemLedgerService final : public LedgerService {
     std::mutex mutex_;
     std::string bench_;
     std::string spool_;
+    std::vector<std::string> ownFiles_;
     std::string error_;
     bool password_ = false;  // the location names a password
     std::unique_ptr<ledger::Ledger> ledger_;

@@ -198,5 +198,19 @@ TEST_F(LedgerCli, TablesShowLocalTimeWhileCsvAndJsonKeepUtc) {
     }
 }
 
+// Reading one of the ledger's own files as a list would open and close it in the process
+// that has the ledger open, dropping SQLite's locks there: refused before the ledger opens.
+TEST_F(LedgerCli, TheLedgersOwnFilesAreNeverReadAsAList) {
+    ASSERT_EQ(Run({"pool", "import", "list.txt"}).ExitCode, 0);
+    fs::create_symlink(dir_ / "quenlor-ledger.db", dir_ / "serials.txt");
+    for (const char* own : {"quenlor-ledger.db", "./quenlor-ledger.db-wal", "serials.txt",
+                            "quenlor-ledger.db.spool"}) {
+        const CliResult refused = Run({"pool", "import", own});
+        EXPECT_EQ(refused.ExitCode, 1) << own;
+        EXPECT_NE(refused.Err.find("这是烧写记录的文件"), std::string::npos) << refused.Err;
+    }
+    EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
+}
+
 }  // namespace
 }  // namespace quenlor::test

@@ -66,6 +66,32 @@ TEST(LedgerWindow, ImportMarksEachSerialAndAddsTheListToThePool) {
     EXPECT_EQ(s.Marks(), (Strings{"已烧写", "失败", "未用", "无效", "未用"}));
 }
 
+// Reading or writing one of them would open and close it in the window's process, which drops
+// SQLite's locks on it: refused by name before anything opens it.
+TEST(LedgerWindow, TheLedgersOwnFilesAreNeitherReadAsAListNorExportedOnto) {
+    auto book = std::make_shared<FakeLedger>();
+    book->Own = {"/bench/quenlor-ledger.db", "/bench/quenlor-ledger.db-wal",
+                 "/bench/quenlor-ledger.db.spool"};
+    LedgerDialog s(book);
+    EXPECT_EQ(s.dialog->FilesNotToList(), book->Own);
+    for (const std::string& path : book->Own) {
+        s.services.SerialFiles->Files[path] = {{kS1}, ""};
+        s.dialog->OnSerialListChosen(path);
+        EXPECT_EQ(s.view.Messages.back(),
+                  std::make_pair("这是烧写记录的文件, 不能作为串号列表或导出文件: " + path,
+                                 MessageKind::Stop));
+        EXPECT_TRUE(s.view.Rows[kIdSerialList].empty());
+        EXPECT_TRUE(book->Pool.empty());
+    }
+    s.Import({kS1});  // any other file loads
+    EXPECT_EQ(book->Pool, (Strings{kS1}));
+
+    s.view.SavePathAnswer = "/bench/quenlor-ledger.db-wal";
+    s.dialog->OnExportCsv();
+    EXPECT_TRUE(s.services.Desk->Saved.empty());
+    EXPECT_EQ(s.view.Messages.back().second, MessageKind::Stop);
+}
+
 TEST(LedgerWindow, SuccessMarksTheRowAndMovesToTheNextUnusedSerialBelow) {
     auto book = std::make_shared<FakeLedger>();
     book->Records = {Burnt(kS1), Burnt(kS3)};

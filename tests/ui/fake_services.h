@@ -208,8 +208,10 @@ class FakeLedger final : public LedgerService {
     // The batch's ledger (safe to call from several threads); none: the ledger keeps no pool.
     std::shared_ptr<ledger::Ledger> PoolStore;
 
-    bool Password = false;  // the location names a password
+    bool Password = false;         // the location names a password
+    std::vector<std::string> Own;  // the ledger's files and spool
     std::string OpenError() override { return Error; }
+    std::vector<std::string> OwnFiles() override { return Own; }
     bool LocationCarriesPassword() override { return Password; }
     // Counts the valid serials as the pool does: one already there, or earlier in the list, is
     // not new.

@@ -93,7 +93,7 @@ void CQuenlorDlg::OnExportCsv() {
     if (path.empty()) {
         return;
     }
-    const std::string error = services_.SaveFile(path, FormatRowsCsv(rows));
+    const std::string error = SaveExport(path, FormatRowsCsv(rows));
     if (!error.empty()) {
         view_.ShowMessage(error, MessageKind::Stop);
         return;

@@ -54,8 +54,7 @@ void CQuenlorDlg::OnLedgerExport() {
         return;
     }
     // A spreadsheet opens it: a cell that would read as a formula is kept as text.
-    const std::string error =
-        services_.SaveFile(path, ledger::FormatRecordsSpreadsheetCsv(ledgerShown_));
+    const std::string error = SaveExport(path, ledger::FormatRecordsSpreadsheetCsv(ledgerShown_));
     if (!error.empty()) {
         view_.ShowMessage(error, MessageKind::Stop);
         return;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "burn/model_recognition.h"
+#include "ledger/ledger_files.h"
 #include "ui/address_text.h"
 #include "ui/quenlor_dlg.h"
 #include "ui/serial_input.h"
@@ -54,6 +55,13 @@ void CQuenlorDlg::AddSerialRow(int index, int number, const std::string& serial)
 void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
     serialListPath_ = path;
     view_.DeleteAllRows(kIdSerialList);
+    if (const std::string refusal = LedgerFileRefusalFor(path); !refusal.empty()) {
+        ShowOutcome(refusal, "");
+        if (byOperator) {
+            view_.ShowMessage(refusal, MessageKind::Stop);
+        }
+        return;
+    }
     const SerialListRead read = services_.SerialFiles->Read(path);
     int rowCounter = 0;
     int valid = 0;
@@ -103,6 +111,24 @@ void CQuenlorDlg::OnImportPathConfirmed() {
         return;
     }
     LoadSerialList(path, true);
+}
+
+std::vector<std::string> CQuenlorDlg::FilesNotToList() const {
+    return services_.Ledger ? services_.Ledger->OwnFiles() : std::vector<std::string>{};
+}
+
+std::string CQuenlorDlg::LedgerFileRefusalFor(const std::string& path) const {
+    if (ledger::IsAnyOf(path, FilesNotToList())) {
+        return ledger::LedgerFileRefusal(path);
+    }
+    return {};
+}
+
+std::string CQuenlorDlg::SaveExport(const std::string& path, const std::string& bytes) {
+    if (std::string refusal = LedgerFileRefusalFor(path); !refusal.empty()) {
+        return refusal;
+    }
+    return services_.SaveFile(path, bytes);
 }
 
 void CQuenlorDlg::OnSerialListChosen(const std::string& path) {

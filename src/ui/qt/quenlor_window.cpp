@@ -3,7 +3,6 @@
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QFileDialog>
 #include <QFrame>
 #include <QKeyEvent>
 #include <QLabel>
@@ -17,6 +16,7 @@
 #include "ui/dialog_template.h"
 #include "ui/qt/app_icon.h"
 #include "ui/qt/bench_pages.h"
+#include "ui/qt/file_boxes.h"
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"
@@ -130,8 +130,9 @@ QRect QuenlorWindow::DialogUnits(int x, int y, int width, int height) const {
 }
 
 void QuenlorWindow::BrowseForList() {
-    const QString chosen = QFileDialog::getOpenFileName(
-        this, QString(), importPath_->text(), QStringLiteral("Text Files(*.txt);;All Files (*.*)"));
+    const QString chosen = ChooseFileToOpen(this, QString(), importPath_->text(),
+                                            QStringLiteral("Text Files(*.txt);;All Files (*.*)"),
+                                            controller_->FilesNotToList());
     if (!chosen.isEmpty()) {
         controller_->OnSerialListChosen(S(chosen));
     }

@@ -2,7 +2,6 @@
 // keys that pick a row, and the context menu the controller hands over (CQuenlorDlg::ListMenu).
 #include <QApplication>
 #include <QClipboard>
-#include <QFileDialog>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -11,6 +10,7 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "ui/qt/file_boxes.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/quenlor_window.h"
 #include "ui/quenlor_dlg.h"
@@ -251,9 +251,9 @@ std::string QuenlorWindow::AskSavePath(const std::string& suggestedName) {
     if (savePathHandler_) {
         return savePathHandler_(suggestedName);
     }
-    return QFileDialog::getSaveFileName(this, QStringLiteral("导出 CSV"), Q(suggestedName),
-                                        QStringLiteral("CSV (*.csv);;所有文件 (*)"))
-        .toStdString();
+    return S(ChooseFileToSave(this, QStringLiteral("导出 CSV"), Q(suggestedName),
+                              QStringLiteral("CSV (*.csv);;所有文件 (*)"),
+                              controller_->FilesNotToList()));
 }
 
 }  // namespace quenlor::ui::qt
