@@ -133,9 +133,18 @@ RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& reco
         try {
             ledger->AddRecords(records);
             result.Recorded = true;
-            return result;
         } catch (const LedgerError& e) {
             result.Error = e.what();
+        }
+        if (result.Recorded) {
+            // The ledger takes records again: what an earlier burn had to leave in the spool
+            // goes in now, not at some later start, so its serial's row is settled while this
+            // program keeps burning. Kept in the spool should the ledger refuse it again.
+            try {
+                ReplayPendingSpool(*ledger, spoolPath);
+            } catch (const LedgerError&) {
+            }
+            return result;
         }
     } else {
         result.Error = "烧写记录不可用";

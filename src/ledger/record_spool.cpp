@@ -1,6 +1,8 @@
 #include "ledger/record_spool.h"
 
 #include <array>
+#include <filesystem>
+#include <system_error>
 
 #include "ledger/journal/journal_pool.h"
 #include "ledger/ledger_text.h"
@@ -65,6 +67,14 @@ int ReplaySpool(Ledger& ledger, const std::string& spoolPath) {
         throw LedgerError(file.Failure());
     }
     return static_cast<int>(records.size());
+}
+
+int ReplayPendingSpool(Ledger& ledger, const std::string& spoolPath) {
+    std::error_code error;
+    if (spoolPath.empty() || std::filesystem::file_size(spoolPath, error) == 0 || error) {
+        return 0;
+    }
+    return ReplaySpool(ledger, spoolPath);
 }
 
 std::vector<RecordChange> ParseSpool(const std::string& bytes) {

@@ -24,6 +24,10 @@ std::vector<RecordChange> ReadSpool(const std::string& spoolPath);
 // Throws LedgerError when the ledger refuses them (the spool is kept).
 int ReplaySpool(Ledger& ledger, const std::string& spoolPath);
 
+// As ReplaySpool, for whoever keeps running (a station's rounds, every recorded burn): nothing
+// is made or locked when there is no spool or it is empty, so it costs one look at the file.
+int ReplayPendingSpool(Ledger& ledger, const std::string& spoolPath);
+
 // The spool's rows ("CHANGE," and a record's CSV line); rows cut short are left out.
 std::vector<RecordChange> ParseSpool(const std::string& bytes);
 

@@ -11,6 +11,7 @@
 #include "burn/serial_rules.h"
 #include "ledger/burn_record.h"
 #include "ledger/locked_ledger.h"
+#include "ledger/record_spool.h"
 #include "station/adb_devices.h"
 #include "station/station_book.h"
 
@@ -195,8 +196,19 @@ struct Station::Impl {
         return rows;
     }
 
+    // Records a burn had to leave in the spool (the ledger busy or down) go in as soon as the
+    // ledger takes them again: until then their serials' rows say only "sent".
+    void ReplaySpool() {
+        try {
+            ledger::ReplayPendingSpool(locked, deps.SpoolPath);
+        } catch (const ledger::LedgerError&) {
+            // Still refused: kept in the spool for the next round.
+        }
+    }
+
     void Round(const std::atomic<bool>& stop) {
         Reap();
+        ReplaySpool();
         Departures();
         if (stop.load() || poolOut.load()) {
             return;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ledger/ledger.h"
+#include "ledger/record_spool.h"
 #include "scripted_bench.h"
 #include "station/station.h"
 #include "temp_folder.h"
@@ -120,6 +121,25 @@ TEST_F(StationRounds, ABoxWhoseConnectionIsGoneLeavesAndWhatAnswersNextIsNew) {
     EXPECT_EQ(good[4], "arrived");
     EXPECT_NE(good[5], good[1]) << "a new box, a new serial";
     EXPECT_EQ(Told(kFailing)[3], "left");
+}
+
+// A burn whose record the ledger refused waits in the spool, its serial's row saying only
+// "sent": the next round brings it in, whether or not a box burns meanwhile.
+TEST_F(StationRounds, EachRoundBringsInWhatTheSpoolKeeps) {
+    const std::string spool = (folder_.Path() / "ledger.db.spool").string();
+    ledger::LedgerRecord record;
+    record.Time = "2026-12-18T01:00:00Z";
+    record.Address = kGood;
+    record.Serial = "00112233445566778899AABB00000005";
+    record.Outcome = ledger::kOutcomeSucceeded;
+    std::string error;
+    ASSERT_TRUE(ledger::SpoolRecords(spool, {{record, ledger::PoolChange::MarkBurnt}}, error));
+    Station quiet({}, StationDependencies{bench_, bench_, *ledger_, {}, spool}, {});
+    quiet.Round(stop_);
+    quiet.WaitForBurns();
+    ASSERT_EQ(ledger_->RecordsSince("").size(), 1u);
+    EXPECT_EQ(ledger_->Counts().Burnt, 1);
+    EXPECT_TRUE(ledger::ReadSpool(spool).empty());
 }
 
 }  // namespace
