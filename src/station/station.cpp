@@ -207,6 +207,10 @@ struct Station::Impl {
     }
 
     void Round(const std::atomic<bool>& stop) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            book.NextRound();
+        }
         Reap();
         ReplaySpool();
         Departures();

@@ -6,6 +6,22 @@
 
 namespace quenlor::station {
 
+namespace {
+
+// Whose failures count: the box wherever it is plugged in, else the address.
+std::string BoxKey(const DeviceRecord& box) {
+    return box.Address;
+}
+
+}  // namespace
+
+int RoundsBackedOff(int failuresInARow) {
+    if (failuresInARow < 2) {
+        return 0;
+    }
+    return std::min(1 << std::min(failuresInARow - 1, 6), kMostRoundsBackedOff);
+}
+
 std::vector<std::string> StationBook::Unheld(const std::vector<std::string>& plan) const {
     std::vector<std::string> unheld;
     for (const std::string& address : plan) {
@@ -19,6 +35,10 @@ std::vector<std::string> StationBook::Unheld(const std::vector<std::string>& pla
 Arrival StationBook::Arrive(const DeviceRecord& box) {
     if (box.Port.empty() || held_.count(box.Address) != 0 ||
         (box.Equipment.empty() && box.BuildId.empty() && box.Model.empty())) {
+        return Arrival::Ignored;
+    }
+    if (const auto failed = failures_.find(BoxKey(box));
+        failed != failures_.end() && round_ < failed->second.NotBefore) {
         return Arrival::Ignored;
     }
     HeldBox entry;
@@ -57,8 +77,17 @@ std::vector<HeldBox> StationBook::Departures(const std::vector<std::string>& idl
 
 void StationBook::Finished(const std::string& address, BoxPhase phase) {
     const auto found = held_.find(address);
-    if (found != held_.end()) {
-        found->second.Phase = phase;
+    if (found == held_.end()) {
+        return;
+    }
+    found->second.Phase = phase;
+    const std::string key = BoxKey(found->second.Box);
+    if (phase == BoxPhase::Failed) {
+        Failures& failures = failures_[key];
+        ++failures.InARow;
+        failures.NotBefore = round_ + RoundsBackedOff(failures.InARow);
+    } else if (phase == BoxPhase::Succeeded || phase == BoxPhase::AlreadyBurnt) {
+        failures_.erase(key);
     }
 }
 

@@ -27,6 +27,12 @@ enum class Arrival {
     Burn,          // held, to be handed to the burn now
 };
 
+// A box whose burns keep failing (one that restarts whenever it is read, say) is burnt once per
+// arrival, and after its second failure in a row only once this many rounds have passed since
+// the last: 2, 4, 8 ... up to kMostRoundsBackedOff. A success forgets its failures.
+inline constexpr int kMostRoundsBackedOff = 64;
+int RoundsBackedOff(int failuresInARow);
+
 struct HeldBox {
     DeviceRecord Box;
     int ModelIndex = -1;
@@ -39,8 +45,12 @@ class StationBook {
     std::vector<std::string> Unheld(const std::vector<std::string>& plan) const;
 
     // A box identified at an unheld address. A box whose three identity properties all came
-    // back empty is taken as one adb did not connect to yet (a box still starting).
+    // back empty is taken as one adb did not connect to yet (a box still starting); one backed
+    // off after failures in a row is not held yet either.
     Arrival Arrive(const DeviceRecord& box);
+
+    // The station's rounds, counted for the back-off.
+    void NextRound() { ++round_; }
 
     // The held addresses not burning: those a listing taken after this call may judge.
     std::vector<std::string> Idle() const;
@@ -62,7 +72,13 @@ class StationBook {
     const HeldBox* Find(const std::string& address) const;
 
   private:
+    struct Failures {
+        int InARow = 0;
+        long long NotBefore = 0;  // the round from which it is burnt again
+    };
     std::map<std::string, HeldBox> held_;
+    std::map<std::string, Failures> failures_;  // by BoxKey
+    long long round_ = 0;
 };
 
 }  // namespace quenlor::station

@@ -72,5 +72,40 @@ TEST(StationBook, OnlyAFailedOrUnstartedBoxIsRetried) {
     EXPECT_FALSE(book.Retry("10.0.0.9"));
 }
 
+TEST(StationBook, ABoxThatKeepsFailingIsBackedOffRoundsThatGrow) {
+    const std::pair<int, int> waits[] = {{0, 0}, {1, 0}, {2, 2}, {3, 4}, {4, 8}, {7, 64}, {30, 64}};
+    for (const auto& [failures, rounds] : waits) {
+        EXPECT_EQ(RoundsBackedOff(failures), rounds) << failures;
+    }
+
+    // A box that restarts at every read: it fails, leaves and comes back each round. Burnt
+    // on each of its first two arrivals, then only once its wait has passed.
+    StationBook book;
+    std::vector<int> burntInRound;
+    for (int round = 0; round < 12; ++round) {
+        book.NextRound();
+        if (book.Arrive(Found("10.0.0.1")) == Arrival::Burn) {
+            burntInRound.push_back(round);
+            book.Finished("10.0.0.1", BoxPhase::Failed);
+            book.Departures({"10.0.0.1"}, Listing(""));
+        }
+    }
+    EXPECT_EQ(burntInRound, (std::vector<int>{0, 1, 3, 7}));
+
+    // Once it succeeds, its failures are forgotten.
+    for (int round = 0; round < 8; ++round) {
+        book.NextRound();
+    }
+    ASSERT_EQ(book.Arrive(Found("10.0.0.1")), Arrival::Burn);
+    book.Finished("10.0.0.1", BoxPhase::Succeeded);
+    book.Departures({"10.0.0.1"}, Listing(""));
+    book.NextRound();
+    ASSERT_EQ(book.Arrive(Found("10.0.0.1")), Arrival::Burn);
+    book.Finished("10.0.0.1", BoxPhase::Failed);
+    book.Departures({"10.0.0.1"}, Listing(""));
+    book.NextRound();
+    EXPECT_EQ(book.Arrive(Found("10.0.0.1")), Arrival::Burn) << "one failure in a row: no wait";
+}
+
 }  // namespace
 }  // namespace quenlor::station
