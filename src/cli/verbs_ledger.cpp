@@ -1,10 +1,12 @@
 // pool, pool import, ledger: the serial pool and the burn records from the command line.
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "cli/burn_ledger.h"
 #include "cli/cli_verbs.h"
+#include "ledger/held_release.h"
 #include "ledger/ledger_files.h"
 #include "ledger/ledger_lookup.h"
 #include "ledger/ledger_text.h"
@@ -86,8 +88,24 @@ int PrintHeld(ledger::Ledger& book, const std::string& format) {
 }
 
 int OperatorsWord(ledger::Ledger& book, const LedgerVerbArgs& args, bool retire) {
-    const bool done =
-        retire ? book.Retire(args.Serial, args.Reason) : book.ReleaseHeld(args.Serial, args.Reason);
+    bool done = false;
+    if (retire) {
+        done = book.Retire(args.Serial, args.Reason);
+    } else {
+        SetDiagnosticSink({});
+        const ledger::HeldRelease release = ledger::ReleaseAfterLook(
+            book, nullptr, args.Serial, args.Reason, SystemRunner(), SystemProbes());
+        for (const std::string& said : {release.Note, release.NotHeld ? "" : release.Refusal}) {
+            if (!said.empty()) {
+                std::fprintf(stderr, "quenlor-cli: pool release: %s\n",
+                             EscapeForTerminal(said).c_str());
+            }
+        }
+        if (!release.Released && !release.NotHeld) {
+            return kExitFailed;
+        }
+        done = release.Released;
+    }
     if (!done) {
         std::fprintf(stderr, "quenlor-cli: pool %s: %s is not held\n",
                      retire ? "retire" : "release", EscapeForTerminal(args.Serial).c_str());

@@ -13,6 +13,7 @@
 #include "burn/write_command.h"
 #include "discovery/scanner.h"
 #include "ledger/burn_record.h"
+#include "ledger/held_release.h"
 #include "ledger/ledger_files.h"
 #include "ledger/ledger_text.h"
 #include "ledger/location_secret.h"
@@ -209,7 +210,17 @@ class SystemLedgerService final : public LedgerService {
         return held;
     }
     std::string ReleaseHeld(const std::string& serial, const std::string& reason) override {
-        return OperatorsWord(serial, [&] { return ledger_->ReleaseHeld(serial, reason); });
+        if (!ledger_) {
+            return error_;
+        }
+        // The box is read without the lock: a burn's record must not wait for it.
+        try {
+            const ledger::HeldRelease release = ledger::ReleaseAfterLook(
+                *ledger_, &mutex_, serial, reason, SystemRunner(), SystemProbes());
+            return release.Released ? std::string{} : release.Refusal;
+        } catch (const ledger::LedgerError& e) {
+            return e.what();
+        }
     }
     std::string Retire(const std::string& serial, const std::string& reason) override {
         return OperatorsWord(serial, [&] { return ledger_->Retire(serial, reason); });

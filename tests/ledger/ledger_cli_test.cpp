@@ -212,5 +212,47 @@ TEST_F(LedgerCli, TheLedgersOwnFilesAreNeverReadAsAList) {
     EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
 }
 
+// Releasing a held serial reads its box first: a box that still holds the serial keeps it
+// held; one that holds another serial lets it go; one that cannot be reached is the operator's
+// word, recorded with the reason.
+TEST_F(LedgerCli, ReleaseReadsTheBoxFirstAndRefusesWhileItHoldsTheSerial) {
+    ASSERT_TRUE(AdbServerEnvironment::Started());
+    const std::string address = "127.0.91.21";
+    BoxSpec spec = Box(address, {5555});
+    spec.Equipment = spec.Model = "EC6108V9";
+    spec.BuildId = "B020";
+    SimulatedBoxes boxes({spec});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const CliResult burnt =
+        Run({"burn", "--ip", address, "--model", "EC6108V9", "--serial", kFirst, "--no-ledger"});
+    ASSERT_EQ(burnt.ExitCode, 0) << burnt.Out << burnt.Err;
+    ASSERT_EQ(Run({"pool", "import", "list.txt"}).ExitCode, 0);
+    {
+        const auto book = ledger::OpenLedger((dir_ / "quenlor-ledger.db").string());
+        HoldForBox(*book, kFirst, {address, 5555, "EC6108V9"}, "台架");
+        HoldForBox(*book, kSecond, {"127.0.91.22", 5555, "EC6108V9"}, "台架");  // nobody there
+    }
+
+    const CliResult refused = Run({"pool", "release", kFirst, "--reason", "checked"});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("机顶盒 " + address + " 上仍有串号 " + kFirst), std::string::npos)
+        << refused.Err;
+    EXPECT_EQ(Pool(), "free: 0\nreserved: 0\nheld: 2\nburnt: 0\nretired: 0\n");
+
+    const CliResult unchecked = Run({"pool", "release", kSecond, "--reason", "checked"});
+    EXPECT_EQ(unchecked.ExitCode, 0) << unchecked.Err;
+    EXPECT_NE(unchecked.Err.find("未能核对机顶盒 127.0.91.22"), std::string::npos) << unchecked.Err;
+    const CliResult held = Run({"pool", "held", "--format", "csv"});
+    EXPECT_EQ(held.Out.find(kSecond), std::string::npos) << held.Out;
+
+    // The box rewritten with another serial: now it may go.
+    ASSERT_EQ(Run({"burn", "--ip", address, "--model", "EC6108V9", "--serial",
+                   "00112233445566778899AABBCCDDEE02", "--no-ledger"})
+                  .ExitCode,
+              0);
+    EXPECT_EQ(Run({"pool", "release", kFirst, "--reason", "rewritten"}).ExitCode, 0);
+    EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
+}
+
 }  // namespace
 }  // namespace quenlor::test

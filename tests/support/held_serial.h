@@ -18,6 +18,7 @@ inline void HoldForBox(ledger::Ledger& book, const std::string& serial, const le
     r.Bench = bench;
     r.Address = box.Address;
     r.Port = box.Port;
+    r.Model = box.Model;
     r.Serial = serial;
     r.Outcome = ledger::kOutcomeFailed;
     book.AddRecord(r, ledger::PoolChange::Hold);

@@ -110,7 +110,7 @@ TEST(HeldSerials, ReleaseAndRetireAskFirstThenTellTheLedgerAndRefreshTheMarks) {
 
     s.Choose(1, kMenuReleaseHeld, false);
     EXPECT_EQ(s.view.Questions, Strings{std::string("释放串号 ") + kS2 +
-                                        "? 请先确认机顶盒 127.0.92.7:5555 上没有此串号。"});
+                                        " (MAC 22:22:22:22:22:22)? 请先确认机顶盒 127.0.92.7:5555 上没有此串号和 MAC。"});
     EXPECT_TRUE(book->Settled.empty());
     EXPECT_EQ(s.Marks()[1], "待处理");
 

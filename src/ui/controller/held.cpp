@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "burn/serial_rules.h"
 #include "ui/quenlor_dlg.h"
 #include "ui/serial_input.h"
 
@@ -40,8 +41,9 @@ void CQuenlorDlg::SettleHeld(const std::string& serial, bool retire) {
         return;
     }
     const std::string question = retire ? "作废串号 " + entry->Serial + "? 作废后不再使用。"
-                                        : "释放串号 " + entry->Serial + "? 请先确认机顶盒 " +
-                                              BoxText(entry->Box) + " 上没有此串号。";
+                                        : "释放串号 " + entry->Serial + " (MAC " +
+                                              SerialToMac(entry->Serial) + ")? 请先确认机顶盒 " +
+                                              BoxText(entry->Box) + " 上没有此串号和 MAC。";
     if (!view_.AskYesNo(question)) {
         return;
     }

@@ -1,0 +1,25 @@
+#pragma once
+// The operator's release of a held serial, for the window and the command line alike: the box
+// the serial went to is read first, and one that still holds the serial or its MAC keeps it
+// held. A box that could not be read is the operator's word, and the reason recorded says so.
+#include <mutex>
+#include <string>
+
+#include "ledger/ledger.h"
+#include "link/command_runner.h"
+#include "link/probes.h"
+
+namespace quenlor::ledger {
+
+struct HeldRelease {
+    bool Released = false;
+    bool NotHeld = false;  // the serial is not (or no longer) held: nothing to release
+    std::string Refusal;   // why not: the box holds it, or it is not held (empty when released)
+    std::string Note;      // what could not be checked, recorded with the reason
+};
+
+// Calls the ledger under `guard` when one is given, never while the box is read.
+HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::string& serial,
+                             const std::string& reason, CommandRunner& runner, Prober& prober);
+
+}  // namespace quenlor::ledger
