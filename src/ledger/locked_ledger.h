@@ -10,8 +10,12 @@ namespace quenlor::ledger {
 
 class LockedLedger final : public Ledger {
   public:
-    // Both must outlive this object.
-    LockedLedger(Ledger& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {}
+    // Both must outlive this object. The records made through it (a batch's, a station's) are
+    // by the inner ledger's bench and operator.
+    LockedLedger(Ledger& inner, std::mutex& mutex) : inner_(inner), mutex_(mutex) {
+        bench_ = inner.Bench();
+        operator_ = inner.Operator();
+    }
 
     void AddRecords(const std::vector<RecordChange>& records) override;
     PoolImport ImportSerials(const std::vector<std::string>& serials) override;

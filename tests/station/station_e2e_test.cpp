@@ -309,6 +309,9 @@ TEST(StationEndToEnd, AStopLetsTheRunningBoxFinishAndRecordsIt) {
     const auto records = ledger::OpenLedger(bench.Ledger)->RecordsSince("");
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].Serial, StoredSerial(boxes, 0));
+    // By this bench and its operator, as a single burn's record is.
+    EXPECT_EQ(records[0].Bench, ledger::BenchName(bench.Dir + "/config.ini")) << "bench";
+    EXPECT_EQ(records[0].Operator, ledger::OperatorName(bench.Dir + "/config.ini")) << "operator";
 }
 
 }  // namespace
