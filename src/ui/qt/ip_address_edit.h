@@ -24,7 +24,12 @@ class IpAddressEdit final : public QFrame {
     bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
+    void MoveTo(std::size_t index);
+
     std::array<QLineEdit*, 4> parts_{};
+    // Entered by a move (a third digit, a dot) with no key typed there since: a dot then is
+    // swallowed, not taken as a second move.
+    std::array<bool, 4> advancedInto_{};
 };
 
 }  // namespace quenlor::ui::qt
