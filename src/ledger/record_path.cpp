@@ -7,8 +7,8 @@
 
 namespace quenlor::ledger {
 
-std::optional<std::string> TakeForBox(Ledger& ledger, const std::string& address, int port) {
-    if (std::optional<std::string> held = ledger.ReserveHeld(address, port)) {
+std::optional<std::string> TakeForBox(Ledger& ledger, const BoxRef& box) {
+    if (std::optional<std::string> held = ledger.ReserveHeld(box)) {
         return held;
     }
     return ReserveUnburnt(ledger);
@@ -111,10 +111,7 @@ PoolChange ChangeFor(const WriteResult& result) {
     if (result.Outcome == WriteOutcome::Succeeded) {
         return PoolChange::MarkBurnt;
     }
-    if (!result.SerialSent) {
-        return PoolChange::Release;
-    }
-    return result.NothingKept ? PoolChange::FreeSent : PoolChange::Hold;
+    return result.SerialSent ? PoolChange::Hold : PoolChange::Release;
 }
 
 RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& result,

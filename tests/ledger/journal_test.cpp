@@ -19,7 +19,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kA = "00112233445566778899AABBCCDDEEFF";
-constexpr const char* kB = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kB = "0123456789ABCDEF0123446789ABCDEF";
 
 std::chrono::sys_seconds At(const char* text) {
     return *ParseUtcTime(text);
@@ -63,10 +63,10 @@ TEST(JournalPoolRows, ACutLineIsClosedBeforeTheNextOne) {
     } cases[] = {
         {"", ""},
         {"a,b\n", ""},
-        {"a,b", "\n"},
-        {"a,\"x, \"\"y\"\"\",c", "\n"},  // quotes doubled inside a closed field
-        {"a,\"de", "\"\n"},              // cut inside a quoted field
-        {"a,\"line\nbreak", "\"\n"},     // ... after a line break within it
+        {"a,b", "\ncut-short\n"},
+        {"a,\"x, \"\"y\"\"\",c", "\ncut-short\n"},  // quotes doubled inside a closed field
+        {"a,\"de", "\"\ncut-short\n"},              // cut inside a quoted field
+        {"a,\"line\nbreak", "\"\ncut-short\n"},     // ... after a line break within it
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CutLineEnding(c.Journal), c.Ending) << c.Journal;

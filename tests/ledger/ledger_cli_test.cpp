@@ -153,12 +153,12 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
     EXPECT_TRUE(
         csv.Out.starts_with("\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,"
                             "outcome,verification,detail,reuse,operator,previous_serial,"
-                            "previous_mac\n"));
+                            "previous_mac,box_id\n"));
     EXPECT_EQ(std::count(csv.Out.begin(), csv.Out.end(), '\n'), 6) << "header and five burns";
     EXPECT_EQ(Run({"ledger", "--since", "2000-01-01"}).Out, Run({"ledger"}).Out);
     EXPECT_EQ(Run({"ledger", "--since", "2999-01-01", "--format", "csv"}).Out,
               "\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,outcome,verification,"
-              "detail,reuse,operator,previous_serial,previous_mac\n");
+              "detail,reuse,operator,previous_serial,previous_mac,box_id\n");
 }
 
 // The tables an operator reads show each time in local time with its offset; CSV and JSON keep
