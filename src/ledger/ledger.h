@@ -179,9 +179,10 @@ class Ledger {
     virtual SerialClaim ClaimSerial(const std::string& serial, const BoxRef& box) = 0;
     // Just before the first line carrying the serial goes to the box, in a transaction of its
     // own: from now on the serial may sit on that box, and is bound to box.BoxId. False when the
-    // serial may not go to it: burnt, retired, bound to another box, or no longer this ledger's
-    // (its reservation expired, or another bench took it since): the burn must not start with
-    // it. A serial not in the pool is left alone (true).
+    // serial may not go to it: retired, bound to another box, burnt (but into this very box, by
+    // its BoxId: the operator's reuse), or no longer this ledger's (its reservation expired, or
+    // another bench took it since): the burn must not start with it. A serial not in the pool is
+    // left alone (true).
     virtual bool MarkSent(const std::string& serial, const BoxRef& box) = 0;
     // A serial that reached a box leaves the pool for good, whatever its state was.
     virtual void MarkBurnt(const std::string& serial) = 0;

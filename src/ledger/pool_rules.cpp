@@ -10,13 +10,14 @@ constexpr unsigned kFree = StateBit(PoolState::Free);
 constexpr unsigned kReserved = StateBit(PoolState::Reserved);
 constexpr unsigned kSent = StateBit(PoolState::Sent);
 constexpr unsigned kHeld = StateBit(PoolState::Held);
+constexpr unsigned kBurnt = StateBit(PoolState::Burnt);
 constexpr unsigned kRetired = StateBit(PoolState::Retired);
 
 // Where the backends differed before this table, the sound one was kept: every change stamps
 // the store's now; a serial held for a dead burn says so (kReasonInterrupted); a reservation
 // starts bound to no box and with no reason from an earlier life; a failure after sending holds
 // the serial even when the operator freed it meanwhile (it may sit on the box).
-constexpr std::array<Transition, 15> kTransitions = {{
+constexpr std::array<Transition, 16> kTransitions = {{
     {PoolStep::Reserve, kFree, kAlways, PoolState::Reserved, "reserved",
      kTakeClaim | kClearBox | kClearReason},
     {PoolStep::ReserveHeld, kHeld, kSameBox | kUnclaimed, PoolState::Held, "claimed", kTakeClaim},
@@ -29,6 +30,9 @@ constexpr std::array<Transition, 15> kTransitions = {{
      kTakeClaim | kInterrupted},
     {PoolStep::MarkSent, kReserved | kHeld, kMyClaim | kLive | kBoxFits, PoolState::Sent, "sent",
      kRenewClaim | kBindBox | kClearReason},
+    // The operator's reuse of a burnt serial: only into the box it was burnt into, known by its
+    // identity (a re-burn of that box); it stays burnt, whatever that burn does.
+    {PoolStep::MarkSent, kBurnt, kSameBox, PoolState::Burnt, "resent", 0},
     {PoolStep::MarkBurnt, kFree | kReserved | kSent | kHeld | kRetired, kAlways, PoolState::Burnt,
      "burnt", kDropClaim | kBindGivenBox},
     {PoolStep::Release, kReserved, kMyClaim, PoolState::Free, "returned", kDropClaim},

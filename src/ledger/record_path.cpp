@@ -36,11 +36,31 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string 
             lock = std::unique_lock<std::mutex>(*guard);
         }
         try {
-            return ledger.MarkSent(serial, box) ? std::string{} : std::string(kMsgClaimLost);
+            if (ledger.MarkSent(serial, box)) {
+                return std::string{};
+            }
+            const std::vector<std::optional<PoolState>> states = ledger.PoolStates({serial});
+            return states.empty() || !states[0] ? std::string(kMsgClaimLost)
+                                                : NotSentText(*states[0]);
         } catch (const LedgerError& e) {
             return std::string("串号池不可用, 未烧写: ") + e.what();
         }
     };
+}
+
+std::string NotSentText(PoolState state) {
+    switch (state) {
+        case PoolState::Burnt:
+        case PoolState::Sent:
+        case PoolState::Held:
+            return kMsgNotThisBox;
+        case PoolState::Retired:
+            return kMsgRetired;
+        case PoolState::Free:
+        case PoolState::Reserved:
+            break;
+    }
+    return kMsgClaimLost;
 }
 
 std::string AlreadyBurntText(const LedgerRecord& earlier, const TimeText& timeText) {

@@ -17,6 +17,12 @@ namespace quenlor::ledger {
 
 inline constexpr const char* kMsgNotRecorded = "本次烧写未记录";
 inline constexpr const char* kMsgClaimLost = "串号预留已失效 (已被其他工位取用), 未烧写";
+inline constexpr const char* kMsgNotThisBox = "串号已绑定另一台机顶盒 (或机顶盒未报硬件标识), 未烧写";
+inline constexpr const char* kMsgRetired = "串号已作废, 未烧写";
+
+// Why the pool refused to send a serial in this state (MarkSent's false): burnt, held or sent for
+// another box (or the box gave no identity to tell), retired, or the claim lost.
+std::string NotSentText(PoolState state);
 
 // The serial for the box from the pool: the one held for that box (by its BoxId) first (a retry
 // gives it the identity it already half has), else the next free one that no record shows

@@ -117,7 +117,11 @@ const std::vector<Case>& Cases() {
         {"send theirs", Row(S::Reserved, "theirs", kLive), P::MarkSent, kX, false},
         {"send free", Row(S::Free), P::MarkSent, kX, false},
         {"send twice", Row(S::Sent, "mine", kLive, kX), P::MarkSent, kX, false},
-        {"send burnt", Row(S::Burnt), P::MarkSent, kX, false},
+        {"send burnt", Row(S::Burnt, "", 0, kY), P::MarkSent, kX, false},
+        {"send burnt, box without id", Row(S::Burnt, "", 0, kNone), P::MarkSent, kNone, false},
+        {"send burnt before box ids", Row(S::Burnt), P::MarkSent, kX, false},
+        {"reuse into its own box", Row(S::Burnt, "", 0, kX), P::MarkSent, kX, true, S::Burnt,
+         "resent", "", kX, ""},
         {"send retired", Row(S::Retired), P::MarkSent, kX, false},
         // MarkBurnt: whatever it was, bound to the box it reached when that is named.
         {"burn sent", Row(S::Sent, "mine", kLive, kX), P::MarkBurnt, kX, true, S::Burnt, "burnt",
@@ -249,7 +253,7 @@ TEST(PoolRules, EveryTransitionAndTheRefusalsAroundIt) {
         EXPECT_EQ(after.Entry.Bench, taken ? "A" : "B");
         const bool word = c.Step == P::ReleaseHeld || c.Step == P::Retire;
         EXPECT_EQ(after.Entry.Operator, taken || word ? "张三" : "李四");
-        if (c.Step == P::MarkSent) {
+        if (c.Step == P::MarkSent && c.To == PoolState::Sent) {
             EXPECT_EQ(after.ClaimedAt, kNow) << "a send renews the claim's time";
         }
     }
