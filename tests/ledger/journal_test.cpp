@@ -10,6 +10,7 @@
 #include "ledger/journal/journal_ledger.h"
 #include "ledger/journal/journal_pool.h"
 #include "ledger/ledger_text.h"
+#include "ledger/pool_rules.h"
 #include "sample_record.h"
 #include "temp_folder.h"
 
@@ -53,6 +54,28 @@ TEST(JournalPoolRows, ReadBackAndStayOutOfTheRecords) {
           "pool,reserved,00112233445566778899AABBCCDDEEFF,b\n",
           "pool,burnt,00112233445566778899AABBCCDDEEFF,,2026-02-30T08:00:00Z\n"}) {
         EXPECT_TRUE(ParsePoolEvents(row).empty()) << row;
+    }
+}
+
+// This version's rows carry the serial's row whole, as the pool's rules left it: read back
+// field for field, also texts that need quoting; a row cut anywhere is no row.
+TEST(JournalPoolRows, AStepRowReadsBackWholeAndNotWhenCut) {
+    PoolRow held;
+    held.Entry = PoolEntry{kA,       PoolState::Held,
+                           "台架, \"一\"", "张三",
+                           BoxRef{"127.0.0.5", 5555, "EC6108V9", "15010038474e4433"},
+                           "2026-12-01T08:00:00Z", "第 2 行,\n写入失败"};
+    held.Claim = "c0ffee";
+    held.ClaimedAt = 1'800'000'000;
+    const PoolEvent event = SteppedEvent(
+        StepResult{held, {"2026-12-01T08:00:00Z", kA, "held", "台架 B", "李四", {}, ""}, 0});
+    const std::string line = FormatPoolEventLine(event);
+    ASSERT_EQ(ParsePoolEvents(line), std::vector<PoolEvent>{event});
+    EXPECT_EQ(event.After, held);
+    EXPECT_EQ(event.Bench, "台架 B");
+    for (std::size_t cut = 1; cut < line.size() - 1; ++cut) {
+        const std::string part = line.substr(0, cut);
+        EXPECT_TRUE(ParsePoolEvents(part + CutLineEnding(part)).empty()) << part;
     }
 }
 
