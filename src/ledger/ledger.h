@@ -24,6 +24,8 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 // A reservation older than this, never sent to a box, belongs to a burn that never started its
 // writes (its process died). Measured on the store's clock, never a bench's.
 inline constexpr std::chrono::minutes kReservationLifetime{10};
+// A box's lease lapses this long after it was last taken (or taken again), on the store's clock.
+inline constexpr std::chrono::minutes kLeaseLifetime{2};
 
 inline constexpr const char* kOutcomeSucceeded = "succeeded";
 inline constexpr const char* kOutcomeFailed = "failed";
@@ -199,6 +201,13 @@ class Ledger {
     // is not held.
     virtual bool ReleaseHeld(const std::string& serial, const std::string& reason) = 0;
     virtual bool Retire(const std::string& serial, const std::string& reason) = 0;
+    // A lease on one box (key: its BoxId, else its address and the bench), so that two burns,
+    // in any processes on any benches, never work on one box at once: true when this ledger
+    // object holds it now (taken, or taken again to keep it); false while another one holds it.
+    // It lapses kLeaseLifetime after it was last taken.
+    virtual bool TakeLease(const std::string& key) = 0;
+    // Gives this ledger object's lease back; another's is left alone.
+    virtual void DropLease(const std::string& key) = 0;
     // Every backend keeps one (the Windows journal too); a ledger without a pool answers false
     // and throws from the pool calls, and callers refuse it plainly.
     virtual bool HasPool() const { return true; }

@@ -107,6 +107,16 @@ std::optional<LedgerRecord> LockedLedger::FindSucceededForBox(const std::string&
     return inner_.FindSucceededForBox(boxId);
 }
 
+bool LockedLedger::TakeLease(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    return inner_.TakeLease(key);
+}
+
+void LockedLedger::DropLease(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    inner_.DropLease(key);
+}
+
 void LockedLedger::SetParty(const std::string& bench, const std::string& operatorName) {
     const std::lock_guard lock(mutex_);
     inner_.SetParty(bench, operatorName);

@@ -29,6 +29,8 @@ class LockedLedger final : public Ledger {
     std::vector<std::optional<PoolEntry>> PoolEntries(
         const std::vector<std::string>& serials) override;
     std::vector<PoolEventEntry> PoolEvents(const std::string& serial) override;
+    bool TakeLease(const std::string& key) override;
+    void DropLease(const std::string& key) override;
     bool HasPool() const override;
     void SetParty(const std::string& bench, const std::string& operatorName) override;
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override;

@@ -71,6 +71,12 @@ class GuardedLedger final : public Ledger {
     std::vector<PoolEventEntry> PoolEvents(const std::string& s) override {
         return Guard([&] { return inner_->PoolEvents(s); });
     }
+    bool TakeLease(const std::string& key) override {
+        return Guard([&] { return inner_->TakeLease(key); });
+    }
+    void DropLease(const std::string& key) override {
+        Guard([&] { inner_->DropLease(key); });
+    }
     bool HasPool() const override { return inner_->HasPool(); }
     void SetParty(const std::string& bench, const std::string& operatorName) override {
         inner_->SetParty(bench, operatorName);

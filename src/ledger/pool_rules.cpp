@@ -146,6 +146,12 @@ PoolStep StepForChange(PoolChange change) {
     return PoolStep::MarkBurnt;
 }
 
+bool LeaseTakable(const std::string& holder, long long takenAt, const std::string& claim,
+                  long long now) {
+    return holder.empty() || holder == claim ||
+           takenAt <= now - std::chrono::seconds(kLeaseLifetime).count();
+}
+
 SerialClaim::Result ClaimRefusal(PoolState state) {
     switch (state) {
         case PoolState::Burnt:

@@ -103,6 +103,11 @@ std::optional<StepResult> ApplyStep(const PoolRow& row, PoolStep step, const Ste
 // The step a record's pool change makes (None makes none: not to be asked).
 PoolStep StepForChange(PoolChange change);
 
+// Whether a ledger object with this claim token may take a box's lease held by `holder` (empty:
+// nobody) since `takenAt`, at `now` (store seconds): free, its own, or lapsed.
+bool LeaseTakable(const std::string& holder, long long takenAt, const std::string& claim,
+                  long long now);
+
 // What a refused claim of a serial in `state` tells the operator.
 SerialClaim::Result ClaimRefusal(PoolState state);
 

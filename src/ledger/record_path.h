@@ -17,7 +17,8 @@ namespace quenlor::ledger {
 
 inline constexpr const char* kMsgNotRecorded = "本次烧写未记录";
 inline constexpr const char* kMsgClaimLost = "串号预留已失效 (已被其他工位取用), 未烧写";
-inline constexpr const char* kMsgNotThisBox = "串号已绑定另一台机顶盒 (或机顶盒未报硬件标识), 未烧写";
+inline constexpr const char* kMsgNotThisBox =
+    "串号已绑定另一台机顶盒 (或机顶盒未报硬件标识), 未烧写";
 inline constexpr const char* kMsgRetired = "串号已作废, 未烧写";
 
 // Why the pool refused to send a serial in this state (MarkSent's false): burnt, held or sent for

@@ -61,10 +61,13 @@ TEST(JournalPoolRows, ReadBackAndStayOutOfTheRecords) {
 // field for field, also texts that need quoting; a row cut anywhere is no row.
 TEST(JournalPoolRows, AStepRowReadsBackWholeAndNotWhenCut) {
     PoolRow held;
-    held.Entry = PoolEntry{kA,       PoolState::Held,
-                           "台架, \"一\"", "张三",
+    held.Entry = PoolEntry{kA,
+                           PoolState::Held,
+                           "台架, \"一\"",
+                           "张三",
                            BoxRef{"127.0.0.5", 5555, "EC6108V9", "15010038474e4433"},
-                           "2026-12-01T08:00:00Z", "第 2 行,\n写入失败"};
+                           "2026-12-01T08:00:00Z",
+                           "第 2 行,\n写入失败"};
     held.Claim = "c0ffee";
     held.ClaimedAt = 1'800'000'000;
     const PoolEvent event = SteppedEvent(

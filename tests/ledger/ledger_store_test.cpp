@@ -405,6 +405,31 @@ TEST_P(LedgerStore, ASerialWhoseMacIsTakenOrNoBoxMayCarryIsRefusedAtImport) {
               1);
 }
 
+// One box, one burn: a lease is one ledger object's (another process's, another bench's) until
+// it is given back or lapses on the store's clock.
+TEST_P(LedgerStore, ABoxLeaseIsOneHoldersUntilGivenBackOrLapsed) {
+    TimePoint now = std::chrono::system_clock::now();
+    auto mine = Open([&now] { return now; });
+    auto theirs = Open([&now] { return now; });
+    const std::string box = "15010038474e4433";
+    EXPECT_TRUE(mine->TakeLease(box));
+    EXPECT_FALSE(theirs->TakeLease(box));
+    EXPECT_TRUE(theirs->TakeLease("127.0.0.5 台架, \"B\""));  // another box
+    now += kLeaseLifetime - 1s;
+    EXPECT_TRUE(mine->TakeLease(box)) << "taken again: kept";
+    now += kLeaseLifetime - 1s;
+    EXPECT_FALSE(theirs->TakeLease(box));
+    theirs->DropLease(box);  // not theirs to give back
+    EXPECT_FALSE(theirs->TakeLease(box));
+    now += 1s;
+    EXPECT_TRUE(theirs->TakeLease(box)) << "lapsed";
+    EXPECT_FALSE(mine->TakeLease(box));
+    theirs->DropLease(box);
+    EXPECT_TRUE(mine->TakeLease(box));
+    mine->DropLease(box);
+    EXPECT_TRUE(Open([&now] { return now; })->TakeLease(box)) << "given back: anyone's";
+}
+
 INSTANTIATE_TEST_SUITE_P(Backends, LedgerStore, ::testing::Values("sqlite", "postgres", "journal"),
                          [](const auto& backend) { return backend.param; });
 

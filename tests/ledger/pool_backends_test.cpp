@@ -146,12 +146,12 @@ const std::vector<Step>& Steps() {
          [](Ledger& a, Ledger&) { return std::to_string(a.ExpireReservations()); }, "1"},
         {0s, "X comes back to A: the dead burn's serial",
          [](Ledger& a, Ledger&) { return Text(a.ReserveHeld(kX)); }, "S1"},
-        {0s, "A burns it",
+        {0s, "A burns it: its reuse goes into X alone",
          [](Ledger& a, Ledger&) {
              a.AddRecord(Burn(kS1, kOutcomeSucceeded, kX), PoolChange::MarkBurnt);
-             return Text(a.MarkSent(kS1, kX));
+             return Then(Text(a.MarkSent(kS1, kY)), [&] { return Text(a.MarkSent(kS1, kX)); });
          },
-         "false"},
+         "falsetrue"},
         {0s, "A claims S3 for a box without identity, sends it, fails late",
          [](Ledger& a, Ledger&) {
              const std::string answer = Then(Text(a.ClaimSerial(kS3, kNone)),
@@ -249,7 +249,7 @@ TEST(PoolBackends, AllThreeApplyTheSameRulesStepByStep) {
     for (const PoolEventEntry& ev : events) {
         names += ev.Event + " ";
     }
-    EXPECT_EQ(names, "reserved sent held claimed unclaimed claimed sent claimed burnt ");
+    EXPECT_EQ(names, "reserved sent held claimed unclaimed claimed sent claimed burnt resent ");
     EXPECT_EQ(events[7].Reason, kReasonInterrupted);
     EXPECT_EQ(events[7].Time, "2026-12-01T08:11:00Z");
 }

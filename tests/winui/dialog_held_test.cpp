@@ -72,7 +72,9 @@ class DialogHeldTest : public GuiFixture {
 TEST_F(DialogHeldTest, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) {
     HoldTwo();
     const auto list = folder_ / "serials.txt";
-    std::ofstream(list, std::ios::binary) << kPool1 << "\r\n" << kPool2 << "\r\n" << kPool3 << "\r\n";
+    std::ofstream(list, std::ios::binary) << kPool1 << "\r\n"
+                                          << kPool2 << "\r\n"
+                                          << kPool3 << "\r\n";
     SetWindowTextW(Ctl(1023), list.wstring().c_str());
     PressEnter(1023);
     EXPECT_EQ(Marks(), (std::vector<std::string>{"未用", "待处理", "待处理"}));
@@ -84,8 +86,8 @@ TEST_F(DialogHeldTest, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) 
 
     Choose(1, ui::kMenuReleaseHeld, true);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0],
-              std::string("释放串号 ") + kPool2 + "? 请先确认机顶盒 127.0.95.2:5555 上没有此串号。");
+    EXPECT_EQ(questions[0], std::string("释放串号 ") + kPool2 +
+                                "? 请先确认机顶盒 127.0.95.2:5555 上没有此串号。");
     Choose(2, ui::kMenuRetireHeld, false);
     EXPECT_EQ(Book()->PoolStates({kPool1, kPool2, kPool3}),
               (States{ledger::PoolState::Free, ledger::PoolState::Free, ledger::PoolState::Held}));

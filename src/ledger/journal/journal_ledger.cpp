@@ -230,6 +230,28 @@ class JournalLedger final : public Ledger {
         return StepAlone(serial, PoolStep::Retire, reason);
     }
 
+    bool TakeLease(const std::string& key) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        const long long now = Now();
+        const auto leases = ParseLeases(journal.Bytes());
+        const auto held = leases.find(key);
+        if (held != leases.end() &&
+            !LeaseTakable(held->second.Holder, held->second.TakenAt, claim_, now)) {
+            return false;
+        }
+        journal.Append(FormatLeaseLine(true, key, claim_, Seconds(now)));
+        return true;
+    }
+
+    void DropLease(const std::string& key) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        const auto leases = ParseLeases(journal.Bytes());
+        const auto held = leases.find(key);
+        if (held != leases.end() && held->second.Holder == claim_) {
+            journal.Append(FormatLeaseLine(false, key, claim_, Seconds(Now())));
+        }
+    }
+
     std::vector<std::optional<PoolEntry>> PoolEntries(
         const std::vector<std::string>& serials) override {
         const JournalPool pool = ReadPool();
@@ -298,6 +320,10 @@ class JournalLedger final : public Ledger {
 
   private:
     long long Now() const { return clock_ ? UnixSeconds(clock_) : StoreSeconds(path_); }
+
+    static std::chrono::sys_seconds Seconds(long long seconds) {
+        return std::chrono::sys_seconds(std::chrono::seconds(seconds));
+    }
 
     StepContext Context(long long now, const BoxRef& box = {},
                         const std::string& reason = {}) const {

@@ -203,6 +203,38 @@ std::vector<PoolEvent> ParsePoolEvents(const std::string& journal) {
     return events;
 }
 
+std::string FormatLeaseLine(bool take, const std::string& key, const std::string& holder,
+                            std::chrono::sys_seconds time) {
+    std::string line = take ? "lease," : "unlease,";
+    line.append(CsvQuote(key));
+    line.push_back(',');
+    line.append(CsvQuote(holder));
+    line.push_back(',');
+    line.append(FormatUtcTime(time));
+    line.push_back('\n');
+    return line;
+}
+
+std::unordered_map<std::string, JournalLease> ParseLeases(const std::string& journal) {
+    std::unordered_map<std::string, JournalLease> leases;
+    for (const auto& row : ParseCsvRows(journal)) {
+        if (row.size() != 4 || (row[0] != "lease" && row[0] != "unlease")) {
+            continue;
+        }
+        const auto time = ParseUtcTime(row[3]);
+        if (!time) {
+            continue;
+        }
+        if (row[0] == "lease") {
+            leases[row[1]] = JournalLease{row[2], time->time_since_epoch().count()};
+        } else if (const auto found = leases.find(row[1]);
+                   found != leases.end() && found->second.Holder == row[2]) {
+            leases.erase(found);
+        }
+    }
+    return leases;
+}
+
 std::string CutLineEnding(const std::string& journal) {
     // Outside a quoted field every quote opens one, inside it closes it or, doubled, stands
     // for itself: so the count's parity says whether the text ends inside one.

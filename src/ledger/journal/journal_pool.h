@@ -71,6 +71,17 @@ std::string CutLineEnding(const std::string& journal);
 // "2026-12-15T09:22:44Z" back to its time; nothing for any other text.
 std::optional<std::chrono::sys_seconds> ParseUtcTime(const std::string& text);
 
+// Boxes' leases, kept as rows of their own: "lease,KEY,HOLDER,TIME" takes (or renews) one,
+// "unlease,KEY,HOLDER,TIME" gives it back; the time last, so a row cut short is no row.
+struct JournalLease {
+    std::string Holder;
+    long long TakenAt = 0;  // store seconds
+};
+std::string FormatLeaseLine(bool take, const std::string& key, const std::string& holder,
+                            std::chrono::sys_seconds time);
+// The leases held now, by key, as the rows leave them.
+std::unordered_map<std::string, JournalLease> ParseLeases(const std::string& journal);
+
 // The pool as its rows leave it.
 class JournalPool {
   public:

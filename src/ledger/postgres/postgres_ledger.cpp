@@ -73,6 +73,8 @@ ALTER TABLE quenlor_pool_events ADD COLUMN IF NOT EXISTS box_id TEXT NOT NULL DE
 CREATE INDEX IF NOT EXISTS quenlor_pool_by_box ON quenlor_pool (box_id, state);
 CREATE INDEX IF NOT EXISTS quenlor_records_by_box ON quenlor_records (box_id, outcome);
 CREATE INDEX IF NOT EXISTS quenlor_pool_events_by_serial ON quenlor_pool_events (serial, id);
+CREATE TABLE IF NOT EXISTS quenlor_leases (key TEXT PRIMARY KEY, holder TEXT NOT NULL,
+  taken_at BIGINT NOT NULL);
 )sql";
 
 std::string WithConnectTimeout(const std::string& url) {
@@ -297,6 +299,35 @@ class PostgresLedger final : public Ledger {
 
     bool Retire(const std::string& serial, const std::string& reason) override {
         return StepAlone(serial, PoolStep::Retire, reason);
+    }
+
+    bool TakeLease(const std::string& key) override {
+        pqxx::work work(connection_);
+        const long long now = Now(work);
+        const pqxx::result held = work.exec_params(
+            "SELECT holder, taken_at FROM quenlor_leases WHERE key = $1 FOR UPDATE", key);
+        bool taken = false;
+        if (held.empty()) {
+            // Two benches inserting at once: one row wins, the other finds it there.
+            taken = work.exec_params(
+                            "INSERT INTO quenlor_leases VALUES ($1, $2, $3) "
+                            "ON CONFLICT (key) DO NOTHING",
+                            key, claim_, now)
+                        .affected_rows() == 1;
+        } else if (LeaseTakable(held[0][0].as<std::string>(), held[0][1].as<long long>(), claim_,
+                                now)) {
+            work.exec_params("UPDATE quenlor_leases SET holder = $2, taken_at = $3 WHERE key = $1",
+                             key, claim_, now);
+            taken = true;
+        }
+        work.commit();
+        return taken;
+    }
+
+    void DropLease(const std::string& key) override {
+        pqxx::work work(connection_);
+        work.exec_params("DELETE FROM quenlor_leases WHERE key = $1 AND holder = $2", key, claim_);
+        work.commit();
     }
 
     std::vector<std::optional<PoolEntry>> PoolEntries(

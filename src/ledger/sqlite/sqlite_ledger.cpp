@@ -53,6 +53,8 @@ CREATE TABLE IF NOT EXISTS pool_events (
   port INTEGER NOT NULL, model TEXT NOT NULL, reason TEXT NOT NULL,
   box_id TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS pool_events_by_serial ON pool_events (serial, id);
+CREATE TABLE IF NOT EXISTS leases (key TEXT PRIMARY KEY, holder TEXT NOT NULL,
+  taken_at INTEGER NOT NULL);
 )sql";
 
 // On columns that older versions lack: made once every table has them.
@@ -300,6 +302,32 @@ class SqliteLedger final : public Ledger {
 
     bool Retire(const std::string& serial, const std::string& reason) override {
         return StepAlone(serial, PoolStep::Retire, reason);
+    }
+
+    bool TakeLease(const std::string& key) override {
+        SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
+        const long long now = Now();
+        SQLite::Statement find(db_, "SELECT holder, taken_at FROM leases WHERE key = ?");
+        find.bind(1, key);
+        const bool held = find.executeStep();
+        if (held && !LeaseTakable(find.getColumn(0).getString(), find.getColumn(1).getInt64(),
+                                  claim_, now)) {
+            return false;
+        }
+        SQLite::Statement take(db_, "INSERT OR REPLACE INTO leases VALUES (?, ?, ?)");
+        take.bind(1, key);
+        take.bind(2, claim_);
+        take.bind(3, static_cast<int64_t>(now));
+        take.exec();
+        transaction.commit();
+        return true;
+    }
+
+    void DropLease(const std::string& key) override {
+        SQLite::Statement drop(db_, "DELETE FROM leases WHERE key = ? AND holder = ?");
+        drop.bind(1, key);
+        drop.bind(2, claim_);
+        drop.exec();
     }
 
     std::vector<std::optional<PoolEntry>> PoolEntries(
