@@ -326,7 +326,9 @@ class PostgresLedger final : public Ledger {
 
     void DropLease(const std::string& key) override {
         pqxx::work work(connection_);
-        work.exec_params("DELETE FROM quenlor_leases WHERE key = $1 AND holder = $2", key, claim_);
+        // An empty holder: nobody's (a bench needs no DELETE anywhere).
+        work.exec_params("UPDATE quenlor_leases SET holder = '' WHERE key = $1 AND holder = $2",
+                         key, claim_);
         work.commit();
     }
 

@@ -324,7 +324,8 @@ class SqliteLedger final : public Ledger {
     }
 
     void DropLease(const std::string& key) override {
-        SQLite::Statement drop(db_, "DELETE FROM leases WHERE key = ? AND holder = ?");
+        // An empty holder: nobody's (rows are only ever updated, as the pool's).
+        SQLite::Statement drop(db_, "UPDATE leases SET holder = '' WHERE key = ? AND holder = ?");
         drop.bind(1, key);
         drop.bind(2, claim_);
         drop.exec();
