@@ -104,8 +104,7 @@ class BatchRun {
     std::optional<std::string> TakeHeld(BoxResult& box) {
         std::lock_guard<std::mutex> lock(ledgerMutex_);
         try {
-            return deps_.Ledger.ReserveHeld(box.Box.Address,
-                                            RecipePort(RecipeForModel(box.ModelIndex)));
+            return deps_.Ledger.ReserveHeld(ledger::BoxFor(box.Box.Address, box.ModelIndex));
         } catch (const ledger::LedgerError& e) {
             box.State = BoxState::Failed;
             box.Detail = std::string("串号池不可用: ") + e.what();

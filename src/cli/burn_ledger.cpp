@@ -114,8 +114,7 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
                 std::fputs("quenlor-cli: burn: this ledger keeps no serial pool\n", stderr);
                 return kExitFailed;
             }
-            const std::optional<std::string> taken =
-                ledger::TakeForBox(*ledger_, box.Address, box.Port);
+            const std::optional<std::string> taken = ledger::TakeForBox(*ledger_, box);
             if (!taken) {
                 std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
                 return kExitPoolEmpty;

@@ -126,8 +126,8 @@ int ImportPool(ledger::Ledger& book, const std::string& path) {
     }
     const ledger::PoolList list = ledger::ParsePoolList(file.Bytes);
     const ledger::PoolImport counts = book.ImportSerials(list.Serials);
-    std::printf("added: %d\nalready: %d\nmac-clash: %d\ninvalid: %zu\n", counts.Added,
-                counts.Already, counts.MacClash, list.InvalidLines.size());
+    std::printf("added: %d\nalready: %d\nmac-clash: %d\nbad-mac: %d\ninvalid: %zu\n", counts.Added,
+                counts.Already, counts.MacClash, counts.BadMac, list.InvalidLines.size());
     if (!list.InvalidLines.empty()) {
         std::string lines;
         for (int number : list.InvalidLines) {

@@ -24,6 +24,8 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 // A reservation older than this, never sent to a box, belongs to a burn that never started its
 // writes (its process died). Measured on the store's clock, never a bench's.
 inline constexpr std::chrono::minutes kReservationLifetime{10};
+// A box's lease lapses this long after it was last taken (or taken again), on the store's clock.
+inline constexpr std::chrono::minutes kLeaseLifetime{2};
 
 inline constexpr const char* kOutcomeSucceeded = "succeeded";
 inline constexpr const char* kOutcomeFailed = "failed";
@@ -45,6 +47,7 @@ struct LedgerRecord {
     std::string Operator{};        // settings' Operator, else the login name
     std::string PreviousSerial{};  // what the box held before the first write, where readable
     std::string PreviousMac{};
+    std::string BoxId{};  // the box's hardware identity as read, lower case; empty: none given
 
     bool operator==(const LedgerRecord&) const = default;
 };
@@ -53,6 +56,7 @@ struct PoolImport {
     int Added = 0;
     int Already = 0;
     int MacClash = 0;  // refused: its MAC is the MAC of a serial already in the pool or the list
+    int BadMac = 0;    // refused: its MAC is broadcast, all zero or multicast (see IsUsableMac)
 };
 
 struct PoolCounts {
@@ -70,11 +74,14 @@ enum class PoolState { Free, Reserved, Sent, Held, Burnt, Retired };
 // "free", "reserved", "sent", "held", "burnt", "retired".
 const char* PoolStateName(PoolState state);
 
-// The box a serial is bound to.
+// The box a serial is bound to. A box is known by BoxId alone (its eMMC CID or SoC serial, lower
+// case, compared exactly); address, port and model say where it stood, for the operator.
+// Rows from before box identities have an empty BoxId: they are handed to no box by themselves.
 struct BoxRef {
     std::string Address;
     int Port = 0;
     std::string Model;
+    std::string BoxId{};  // empty: the box gave none
 
     bool operator==(const BoxRef&) const = default;
 };
@@ -88,6 +95,22 @@ struct PoolEntry {
     BoxRef Box;            // sent and held serials: the box it went to
     std::string Time;      // UTC ISO 8601, the store's clock: its last change
     std::string Reason;    // held: why the burn failed; released or retired: the operator's reason
+
+    bool operator==(const PoolEntry&) const = default;
+};
+
+// One change of a serial in the pool, as the ledger keeps it: the store's time, what happened
+// (PoolEventName), who made it, the box the serial is bound to after it and the reason.
+struct PoolEventEntry {
+    std::string Time;
+    std::string Serial;
+    std::string Event;
+    std::string Bench;
+    std::string Operator;
+    BoxRef Box;
+    std::string Reason;
+
+    bool operator==(const PoolEventEntry&) const = default;
 };
 
 // What asking for one given serial (typed or picked by the operator) found.
@@ -111,8 +134,8 @@ enum class PoolChange {
     None,
     MarkBurnt,  // the burn succeeded: as MarkBurnt below
     Release,    // the burn failed before anything carrying the serial was sent: as Release below
-    Hold,       // the burn failed after the serial was sent: held for the box, with the reason
-    FreeSent,   // the burn failed, and the read-back found nothing of the serial on the box
+    Hold,       // the burn failed after the serial was sent: held for the box, with the reason,
+                // whatever the read-back found (only the operator frees a serial that was sent)
 };
 
 // A record with what its burn does to its serial.
@@ -148,17 +171,20 @@ class Ledger {
     // As ReserveNext, up to `count` serials in one transaction (one flush to disk), in import
     // order; fewer when fewer are free.
     virtual std::vector<std::string> ReserveSeveral(int count) = 0;
-    // The serial held for the box at this address and port (a burn of it failed after sending
-    // it), taken for a retry by this burn; nothing when none is held for it, or another burn has
-    // it now.
-    virtual std::optional<std::string> ReserveHeld(const std::string& address, int port) = 0;
+    // The serial held for this box (by box.BoxId alone: a burn of it failed after sending it, or
+    // its burn died after sending it), taken for a retry by this burn; nothing when none is held
+    // for it, another burn has it now, or the box has no BoxId. Rows from before box identities
+    // are never handed out by this.
+    virtual std::optional<std::string> ReserveHeld(const BoxRef& box) = 0;
     // The operator's own serial for this box: taken as ReserveNext would take it when free, or
-    // when held for this very box; otherwise what holds it.
+    // when held for this very box (the same non-empty BoxId); otherwise what holds it.
     virtual SerialClaim ClaimSerial(const std::string& serial, const BoxRef& box) = 0;
     // Just before the first line carrying the serial goes to the box, in a transaction of its
-    // own: from now on the serial may sit on that box. False when the serial is no longer this
-    // ledger's to send (its reservation expired, or another bench took it since): the burn must
-    // not start with it. A serial not in the pool is left alone (true).
+    // own: from now on the serial may sit on that box, and is bound to box.BoxId. False when the
+    // serial may not go to it: retired, bound to another box, burnt (but into this very box, by
+    // its BoxId: the operator's reuse), or no longer this ledger's (its reservation expired, or
+    // another bench took it since): the burn must not start with it. A serial not in the pool is
+    // left alone (true).
     virtual bool MarkSent(const std::string& serial, const BoxRef& box) = 0;
     // A serial that reached a box leaves the pool for good, whatever its state was.
     virtual void MarkBurnt(const std::string& serial) = 0;
@@ -175,19 +201,40 @@ class Ledger {
     // is not held.
     virtual bool ReleaseHeld(const std::string& serial, const std::string& reason) = 0;
     virtual bool Retire(const std::string& serial, const std::string& reason) = 0;
+    // A lease on one box (key: its BoxId, else its address and the bench), so that two burns,
+    // in any processes on any benches, never work on one box at once: true when this ledger
+    // object holds it now (taken, or taken again to keep it); false while another one holds it.
+    // It lapses kLeaseLifetime after it was last taken.
+    virtual bool TakeLease(const std::string& key) = 0;
+    // Gives this ledger object's lease back; another's is left alone.
+    virtual void DropLease(const std::string& key) = 0;
     // Every backend keeps one (the Windows journal too); a ledger without a pool answers false
     // and throws from the pool calls, and callers refuse it plainly.
     virtual bool HasPool() const { return true; }
 
+    // What the pool holds of each serial (nothing for one not in the pool), in the order given.
+    virtual std::vector<std::optional<PoolEntry>> PoolEntries(
+        const std::vector<std::string>& serials) = 0;
+    // The serial's changes in the pool, oldest first.
+    virtual std::vector<PoolEventEntry> PoolEvents(const std::string& serial) = 0;
+
     // The latest succeeded record of the serial, compared without letter case.
     virtual std::optional<LedgerRecord> FindSucceeded(const std::string& serial) = 0;
+    // The latest succeeded record of a burn into the box with this BoxId; nothing for an empty
+    // one.
+    virtual std::optional<LedgerRecord> FindSucceededForBox(const std::string& boxId) = 0;
     // Records whose time is at or after `since` (an ISO 8601 prefix; empty: all), oldest first.
     virtual std::vector<LedgerRecord> RecordsSince(const std::string& since) = 0;
     // One mark per serial, in the order given.
     virtual std::vector<SerialMark> Marks(const std::vector<std::string>& serials) = 0;
     // What the pool says of each serial (nothing for one not in the pool), in the order given.
-    virtual std::vector<std::optional<PoolState>> PoolStates(
-        const std::vector<std::string>& serials) = 0;
+    std::vector<std::optional<PoolState>> PoolStates(const std::vector<std::string>& serials) {
+        std::vector<std::optional<PoolState>> states;
+        for (const std::optional<PoolEntry>& entry : PoolEntries(serials)) {
+            states.push_back(entry ? std::optional<PoolState>(entry->State) : std::nullopt);
+        }
+        return states;
+    }
 
     // Who this ledger's reservations, sends and pool events are by. Set once, before use.
     virtual void SetParty(const std::string& bench, const std::string& operatorName) {
@@ -210,6 +257,9 @@ std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock = {}
 
 // The MAC part of a pool serial, as the clash check compares it: its last twelve digits.
 std::string MacKey(const std::string& serial);
+// False for a MAC key (twelve hex digits) that no box may carry: broadcast (all F), all zero,
+// or multicast (the first octet's low bit set); and for anything that is no MAC key.
+bool IsUsableMac(const std::string& macKey);
 
 // A token unique to this ledger object among every bench's: marks the reservations it takes.
 std::string NewClaimToken();

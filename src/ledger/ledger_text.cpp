@@ -58,6 +58,13 @@ bool WholeLastField(const std::string& mac) {
     return true;
 }
 
+// A box identity as the ledger keeps it: lower-case hex. (A line cut inside it is told by the
+// kCutShortRow after it.)
+bool BoxIdText(const std::string& boxId) {
+    return std::all_of(boxId.begin(), boxId.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 }  // namespace
 
 std::vector<std::string> InIdOrder(std::vector<std::pair<long long, std::string>> rows) {
@@ -274,14 +281,26 @@ std::vector<std::vector<std::string>> ParseCsvRows(const std::string& text) {
         }
     }
     // A last line without its line end was cut short while being written: it is not a record.
-    return rows;
+    std::vector<std::vector<std::string>> kept;
+    for (auto& each : rows) {
+        if (each.size() == 1 && each[0] == kCutShortRow) {
+            if (!kept.empty()) {
+                kept.pop_back();
+            }
+            continue;
+        }
+        kept.push_back(std::move(each));
+    }
+    return kept;
 }
 
 std::optional<LedgerRecord> RecordFromRow(const std::vector<std::string>& row) {
     // The last field is checked too: a line cut short within it must not pass for a record.
-    const bool first = row.size() == kFirstVersionFields;
-    if ((!first && row.size() != kRecordFieldNames.size()) || row[0] == "time" ||
-        (row[11] != "yes" && row[11] != "no") || (!first && !WholeLastField(row.back()))) {
+    const std::size_t n = row.size();
+    if ((n != kFirstVersionFields && n != kSecondVersionFields && n != kRecordFieldNames.size()) ||
+        row[0] == "time" || (row[11] != "yes" && row[11] != "no") ||
+        (n > kFirstVersionFields && !WholeLastField(row[14])) ||
+        (n == kRecordFieldNames.size() && !BoxIdText(row[15]))) {
         return std::nullopt;
     }
     return RecordFromValues(row);

@@ -49,10 +49,14 @@ inline constexpr const char* kOperatorKey = "Operator";
 // config.ini's Operator, else the login name: who a record and a pool event are by.
 std::string OperatorName(const std::string& configPath);
 
+// The row a writer puts after a line it found cut short by a crash: its end cannot be told from
+// the line itself (the box identity, last of a record, has no fixed length).
+inline constexpr const char* kCutShortRow = "cut-short";
+
 // The records' columns, in the order of the CSV header and the JSON keys.
 inline constexpr const char* kRecordCsvHeader =
     "time,bench,address,port,model,recipe,serial,mac,outcome,verification,detail,reuse,"
-    "operator,previous_serial,previous_mac";
+    "operator,previous_serial,previous_mac,box_id";
 
 // UTF-8 byte-order mark, the header, one line per record, "\n" line ends.
 std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records);
@@ -74,7 +78,8 @@ std::vector<LedgerRecord> ParseRecordsCsv(const std::string& text);
 
 // The RFC 4180 rows of a CSV text, a leading byte-order mark dropped; a quoted field may hold
 // line breaks. A last line without its line end was cut short while being written and is left
-// out.
+// out; so is a line the next writer found cut short, which it marked with a kCutShortRow row
+// after closing it (CutLineEnding), and the mark itself.
 std::vector<std::vector<std::string>> ParseCsvRows(const std::string& text);
 // The record a row holds; nothing for the header or a row of another form.
 std::optional<LedgerRecord> RecordFromRow(const std::vector<std::string>& row);

@@ -61,9 +61,9 @@ std::vector<SerialMark> LockedLedger::Marks(const std::vector<std::string>& seri
 
 namespace quenlor::ledger {
 
-std::optional<std::string> LockedLedger::ReserveHeld(const std::string& address, int port) {
+std::optional<std::string> LockedLedger::ReserveHeld(const BoxRef& box) {
     const std::lock_guard lock(mutex_);
-    return inner_.ReserveHeld(address, port);
+    return inner_.ReserveHeld(box);
 }
 
 SerialClaim LockedLedger::ClaimSerial(const std::string& serial, const BoxRef& box) {
@@ -91,10 +91,30 @@ bool LockedLedger::Retire(const std::string& serial, const std::string& reason) 
     return inner_.Retire(serial, reason);
 }
 
-std::vector<std::optional<PoolState>> LockedLedger::PoolStates(
+std::vector<std::optional<PoolEntry>> LockedLedger::PoolEntries(
     const std::vector<std::string>& serials) {
     const std::lock_guard lock(mutex_);
-    return inner_.PoolStates(serials);
+    return inner_.PoolEntries(serials);
+}
+
+std::vector<PoolEventEntry> LockedLedger::PoolEvents(const std::string& serial) {
+    const std::lock_guard lock(mutex_);
+    return inner_.PoolEvents(serial);
+}
+
+std::optional<LedgerRecord> LockedLedger::FindSucceededForBox(const std::string& boxId) {
+    const std::lock_guard lock(mutex_);
+    return inner_.FindSucceededForBox(boxId);
+}
+
+bool LockedLedger::TakeLease(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    return inner_.TakeLease(key);
+}
+
+void LockedLedger::DropLease(const std::string& key) {
+    const std::lock_guard lock(mutex_);
+    inner_.DropLease(key);
 }
 
 void LockedLedger::SetParty(const std::string& bench, const std::string& operatorName) {

@@ -20,7 +20,7 @@ class LockedLedger final : public Ledger {
     void AddRecords(const std::vector<RecordChange>& records) override;
     PoolImport ImportSerials(const std::vector<std::string>& serials) override;
     std::vector<std::string> ReserveSeveral(int count) override;
-    std::optional<std::string> ReserveHeld(const std::string& address, int port) override;
+    std::optional<std::string> ReserveHeld(const BoxRef& box) override;
     SerialClaim ClaimSerial(const std::string& serial, const BoxRef& box) override;
     bool MarkSent(const std::string& serial, const BoxRef& box) override;
     void MarkBurnt(const std::string& serial) override;
@@ -30,11 +30,15 @@ class LockedLedger final : public Ledger {
     std::vector<PoolEntry> Held() override;
     bool ReleaseHeld(const std::string& serial, const std::string& reason) override;
     bool Retire(const std::string& serial, const std::string& reason) override;
-    std::vector<std::optional<PoolState>> PoolStates(
+    std::vector<std::optional<PoolEntry>> PoolEntries(
         const std::vector<std::string>& serials) override;
+    std::vector<PoolEventEntry> PoolEvents(const std::string& serial) override;
+    bool TakeLease(const std::string& key) override;
+    void DropLease(const std::string& key) override;
     bool HasPool() const override;
     void SetParty(const std::string& bench, const std::string& operatorName) override;
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override;
+    std::optional<LedgerRecord> FindSucceededForBox(const std::string& boxId) override;
     std::vector<LedgerRecord> RecordsSince(const std::string& since) override;
     std::vector<SerialMark> Marks(const std::vector<std::string>& serials) override;
 

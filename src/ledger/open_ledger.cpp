@@ -35,8 +35,8 @@ class GuardedLedger final : public Ledger {
     std::vector<std::string> ReserveSeveral(int count) override {
         return Guard([&] { return inner_->ReserveSeveral(count); });
     }
-    std::optional<std::string> ReserveHeld(const std::string& a, int port) override {
-        return Guard([&] { return inner_->ReserveHeld(a, port); });
+    std::optional<std::string> ReserveHeld(const BoxRef& box) override {
+        return Guard([&] { return inner_->ReserveHeld(box); });
     }
     SerialClaim ClaimSerial(const std::string& s, const BoxRef& box) override {
         return Guard([&] { return inner_->ClaimSerial(s, box); });
@@ -65,8 +65,17 @@ class GuardedLedger final : public Ledger {
     bool Retire(const std::string& s, const std::string& reason) override {
         return Guard([&] { return inner_->Retire(s, reason); });
     }
-    std::vector<std::optional<PoolState>> PoolStates(const std::vector<std::string>& s) override {
-        return Guard([&] { return inner_->PoolStates(s); });
+    std::vector<std::optional<PoolEntry>> PoolEntries(const std::vector<std::string>& s) override {
+        return Guard([&] { return inner_->PoolEntries(s); });
+    }
+    std::vector<PoolEventEntry> PoolEvents(const std::string& s) override {
+        return Guard([&] { return inner_->PoolEvents(s); });
+    }
+    bool TakeLease(const std::string& key) override {
+        return Guard([&] { return inner_->TakeLease(key); });
+    }
+    void DropLease(const std::string& key) override {
+        Guard([&] { inner_->DropLease(key); });
     }
     bool HasPool() const override { return inner_->HasPool(); }
     void SetParty(const std::string& bench, const std::string& operatorName) override {
@@ -75,6 +84,9 @@ class GuardedLedger final : public Ledger {
     }
     std::optional<LedgerRecord> FindSucceeded(const std::string& s) override {
         return Guard([&] { return inner_->FindSucceeded(s); });
+    }
+    std::optional<LedgerRecord> FindSucceededForBox(const std::string& boxId) override {
+        return Guard([&] { return inner_->FindSucceededForBox(boxId); });
     }
     std::vector<LedgerRecord> RecordsSince(const std::string& s) override {
         return Guard([&] { return inner_->RecordsSince(s); });

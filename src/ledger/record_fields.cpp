@@ -36,14 +36,14 @@ FieldKind RecordFieldKind(std::size_t field) {
 
 std::vector<std::string> RecordValues(const LedgerRecord& r, Flags flags) {
     const char* reuse = flags == Flags::Words ? (r.Reuse ? "yes" : "no") : (r.Reuse ? "1" : "0");
-    return {r.Time,       r.Bench,
-            r.Address,    std::to_string(r.Port),
-            r.Model,      std::to_string(r.Recipe),
-            r.Serial,     r.Mac,
-            r.Outcome,    r.Verification,
-            r.Detail,     reuse,
-            r.Operator,   r.PreviousSerial,
-            r.PreviousMac};
+    return {r.Time,        r.Bench,
+            r.Address,     std::to_string(r.Port),
+            r.Model,       std::to_string(r.Recipe),
+            r.Serial,      r.Mac,
+            r.Outcome,     r.Verification,
+            r.Detail,      reuse,
+            r.Operator,    r.PreviousSerial,
+            r.PreviousMac, r.BoxId};
 }
 
 LedgerRecord RecordFromValues(const std::vector<std::string>& v) {
@@ -63,10 +63,13 @@ LedgerRecord RecordFromValues(const std::vector<std::string>& v) {
     r.Verification = v[9];
     r.Detail = v[10];
     r.Reuse = v[11] == "yes" || v[11] == "1" || v[11] == "t" || v[11] == "true";
-    if (v.size() >= kRecordFieldNames.size()) {
+    if (v.size() >= kSecondVersionFields) {
         r.Operator = v[12];
         r.PreviousSerial = v[13];
         r.PreviousMac = v[14];
+    }
+    if (v.size() >= kRecordFieldNames.size()) {
+        r.BoxId = v[15];
     }
     return r;
 }
@@ -90,23 +93,6 @@ PoolState ParsePoolState(const std::string& name) {
         }
     }
     return PoolState::Free;
-}
-
-SerialClaim::Result ClaimOutcome(PoolState state, bool sameBox, bool unclaimed) {
-    switch (state) {
-        case PoolState::Free:
-            return SerialClaim::Result::Claimed;
-        case PoolState::Held:
-            return sameBox && unclaimed ? SerialClaim::Result::Claimed : SerialClaim::Result::InUse;
-        case PoolState::Reserved:
-        case PoolState::Sent:
-            return SerialClaim::Result::InUse;
-        case PoolState::Burnt:
-            return SerialClaim::Result::Burnt;
-        case PoolState::Retired:
-            break;
-    }
-    return SerialClaim::Result::Retired;
 }
 
 void AddCount(PoolCounts& counts, PoolState state, long long n) {

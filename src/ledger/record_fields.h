@@ -12,12 +12,13 @@
 namespace quenlor::ledger {
 
 // The twelve fields of the first version, then the ones added since; older journals and CSV
-// files hold the first twelve only.
-inline constexpr std::array<const char*, 15> kRecordFieldNames = {
-    "time",        "bench",   "address",      "port",   "model", "recipe",   "serial",
-    "mac",         "outcome", "verification", "detail", "reuse", "operator", "previous_serial",
-    "previous_mac"};
+// files hold the first twelve or fifteen only.
+inline constexpr std::array<const char*, 16> kRecordFieldNames = {
+    "time",         "bench",   "address",      "port",   "model", "recipe",   "serial",
+    "mac",          "outcome", "verification", "detail", "reuse", "operator", "previous_serial",
+    "previous_mac", "box_id"};
 inline constexpr std::size_t kFirstVersionFields = 12;
+inline constexpr std::size_t kSecondVersionFields = 15;
 
 enum class FieldKind { Text, Number, Flag };
 FieldKind RecordFieldKind(std::size_t field);
@@ -26,24 +27,25 @@ enum class Flags { Words, Digits };  // reuse as yes/no (CSV, tables) or 1/0 (SQ
 
 // Every field's value as text, in kRecordFieldNames order.
 std::vector<std::string> RecordValues(const LedgerRecord& record, Flags flags = Flags::Words);
-// The record of values in that order (twelve or all); flags in any of their written forms
+// The record of values in that order (twelve, fifteen or all); flags in any of their written forms
 // (yes/no, 1/0, t/f, true/false).
 LedgerRecord RecordFromValues(const std::vector<std::string>& values);
 // The SQL backends' schema: its version, kept in the database, and the pool's columns as they
 // read them back.
-inline constexpr int kSchemaVersion = 2;
+inline constexpr int kSchemaVersion = 3;
+// A pool row whole (PoolRow): what it shows, then its claim and the claim's time.
 inline constexpr const char* kPoolColumns =
-    "serial, state, bench, operator, address, port, model, changed, reason";
+    "serial, state, bench, operator, address, port, model, changed, reason, box_id, "
+    "COALESCE(claim, ''), COALESCE(reserved_at, 0)";
+// A pool event whole (PoolEventEntry).
+inline constexpr const char* kPoolEventColumns =
+    "time, serial, event, bench, operator, address, port, model, box_id, reason";
 
 // "time, bench, ..., previous_mac": the SQL column list.
 std::string RecordColumnList();
 
 // "free" ... "retired" back to the state; Free for any other text.
 PoolState ParsePoolState(const std::string& name);
-// What asking for a typed serial in `state` comes to: a free one is taken; a held one only by
-// its own box (same address and port) when no burn has it now; any other is in use, burnt or
-// retired. The one rule every backend applies.
-SerialClaim::Result ClaimOutcome(PoolState state, bool sameBox, bool unclaimed);
 
 // Adds n serials in `state` to the counts (sent ones count as held).
 void AddCount(PoolCounts& counts, PoolState state, long long n);

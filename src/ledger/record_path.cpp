@@ -7,8 +7,8 @@
 
 namespace quenlor::ledger {
 
-std::optional<std::string> TakeForBox(Ledger& ledger, const std::string& address, int port) {
-    if (std::optional<std::string> held = ledger.ReserveHeld(address, port)) {
+std::optional<std::string> TakeForBox(Ledger& ledger, const BoxRef& box) {
+    if (std::optional<std::string> held = ledger.ReserveHeld(box)) {
         return held;
     }
     return ReserveUnburnt(ledger);
@@ -36,11 +36,31 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string 
             lock = std::unique_lock<std::mutex>(*guard);
         }
         try {
-            return ledger.MarkSent(serial, box) ? std::string{} : std::string(kMsgClaimLost);
+            if (ledger.MarkSent(serial, box)) {
+                return std::string{};
+            }
+            const std::vector<std::optional<PoolState>> states = ledger.PoolStates({serial});
+            return states.empty() || !states[0] ? std::string(kMsgClaimLost)
+                                                : NotSentText(*states[0]);
         } catch (const LedgerError& e) {
             return std::string("串号池不可用, 未烧写: ") + e.what();
         }
     };
+}
+
+std::string NotSentText(PoolState state) {
+    switch (state) {
+        case PoolState::Burnt:
+        case PoolState::Sent:
+        case PoolState::Held:
+            return kMsgNotThisBox;
+        case PoolState::Retired:
+            return kMsgRetired;
+        case PoolState::Free:
+        case PoolState::Reserved:
+            break;
+    }
+    return kMsgClaimLost;
 }
 
 std::string AlreadyBurntText(const LedgerRecord& earlier, const TimeText& timeText) {
@@ -111,10 +131,7 @@ PoolChange ChangeFor(const WriteResult& result) {
     if (result.Outcome == WriteOutcome::Succeeded) {
         return PoolChange::MarkBurnt;
     }
-    if (!result.SerialSent) {
-        return PoolChange::Release;
-    }
-    return result.NothingKept ? PoolChange::FreeSent : PoolChange::Hold;
+    return result.SerialSent ? PoolChange::Hold : PoolChange::Release;
 }
 
 RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& result,

@@ -17,11 +17,18 @@ namespace quenlor::ledger {
 
 inline constexpr const char* kMsgNotRecorded = "本次烧写未记录";
 inline constexpr const char* kMsgClaimLost = "串号预留已失效 (已被其他工位取用), 未烧写";
+inline constexpr const char* kMsgNotThisBox =
+    "串号已绑定另一台机顶盒 (或机顶盒未报硬件标识), 未烧写";
+inline constexpr const char* kMsgRetired = "串号已作废, 未烧写";
 
-// The serial for the box from the pool: the one held for that box first (a retry gives it the
-// identity it already half has), else the next free one that no record shows burnt. Nothing
-// when the pool has none. Throws LedgerError.
-std::optional<std::string> TakeForBox(Ledger& ledger, const std::string& address, int port);
+// Why the pool refused to send a serial in this state (MarkSent's false): burnt, held or sent for
+// another box (or the box gave no identity to tell), retired, or the claim lost.
+std::string NotSentText(PoolState state);
+
+// The serial for the box from the pool: the one held for that box (by its BoxId) first (a retry
+// gives it the identity it already half has), else the next free one that no record shows
+// burnt. Nothing when the pool has none. Throws LedgerError.
+std::optional<std::string> TakeForBox(Ledger& ledger, const BoxRef& box);
 
 // The box a burn of this model at this address reaches: its recipe's port, the model's name.
 BoxRef BoxFor(const std::string& address, int modelIndex);
@@ -56,7 +63,8 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
                                     BoxRef box, bool allowOverwrite, AlreadyBurnt alreadyBurnt);
 
 // What a burn's outcome does to its serial: burnt on success; free again when nothing carrying
-// it was sent; free when the read-back found nothing of it on the box; else held for the box.
+// it was sent; else held for the box, whatever the read-back found (a field read back empty
+// does not prove the box kept nothing: only the operator frees a serial that was sent).
 PoolChange ChangeFor(const WriteResult& result);
 
 // The record of a burn, its pool change and who made it.

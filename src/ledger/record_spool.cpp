@@ -13,8 +13,10 @@ namespace quenlor::ledger {
 
 namespace {
 
-constexpr std::array<const char*, 5> kChangeNames = {"none", "burnt", "release", "hold",
-                                                     "free-sent"};
+constexpr std::array<const char*, 4> kChangeNames = {"none", "burnt", "release", "hold"};
+// Written by versions that freed a sent serial when its read-back found nothing of it: such a
+// serial is held now, as every one that was sent.
+constexpr const char* kOldFreeSent = "free-sent";
 constexpr const char* kSpoolFile = "quenlor-ledger.spool";
 
 }  // namespace
@@ -89,6 +91,9 @@ std::vector<RecordChange> ParseSpool(const std::string& bytes) {
         std::size_t kind = 0;
         while (kind < kChangeNames.size() && change != kChangeNames[kind]) {
             ++kind;
+        }
+        if (change == kOldFreeSent) {
+            kind = static_cast<std::size_t>(PoolChange::Hold);
         }
         if (!record || kind == kChangeNames.size()) {
             continue;

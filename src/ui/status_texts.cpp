@@ -76,8 +76,12 @@ std::string ImportText(const std::optional<ledger::PoolImport>& pooled, int vali
     const std::string clash =
         pooled->MacClash > 0 ? ", MAC 重复 " + std::to_string(pooled->MacClash) + " 个 (未导入)"
                              : std::string{};
+    const std::string badMac =
+        pooled->BadMac > 0
+            ? ", MAC 不可用 (广播/全零/组播) " + std::to_string(pooled->BadMac) + " 个 (未导入)"
+            : std::string{};
     return "导入 " + std::to_string(pooled->Added) + " 个, 已在池中 " +
-           std::to_string(pooled->Already) + " 个" + clash + ", " + bad;
+           std::to_string(pooled->Already) + " 个" + clash + badMac + ", " + bad;
 }
 
 std::string LocalClockText() {

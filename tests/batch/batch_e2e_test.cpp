@@ -142,7 +142,13 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
     // The dropped box's first line went out: it may hold the serial, which is held for it and
     // handed to no other box.
     EXPECT_NE(ledger->ReserveNext(), droppedSerial);
-    EXPECT_EQ(ledger->ReserveHeld(At(12), 5555), droppedSerial);
+    const std::vector<ledger::PoolEntry> held = ledger->Held();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].Serial, droppedSerial);
+    EXPECT_EQ(held[0].Box.Address, At(12));
+    // A box is known by its hardware identity, never by its address: one that gave none gets
+    // nothing held by itself.
+    EXPECT_EQ(ledger->ReserveHeld(ledger::BoxRef{At(12), 5555, "EC6108V9"}), std::nullopt);
 }
 
 // Ctrl-C at a terminal reaches the whole foreground group: the batch's own process and every

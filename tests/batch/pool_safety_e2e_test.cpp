@@ -45,7 +45,7 @@ BoxSpec Box(int host, const std::string& model) {
 
 std::string PoolSerial(int n) {
     char text[33];
-    std::snprintf(text, sizeof text, "0011223344556677889900000000%04d", n);
+    std::snprintf(text, sizeof text, "0011223344556677889900000001%04d", n);
     return text;
 }
 

@@ -10,6 +10,7 @@
 #include "ledger/journal/journal_ledger.h"
 #include "ledger/journal/journal_pool.h"
 #include "ledger/ledger_text.h"
+#include "ledger/pool_rules.h"
 #include "sample_record.h"
 #include "temp_folder.h"
 
@@ -19,7 +20,7 @@ namespace {
 using namespace std::chrono_literals;
 
 constexpr const char* kA = "00112233445566778899AABBCCDDEEFF";
-constexpr const char* kB = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kB = "0123456789ABCDEF0123446789ABCDEF";
 
 std::chrono::sys_seconds At(const char* text) {
     return *ParseUtcTime(text);
@@ -56,6 +57,31 @@ TEST(JournalPoolRows, ReadBackAndStayOutOfTheRecords) {
     }
 }
 
+// This version's rows carry the serial's row whole, as the pool's rules left it: read back
+// field for field, also texts that need quoting; a row cut anywhere is no row.
+TEST(JournalPoolRows, AStepRowReadsBackWholeAndNotWhenCut) {
+    PoolRow held;
+    held.Entry = PoolEntry{kA,
+                           PoolState::Held,
+                           "台架, \"一\"",
+                           "张三",
+                           BoxRef{"127.0.0.5", 5555, "EC6108V9", "15010038474e4433"},
+                           "2026-12-01T08:00:00Z",
+                           "第 2 行,\n写入失败"};
+    held.Claim = "c0ffee";
+    held.ClaimedAt = 1'800'000'000;
+    const PoolEvent event = SteppedEvent(
+        StepResult{held, {"2026-12-01T08:00:00Z", kA, "held", "台架 B", "李四", {}, ""}, 0});
+    const std::string line = FormatPoolEventLine(event);
+    ASSERT_EQ(ParsePoolEvents(line), std::vector<PoolEvent>{event});
+    EXPECT_EQ(event.After, held);
+    EXPECT_EQ(event.Bench, "台架 B");
+    for (std::size_t cut = 1; cut < line.size() - 1; ++cut) {
+        const std::string part = line.substr(0, cut);
+        EXPECT_TRUE(ParsePoolEvents(part + CutLineEnding(part)).empty()) << part;
+    }
+}
+
 TEST(JournalPoolRows, ACutLineIsClosedBeforeTheNextOne) {
     const struct {
         const char* Journal;
@@ -63,10 +89,10 @@ TEST(JournalPoolRows, ACutLineIsClosedBeforeTheNextOne) {
     } cases[] = {
         {"", ""},
         {"a,b\n", ""},
-        {"a,b", "\n"},
-        {"a,\"x, \"\"y\"\"\",c", "\n"},  // quotes doubled inside a closed field
-        {"a,\"de", "\"\n"},              // cut inside a quoted field
-        {"a,\"line\nbreak", "\"\n"},     // ... after a line break within it
+        {"a,b", "\ncut-short\n"},
+        {"a,\"x, \"\"y\"\"\",c", "\ncut-short\n"},  // quotes doubled inside a closed field
+        {"a,\"de", "\"\ncut-short\n"},              // cut inside a quoted field
+        {"a,\"line\nbreak", "\"\ncut-short\n"},     // ... after a line break within it
     };
     for (const auto& c : cases) {
         EXPECT_EQ(CutLineEnding(c.Journal), c.Ending) << c.Journal;

@@ -13,6 +13,7 @@
 #include "e2e_support.h"
 #include "held_serial.h"
 #include "ledger/ledger.h"
+#include "ledger/record_path.h"
 
 namespace quenlor::test {
 namespace {
@@ -23,7 +24,7 @@ using Args = std::vector<std::string>;
 [[maybe_unused]] ::testing::Environment* const kAdbServer =
     ::testing::AddGlobalTestEnvironment(new AdbServerEnvironment);
 
-constexpr const char* kFirst = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kFirst = "0123456789ABCDEF0123446789ABCDEF";
 constexpr const char* kSecond = "FEDCBA9876543210FEDCBA9876543210";
 
 class LedgerCli : public ::testing::Test {
@@ -32,9 +33,9 @@ class LedgerCli : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "quenlor-ledger-cli-XXXXXX").string();
         ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
         dir_ = pattern;
-        std::ofstream(dir_ / "list.txt") << "0123456789abcdef0123456789abcdef\n\nnot a serial\n"
+        std::ofstream(dir_ / "list.txt") << "0123456789abcdef0123446789abcdef\n\nnot a serial\n"
                                          << kSecond << "\r\n"
-                                         << "0123456789ABCDEF0123456789ABCDEF\n0123\n";
+                                         << "0123456789ABCDEF0123446789ABCDEF\n0123\n";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -52,17 +53,17 @@ class LedgerCli : public ::testing::Test {
 TEST_F(LedgerCli, ImportCountsAddedAlreadyAndInvalidLines) {
     const CliResult first = Run({"pool", "import", "list.txt"});
     EXPECT_EQ(first.ExitCode, 0);
-    EXPECT_EQ(first.Out, "added: 2\nalready: 1\nmac-clash: 0\ninvalid: 2\n");
+    EXPECT_EQ(first.Out, "added: 2\nalready: 1\nmac-clash: 0\nbad-mac: 0\ninvalid: 2\n");
     EXPECT_EQ(first.Err, "invalid lines: 3 6\n");
     EXPECT_TRUE(fs::exists(dir_ / "quenlor-ledger.db"));
 
     EXPECT_EQ(Run({"pool", "import", "list.txt"}).Out,
-              "added: 0\nalready: 3\nmac-clash: 0\ninvalid: 2\n");
+              "added: 0\nalready: 3\nmac-clash: 0\nbad-mac: 0\ninvalid: 2\n");
     EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
 
     // --ledger, before or after the list, and config.ini's Ledger key pick another file.
     EXPECT_EQ(Run({"pool", "import", "list.txt", "--ledger", "other.db"}).Out,
-              "added: 2\nalready: 1\nmac-clash: 0\ninvalid: 2\n");
+              "added: 2\nalready: 1\nmac-clash: 0\nbad-mac: 0\ninvalid: 2\n");
     EXPECT_EQ(Run({"pool", "--ledger", "other.db"}).Out,
               "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
     std::ofstream(dir_ / "config.ini") << "[Quenlor]\nLedger=third.db\n";
@@ -108,7 +109,7 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
 
     // The same serial again, typed in another letter case: refused before adb runs.
     const std::size_t commands = boxes.CommandLog(0).size();
-    const CliResult again = Burn(address, "0123456789abcdef0123456789abcdef");
+    const CliResult again = Burn(address, "0123456789abcdef0123446789abcdef");
     EXPECT_EQ(again.ExitCode, 3);
     EXPECT_EQ(again.Out, "");
     EXPECT_TRUE(again.Err.starts_with(std::string("串号 ") + kFirst + " 已于 20"));
@@ -117,8 +118,13 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
                                     "quenlor-cli: burn refused; --allow-reuse burns it again\n"))
         << again.Err;
     EXPECT_EQ(boxes.CommandLog(0).size(), commands);
-    const CliResult allowed = Burn(address, "0123456789abcdef0123456789abcdef", {"--allow-reuse"});
-    EXPECT_EQ(allowed.ExitCode, 0) << allowed.Err;
+    // Reuse is the operator's call into the box the serial was burnt into alone, known by its
+    // hardware identity: this box gives none, so the pool stops the burn before its first
+    // carrying line.
+    const CliResult allowed = Burn(address, "0123456789abcdef0123446789abcdef", {"--allow-reuse"});
+    EXPECT_EQ(allowed.ExitCode, 1) << allowed.Err;
+    EXPECT_NE((allowed.Out + allowed.Err).find(ledger::kMsgNotThisBox), std::string::npos)
+        << allowed.Out << allowed.Err;
 
     // A box that does not answer: the serial taken for it goes back and comes out next again.
     const CliResult failed = Burn("127.0.91.2", "next");
@@ -142,9 +148,9 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
               "\", \"port\": 5555, \"model\": \"E900V21E\", \"recipe\": 6, "
               "\"serial\": \"" +
               kFirst +
-              "\", \"mac\": \"45:67:89:AB:CD:EF\", "
+              "\", \"mac\": \"44:67:89:AB:CD:EF\", "
               "\"outcome\": \"succeeded\", \"verification\": ",
-          std::string("\"serial\": \"0123456789abcdef0123456789abcdef\""),
+          std::string("\"serial\": \"0123456789abcdef0123446789abcdef\""),
           std::string("\"outcome\": \"failed\""), std::string("\"outcome\": \"invalid-serial\""),
           std::string("\"reuse\": true")}) {
         EXPECT_NE(json.Out.find(expected), std::string::npos) << expected << "\n" << json.Out;
@@ -153,12 +159,12 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
     EXPECT_TRUE(
         csv.Out.starts_with("\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,"
                             "outcome,verification,detail,reuse,operator,previous_serial,"
-                            "previous_mac\n"));
+                            "previous_mac,box_id\n"));
     EXPECT_EQ(std::count(csv.Out.begin(), csv.Out.end(), '\n'), 6) << "header and five burns";
     EXPECT_EQ(Run({"ledger", "--since", "2000-01-01"}).Out, Run({"ledger"}).Out);
     EXPECT_EQ(Run({"ledger", "--since", "2999-01-01", "--format", "csv"}).Out,
               "\xEF\xBB\xBFtime,bench,address,port,model,recipe,serial,mac,outcome,verification,"
-              "detail,reuse,operator,previous_serial,previous_mac\n");
+              "detail,reuse,operator,previous_serial,previous_mac,box_id\n");
 }
 
 // The tables an operator reads show each time in local time with its offset; CSV and JSON keep

@@ -18,9 +18,9 @@
 #include "ledger/burn_record.h"
 #include "ledger/ledger.h"
 #include "open_test_ledger.h"
-#include "postgres_server.h"
 #include "run_process.h"
 #include "sample_record.h"
+#include "test_postgres.h"
 
 extern char** environ;
 
@@ -28,23 +28,17 @@ namespace quenlor::ledger {
 namespace {
 
 using namespace std::chrono_literals;
-using test::PostgresServer;
 using TimePoint = std::chrono::system_clock::time_point;
 
 constexpr const char* kA = "00112233445566778899AABBCCDDEEFF";
-constexpr const char* kB = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kB = "0123456789ABCDEF0123446789ABCDEF";
 constexpr const char* kC = "FEDCBA9876543210FEDCBA9876543210";
 
+// Serial n of a long list; never all zero, whose MAC no box may carry.
 std::string Serial(int n) {
     char text[33];
-    std::snprintf(text, sizeof text, "%032X", n);
+    std::snprintf(text, sizeof text, "%032X", n + 1);
     return text;
-}
-
-// One server for every case of this process; each case gets a database of its own.
-PostgresServer& Server() {
-    static PostgresServer server;
-    return server;
 }
 
 LedgerRecord Record(const std::string& serial, const char* outcome, const std::string& time) {
@@ -162,16 +156,19 @@ TEST_P(LedgerStore, RecordsAreFoundByTimeAndSerialAndSurviveReopening) {
         ledger->AddRecord(Record(kA, kOutcomeFailed, "2026-12-01T08:00:00Z"));
         ledger->AddRecord(Record(kA, kOutcomeSucceeded, "2026-12-01T09:00:00Z"));
         LedgerRecord later =
-            Record("0123456789abcdef0123456789abcdef", kOutcomeSucceeded, "2026-12-02T10:00:00Z");
+            Record("0123456789abcdef0123446789abcdef", kOutcomeSucceeded, "2026-12-02T10:00:00Z");
         later.Reuse = true;
         ledger->AddRecord(later);
-        ledger->AddRecord(Record(kC, kOutcomeFailed, "2026-12-03T11:00:00Z"));
+        LedgerRecord failed = Record(kC, kOutcomeFailed, "2026-12-03T11:00:00Z");
+        failed.BoxId = "15010038474e4433";
+        ledger->AddRecord(failed);
         ledger->AddRecord(Record("not a serial", kOutcomeInvalidSerial, "2026-12-03T12:00:00Z"));
     }
     auto ledger = Open();
     const auto all = ledger->RecordsSince("");
     ASSERT_EQ(all.size(), 5u);
     EXPECT_EQ(all[0], Record(kA, kOutcomeFailed, "2026-12-01T08:00:00Z"));  // every field back
+    EXPECT_EQ(all[3].BoxId, "15010038474e4433");
     EXPECT_TRUE(all[2].Reuse);
     EXPECT_EQ(ledger->RecordsSince("2026-12-02").size(), 3u);
     EXPECT_EQ(ledger->RecordsSince("2026-12-03T11:00:01Z").size(), 1u);
@@ -180,8 +177,15 @@ TEST_P(LedgerStore, RecordsAreFoundByTimeAndSerialAndSurviveReopening) {
     const auto found = ledger->FindSucceeded("00112233445566778899aabbccddeeff");
     ASSERT_TRUE(found);
     EXPECT_EQ(found->Time, "2026-12-01T09:00:00Z");
-    EXPECT_EQ(ledger->FindSucceeded(kB)->Serial, "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(ledger->FindSucceeded(kB)->Serial, "0123456789abcdef0123446789abcdef");
     EXPECT_FALSE(ledger->FindSucceeded(kC));
+    // By the box's identity: the latest success into it; a failure is none.
+    EXPECT_FALSE(ledger->FindSucceededForBox("15010038474e4433"));
+    LedgerRecord intoBox = Record(Serial(3), kOutcomeSucceeded, "2026-12-04T08:00:00Z");
+    intoBox.BoxId = "15010038474e4433";
+    ledger->AddRecord(intoBox);
+    EXPECT_EQ(ledger->FindSucceededForBox("15010038474e4433"), intoBox);
+    EXPECT_FALSE(ledger->FindSucceededForBox(""));
 
     EXPECT_EQ(ledger->Marks({kA, kB, kC, Serial(7), "not a serial"}),
               (std::vector<SerialMark>{SerialMark::Burnt, SerialMark::Burnt, SerialMark::Failed,
@@ -295,11 +299,13 @@ TEST_P(LedgerStore, SentSerialIsHeldForItsBoxNeverFreedByItself) {
     auto ledger = Open([&now] { return now; });
     ledger->SetParty("台架 A", "张三");
     ledger->ImportSerials({kA, kB, kC});
-    const BoxRef box{"127.0.0.5", 5555, "EC6108V9"};
+    const BoxRef box{"127.0.0.5", 5555, "EC6108V9", "15010038474e4433"};
+    const BoxRef died{"127.0.0.6", 5555, "EC6108V9", "9b000000a1b2c3d4"};
     ASSERT_EQ(ledger->ReserveNext(), kA);
     ASSERT_EQ(ledger->ReserveNext(), kB);
     ASSERT_TRUE(ledger->MarkSent(kA, box));
-    ASSERT_TRUE(ledger->MarkSent(kB, {"127.0.0.6", 5555, "EC6108V9"}));
+    ASSERT_TRUE(ledger->MarkSent(kB, died));
+    // The read-back found nothing of it on the box: held all the same.
     ledger->AddRecord(Record(kA, kOutcomeFailed, "2026-12-01T09:00:00Z"), PoolChange::Hold);
     // kB's process dies mid-burn: no record at all.
 
@@ -310,20 +316,26 @@ TEST_P(LedgerStore, SentSerialIsHeldForItsBoxNeverFreedByItself) {
     const std::vector<PoolEntry> held = ledger->Held();
     ASSERT_EQ(held.size(), 2u);
     EXPECT_EQ(held[0].Serial, kA);
-    EXPECT_EQ(held[0].Box.Address, "127.0.0.5");
+    EXPECT_EQ(held[0].Box, box);
     EXPECT_EQ(held[0].Bench, "台架 A");
 
-    // Another box gets nothing held; the box itself gets its serial back, once.
-    EXPECT_EQ(ledger->ReserveHeld("127.0.0.7", 5555), std::nullopt);
-    EXPECT_EQ(ledger->ReserveHeld("127.0.0.5", 5555), kA);
-    EXPECT_EQ(ledger->ReserveHeld("127.0.0.5", 5555), std::nullopt);
+    // Another box gets nothing held, nor one at the same address with another identity, nor
+    // one without identity; the box itself gets its serial back, once.
+    EXPECT_EQ(ledger->ReserveHeld({"127.0.0.7", 5555, "EC6108V9", "77"}), std::nullopt);
+    EXPECT_EQ(ledger->ReserveHeld({"127.0.0.5", 5555, "EC6108V9", "77"}), std::nullopt);
+    EXPECT_EQ(ledger->ReserveHeld({"127.0.0.5", 5555, "EC6108V9", ""}), std::nullopt);
+    EXPECT_EQ(ledger->ReserveHeld({"127.0.0.9", 5555, "EC6108V9", box.BoxId}), kA)
+        << "a box is known by its identity, wherever it stands";
+    EXPECT_EQ(ledger->ReserveHeld(box), std::nullopt);
     // A retry that sent nothing leaves it held, not free, and the next retry finds it.
     ledger->AddRecord(Record(kA, kOutcomeFailed, "2026-12-01T09:30:00Z"), PoolChange::Release);
     EXPECT_EQ(ledger->PoolStates({kA}), (std::vector<std::optional<PoolState>>{PoolState::Held}));
-    EXPECT_EQ(ledger->ReserveHeld("127.0.0.5", 5555), kA);
+    EXPECT_EQ(ledger->ReserveHeld(box), kA);
+    EXPECT_FALSE(ledger->MarkSent(kA, died)) << "held for another box";
     EXPECT_TRUE(ledger->MarkSent(kA, box));
-    // The dead burn's box finds its serial again.
-    EXPECT_EQ(ledger->ReserveHeld("127.0.0.6", 5555), kB);
+    // The dead burn's box finds its serial again, said to be interrupted.
+    EXPECT_EQ(ledger->ReserveHeld(died), kB);
+    EXPECT_EQ(ledger->PoolEntries({kB})[0]->Reason, "烧写中断");
 
     EXPECT_FALSE(ledger->ReleaseHeld(kC, "not held"));
     EXPECT_TRUE(ledger->ReleaseHeld(kA, "box checked: empty"));
@@ -355,7 +367,7 @@ TEST_P(LedgerStore, ATypedSerialGoesThroughThePool) {
     auto theirs = Open();
     theirs->SetParty("B", "李四");
     mine->ImportSerials({kA, kB, kC});
-    const BoxRef box{"127.0.0.5", 5555, "EC6108V9"};
+    const BoxRef box{"127.0.0.5", 5555, "EC6108V9", "15010038474e4433"};
     ASSERT_EQ(theirs->ReserveNext(), kA);
     const SerialClaim inUse = mine->ClaimSerial(kA, box);
     EXPECT_EQ(inUse.Outcome, SerialClaim::Result::InUse);
@@ -365,19 +377,57 @@ TEST_P(LedgerStore, ATypedSerialGoesThroughThePool) {
     EXPECT_EQ(mine->ClaimSerial(Serial(5), box).Outcome, SerialClaim::Result::NotInPool);
     ASSERT_TRUE(mine->MarkSent(kB, box));
     mine->AddRecord(Record(kB, kOutcomeFailed, "2026-12-01T09:00:00Z"), PoolChange::Hold);
-    EXPECT_EQ(theirs->ClaimSerial(kB, {"127.0.0.6", 5555, ""}).Outcome, SerialClaim::Result::InUse);
+    EXPECT_EQ(theirs->ClaimSerial(kB, {"127.0.0.6", 5555, "", "77"}).Outcome,
+              SerialClaim::Result::InUse);
+    EXPECT_EQ(theirs->ClaimSerial(kB, {box.Address, box.Port, box.Model, ""}).Outcome,
+              SerialClaim::Result::InUse)
+        << "an address is not a box";
     EXPECT_EQ(theirs->ClaimSerial(kB, box).Outcome, SerialClaim::Result::Claimed)
         << "held for this very box: the retry takes it";
+    // Burnt is burnt: not sent again, whoever asks.
+    theirs->AddRecord(Record(kB, kOutcomeSucceeded, "2026-12-01T09:10:00Z"), PoolChange::MarkBurnt);
+    EXPECT_EQ(mine->ClaimSerial(kB, box).Outcome, SerialClaim::Result::Burnt);
+    EXPECT_FALSE(mine->MarkSent(kB, box));
 }
 
-TEST_P(LedgerStore, ASerialWhoseMacIsTakenIsRefusedAtImport) {
+TEST_P(LedgerStore, ASerialWhoseMacIsTakenOrNoBoxMayCarryIsRefusedAtImport) {
     auto ledger = Open();
     const std::string sameMac = "FFFFFFFFFFFFFFFFFFFF" + std::string(kA).substr(20);
-    const PoolImport counts = ledger->ImportSerials({kA, sameMac, kB});
+    const std::string prefix = "00112233445566778899";
+    const PoolImport counts =
+        ledger->ImportSerials({kA, sameMac, kB, prefix + "FFFFFFFFFFFF", prefix + "000000000000",
+                               prefix + "0100AABBCCDD", prefix + "0100aabbccdd"});
     EXPECT_EQ(counts.Added, 2);
     EXPECT_EQ(counts.MacClash, 1);
+    EXPECT_EQ(counts.BadMac, 4);
+    EXPECT_EQ(ledger->Counts().Free, 2);
     EXPECT_EQ(ledger->ImportSerials({"EEEEEEEEEEEEEEEEEEEE" + std::string(kB).substr(20)}).MacClash,
               1);
+}
+
+// One box, one burn: a lease is one ledger object's (another process's, another bench's) until
+// it is given back or lapses on the store's clock.
+TEST_P(LedgerStore, ABoxLeaseIsOneHoldersUntilGivenBackOrLapsed) {
+    TimePoint now = std::chrono::system_clock::now();
+    auto mine = Open([&now] { return now; });
+    auto theirs = Open([&now] { return now; });
+    const std::string box = "15010038474e4433";
+    EXPECT_TRUE(mine->TakeLease(box));
+    EXPECT_FALSE(theirs->TakeLease(box));
+    EXPECT_TRUE(theirs->TakeLease("127.0.0.5 台架, \"B\""));  // another box
+    now += kLeaseLifetime - 1s;
+    EXPECT_TRUE(mine->TakeLease(box)) << "taken again: kept";
+    now += kLeaseLifetime - 1s;
+    EXPECT_FALSE(theirs->TakeLease(box));
+    theirs->DropLease(box);  // not theirs to give back
+    EXPECT_FALSE(theirs->TakeLease(box));
+    now += 1s;
+    EXPECT_TRUE(theirs->TakeLease(box)) << "lapsed";
+    EXPECT_FALSE(mine->TakeLease(box));
+    theirs->DropLease(box);
+    EXPECT_TRUE(mine->TakeLease(box));
+    mine->DropLease(box);
+    EXPECT_TRUE(Open([&now] { return now; })->TakeLease(box)) << "given back: anyone's";
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, LedgerStore, ::testing::Values("sqlite", "postgres", "journal"),

@@ -12,6 +12,7 @@
 #include "burn/serial_rules.h"
 #include "burn/write_command.h"
 #include "ledger/burn_record.h"
+#include "ledger/journal/journal_pool.h"
 #include "ledger/ledger_text.h"
 #include "sample_record.h"
 
@@ -44,6 +45,7 @@ LedgerRecord Tricky() {
     r.Operator = "张三";
     r.PreviousSerial = "FEDCBA9876543210FEDCBA9876543210";
     r.PreviousMac = "FE:DC:BA:98:76:54";
+    r.BoxId = "15010038474e443352a1b2c3d4e5f601";
     return r;
 }
 
@@ -55,38 +57,46 @@ TEST(RecordText, CsvHasMarkAndHeaderAndReadsBackFieldForField) {
     plain.Operator.clear();
     plain.PreviousSerial.clear();
     plain.PreviousMac.clear();
+    plain.BoxId.clear();
     const std::string csv = FormatRecordsCsv({Tricky(), plain});
     EXPECT_EQ(csv.rfind(std::string("\xEF\xBB\xBF") + kRecordCsvHeader + "\n", 0), 0u);
     EXPECT_NE(csv.find("\n2026-12-15T09:22:44Z,bench,127.0.0.5,5555,EC6108V9,4,"
-                       "0123456789abcdef0123456789ABCDEF,45:67:89:ab:cd:ef,failed,off,,no,,,\n"),
+                       "0123456789abcdef0123456789ABCDEF,45:67:89:ab:cd:ef,failed,off,,no,,,,\n"),
               std::string::npos)
         << csv;
     EXPECT_EQ(ParseRecordsCsv(csv), (std::vector<LedgerRecord>{Tricky(), plain}));
     // A write cut short leaves a last line without its end: not a record, and no harm.
     const std::string torn = csv + FormatRecordCsvLine(plain).substr(0, 30);
     EXPECT_EQ(ParseRecordsCsv(torn).size(), 2u);
-    // Cut inside its last field, the previous MAC: not a record either.
+    // Cut inside its last field, the box identity, whose end cannot be told: the next writer's
+    // mark passes over it, and over the mark; the record after it reads.
     const std::string line = FormatRecordCsvLine(Tricky());
-    EXPECT_EQ(ParseRecordsCsv(csv + line.substr(0, line.size() - 5) + "\n").size(), 2u);
-    // A journal of the first version holds twelve fields a record: read as they were.
-    const std::vector<LedgerRecord> old = ParseRecordsCsv(
+    const std::string cut = csv + line.substr(0, line.size() - 5);
+    EXPECT_EQ(ParseRecordsCsv(cut + CutLineEnding(cut) + FormatRecordCsvLine(plain)),
+              (std::vector<LedgerRecord>{Tricky(), plain, plain}));
+    // A journal of the first version holds twelve fields a record, of the second fifteen: read
+    // as they were; the second's cut inside its last field, the previous MAC, is no record.
+    const std::string first =
         "2026-12-15T09:22:44Z,bench,127.0.0.5,5555,EC6108V9,4,"
-        "0123456789abcdef0123456789ABCDEF,45:67:89:ab:cd:ef,failed,off,,no\n");
-    ASSERT_EQ(old.size(), 1u);
-    EXPECT_EQ(old[0], plain);
+        "0123456789abcdef0123456789ABCDEF,45:67:89:ab:cd:ef,failed,off,,no";
+    LedgerRecord second = plain;
+    second.PreviousMac = "FE:DC:BA:98:76:54";
+    EXPECT_EQ(ParseRecordsCsv(first + "\n" + first + ",,,FE:DC:BA:98:76:54\n" + first +
+                              ",,,FE:DC:BA:98\n"),
+              (std::vector<LedgerRecord>{plain, second}));
 }
 
 TEST(RecordText, JsonHasTheListedKeysAndTypes) {
     const std::string json = FormatRecordsJson({Tricky()});
-    EXPECT_EQ(
-        json,
-        "[\n  {\"time\": \"2026-12-15T09:22:44Z\", \"bench\": \"台架, \\\"一\\\"\", "
-        "\"address\": \"127.0.0.5\", \"port\": 5555, \"model\": \"EC6108V9\", "
-        "\"recipe\": 4, \"serial\": \"0123456789abcdef0123456789ABCDEF\", "
-        "\"mac\": \"45:67:89:ab:cd:ef\", \"outcome\": \"failed\", \"verification\": "
-        "\"off\", \"detail\": \"adb: device offline\\r\\nsecond line, with comma\", "
-        "\"reuse\": true, \"operator\": \"张三\", \"previous_serial\": "
-        "\"FEDCBA9876543210FEDCBA9876543210\", \"previous_mac\": \"FE:DC:BA:98:76:54\"}\n]\n");
+    EXPECT_EQ(json,
+              "[\n  {\"time\": \"2026-12-15T09:22:44Z\", \"bench\": \"台架, \\\"一\\\"\", "
+              "\"address\": \"127.0.0.5\", \"port\": 5555, \"model\": \"EC6108V9\", "
+              "\"recipe\": 4, \"serial\": \"0123456789abcdef0123456789ABCDEF\", "
+              "\"mac\": \"45:67:89:ab:cd:ef\", \"outcome\": \"failed\", \"verification\": "
+              "\"off\", \"detail\": \"adb: device offline\\r\\nsecond line, with comma\", "
+              "\"reuse\": true, \"operator\": \"张三\", \"previous_serial\": "
+              "\"FEDCBA9876543210FEDCBA9876543210\", \"previous_mac\": \"FE:DC:BA:98:76:54\", "
+              "\"box_id\": \"15010038474e443352a1b2c3d4e5f601\"}\n]\n");
     EXPECT_EQ(FormatRecordsJson({}), "[]\n");
 }
 

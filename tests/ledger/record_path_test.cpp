@@ -41,6 +41,7 @@ class HookBeforeCarrying : public ::testing::Test {
         LedgerRecord failed = SampleRecord(kHeld, kOutcomeFailed, "2026-12-15T09:00:00Z");
         failed.Address = box_.Address;
         failed.Port = box_.Port;
+        failed.BoxId = box_.BoxId;
         ledger_->AddRecord(failed, PoolChange::Hold);
     }
     void TearDown() override {
@@ -53,7 +54,7 @@ class HookBeforeCarrying : public ::testing::Test {
                                   (std::string("quenlor-hook-") +
                                    ::testing::UnitTest::GetInstance()->current_test_info()->name() +
                                    "-" + std::to_string(std::time(nullptr)) + ".csv");
-    BoxRef box_{"127.0.0.7", 5555, "EC6108V9"};
+    BoxRef box_{"127.0.0.7", 5555, "EC6108V9", "15010038474e443352a1b2c3d4e5f601"};
     std::unique_ptr<Ledger> ledger_;
 };
 
@@ -74,7 +75,7 @@ TEST_F(HookBeforeCarrying, AHeldSerialGoesOnlyIntoABoxHoldingItOrNothingOfThePoo
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Present.Serial + (c.Overwrite ? " overwrite" : ""));
-        ASSERT_EQ(TakeForBox(*ledger_, box_.Address, box_.Port), kHeld);
+        ASSERT_EQ(TakeForBox(*ledger_, box_), kHeld);
         const auto alreadyBurnt = std::make_shared<std::optional<LedgerRecord>>();
         const std::string refusal =
             GuardedSentHook(*ledger_, nullptr, kHeld, box_, c.Overwrite, alreadyBurnt)(c.Present);

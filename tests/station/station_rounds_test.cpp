@@ -96,13 +96,14 @@ TEST_F(StationRounds, PresentBoxesAreLookedAtOnlyThroughAdbDevices) {
         << "nothing sent to a present box, the failed one not tried again";
     EXPECT_EQ(Told(kFailing).size(), 3u);
 
-    // The operator asks again: the failed box gets the serial held for it.
+    // The operator asks again. The failed box's serial stays held for it, but a box known by its
+    // address alone (no hardware identity read here) is handed nothing held: a fresh serial.
     EXPECT_FALSE(station_->Retry(kGood));
     EXPECT_TRUE(station_->Retry(kFailing));
     Round();
     const std::vector<std::string> again = Told(kFailing);
     ASSERT_EQ(again.size(), 6u);
-    EXPECT_EQ(again[4], failing[1]) << "burning with the same serial";
+    EXPECT_NE(again[4], failing[1]) << "an address is not a box";
     EXPECT_EQ(poolLowTold_, 1) << "the warning is told once";
 }
 

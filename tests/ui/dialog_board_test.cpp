@@ -166,7 +166,9 @@ TEST(BenchBoardStation, BurnsWhatArrivesOnceAndRetriesAFailureOnlyWhenAsked) {
     s.dialog->OnTileRetry(s.kFailing);
     EXPECT_FALSE(s.board.At(s.kFailing)->Alarm) << "a retry answers the alarm";
     ASSERT_TRUE(s.view.PumpUntil([&] { return s.board.Beeps == 2; }));
-    EXPECT_EQ(s.board.At(s.kFailing)->Serial, failedSerial) << "the serial held for it";
+    // Its serial stays held for it, but a box known by its address alone (no hardware identity
+    // read here) is handed nothing held: the retry burns a fresh serial.
+    EXPECT_NE(s.board.At(s.kFailing)->Serial, failedSerial) << "an address is not a box";
     s.Stop();
     EXPECT_FALSE(s.board.StationOn);
     EXPECT_EQ(s.board.Counters.Succeeded, 1);

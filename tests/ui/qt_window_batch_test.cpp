@@ -16,7 +16,7 @@
 namespace quenlor::ui::qt {
 namespace {
 
-constexpr const char* kBatchSerial1 = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kBatchSerial1 = "0123456789ABCDEF0123446789ABCDEF";  // a MAC a box may carry
 constexpr const char* kBatchSerial2 = "FEDCBA9876543210FEDCBA9876543210";
 
 struct Batch : WindowFixture {

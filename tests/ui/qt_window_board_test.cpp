@@ -16,7 +16,7 @@
 namespace quenlor::ui::qt {
 namespace {
 
-constexpr const char* kSerial = "0123456789ABCDEF0123456789ABCDEF";
+constexpr const char* kSerial = "0123456789ABCDEF0123446789ABCDEF";  // a MAC a box may carry
 
 struct Board : WindowFixture {};
 

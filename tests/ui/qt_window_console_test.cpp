@@ -80,7 +80,7 @@ TEST_F(Console, TheTargetLineFollowsTheFormAndEnterOnARowPicksIt) {
                     {"127.0.90.22", Box("127.0.90.22", "HG680V")}};
     ScanToEnd();
     Import(WriteList("list.txt",
-                     "0123456789abcdef0123456789abcdef\nFEDCBA9876543210FEDCBA9876543210\n"));
+                     "0123456789abcdef0123446789abcdef\nFEDCBA9876543210FEDCBA9876543210\n"));
 
     // Highlighting a row is not picking it: the target stays the form's.
     auto* results = List(kIdResultList);
@@ -175,7 +175,7 @@ TEST_F(Console, TheListsMenusDrawTheControllersEntries) {
     scans->Found = {{"127.0.90.40", Box("127.0.90.40", "EC6108V9")}};
     ScanToEnd();
     List(kIdResultList)->selectRow(0);
-    Import(WriteList("list.txt", "0123456789abcdef0123456789abcdef\n"));
+    Import(WriteList("list.txt", "0123456789abcdef0123446789abcdef\n"));
     for (const int listId : {kIdResultList, kIdSerialList}) {
         EXPECT_EQ(drawn(listId), model(listId)) << listId;
     }

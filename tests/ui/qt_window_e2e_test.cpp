@@ -130,13 +130,13 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
 
     // The imported list: both serials unused, and in the pool of the ledger beside config.ini.
     ImportList(window, folder,
-               "0123456789ABCDEF0123456789ABCDEF\nFEDCBA9876543210FEDCBA9876543210\n");
+               "0123456789ABCDEF0123446789ABCDEF\nFEDCBA9876543210FEDCBA9876543210\n");
     auto* serials = Find<QTableWidget>(window, kIdSerialList);
     ASSERT_EQ(serials->rowCount(), 2);
     EXPECT_EQ(serials->item(0, 2)->text(), QStringLiteral("未用"));
     serial->setFocus();
 
-    QTest::keyClicks(serial, QStringLiteral("0123456789abcdef0123456789abcdef"));
+    QTest::keyClicks(serial, QStringLiteral("0123456789abcdef0123446789abcdef"));
     QTest::keyClick(serial, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 2; }, 60000));
     EXPECT_EQ(messages[1], "烧写成功!\n已校验: 串号与 MAC 已读回一致");
@@ -181,8 +181,8 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     menu->findChild<QAction*>(QStringLiteral("readBox"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 4; }, 60000));
     EXPECT_EQ(
-        messages[3].rfind("读取 127.0.90.11 (EC6108V9)\n串号: 0123456789ABCDEF0123456789ABCDEF\n"
-                          "MAC: 45:67:89:AB:CD:EF\n记录: ",
+        messages[3].rfind("读取 127.0.90.11 (EC6108V9)\n串号: 0123456789ABCDEF0123446789ABCDEF\n"
+                          "MAC: 44:67:89:AB:CD:EF\n记录: ",
                           0),
         0u)
         << messages[3];
@@ -203,7 +203,7 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     QTest::keyClick(serial, Qt::Key_Return);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !questions.empty(); }, 60000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().WriteRunning(); }, 60000));
-    EXPECT_EQ(questions[0], "该机顶盒已有串号 0123456789ABCDEF0123456789ABCDEF (" +
+    EXPECT_EQ(questions[0], "该机顶盒已有串号 0123456789ABCDEF0123446789ABCDEF (" +
                                 ledger::LocalTimeText(records[0].Time) + " · " + records[0].Bench +
                                 ")。改写为新串号?");
     EXPECT_EQ(book->RecordsSince("").size(), 1u);
@@ -221,7 +221,7 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     const auto after = book->RecordsSince("");
     ASSERT_EQ(after.size(), 2u);
     EXPECT_EQ(after[1].Serial, next);
-    EXPECT_EQ(after[1].PreviousSerial, "0123456789ABCDEF0123456789ABCDEF");
+    EXPECT_EQ(after[1].PreviousSerial, "0123456789ABCDEF0123446789ABCDEF");
     EXPECT_FALSE(after[1].PreviousMac.empty());
     EXPECT_EQ(serials->item(1, 2)->text(), QStringLiteral("已烧写"));
 }
@@ -254,8 +254,8 @@ TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
     auto* results = Find<QTableWidget>(window, kIdResultList);
     ASSERT_EQ(results->rowCount(), 3);
     ImportList(window, folder,
-               "0123456789ABCDEF0123456789ABCDE1\n0123456789ABCDEF0123456789ABCDE2\n"
-               "0123456789ABCDEF0123456789ABCDE3\n");
+               "0123456789ABCDEF0123446789ABCDE1\n0123456789ABCDEF0123446789ABCDE2\n"
+               "0123456789ABCDEF0123446789ABCDE3\n");
 
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("batchBurn")),
                       Qt::LeftButton);

@@ -18,9 +18,11 @@
 namespace quenlor::ui::qt {
 namespace {
 
-using test::kS1;
-using test::kS2;
-using test::kS3;
+// Serials whose digits tell which is which, and whose MACs a box may carry (the pool refuses a
+// multicast MAC, such as that of 11…1).
+constexpr const char* kPool1 = "44444444444444444444444444444444";
+constexpr const char* kPool2 = "22222222222222222222222222222222";
+constexpr const char* kPool3 = "66666666666666666666666666666666";
 using States = std::vector<std::optional<ledger::PoolState>>;
 
 struct Held : WindowFixture {
@@ -32,9 +34,9 @@ struct Held : WindowFixture {
     void HoldTwo() {
         const auto book = Book();
         book->SetParty("台架一", "张三");
-        book->ImportSerials({kS1, kS2, kS3});
+        book->ImportSerials({kPool1, kPool2, kPool3});
         int host = 2;
-        for (const char* serial : {kS2, kS3}) {
+        for (const char* serial : {kPool2, kPool3}) {
             test::HoldForBox(*book, serial,
                              {"127.0.95." + std::to_string(host++), 5555, "EC6108V9"}, "台架一");
         }
@@ -74,7 +76,7 @@ struct Held : WindowFixture {
 TEST_F(Held, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) {
     HoldTwo();
     Open();
-    Import(WriteList("list.txt", QByteArray(kS1) + "\n" + kS2 + "\n" + kS3 + "\n"));
+    Import(WriteList("list.txt", QByteArray(kPool1) + "\n" + kPool2 + "\n" + kPool3 + "\n"));
     EXPECT_EQ(Marks(), (QStringList{QStringLiteral("未用"), QStringLiteral("待处理"),
                                     QStringLiteral("待处理")}));
     EXPECT_EQ(Offered(0, kMenuReleaseHeld), std::make_pair(true, false));
@@ -83,15 +85,15 @@ TEST_F(Held, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) {
 
     Choose(1, kMenuReleaseHeld, true);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0],
-              std::string("释放串号 ") + kS2 + " (MAC 22:22:22:22:22:22)? 请先确认机顶盒 127.0.95.2:5555 上没有此串号和 MAC。");
+    EXPECT_EQ(questions[0], std::string("释放串号 ") + kPool2 +
+                                " (MAC 22:22:22:22:22:22)? 请先确认机顶盒 127.0.95.2:5555 上没有此串号和 MAC。");
     Choose(2, kMenuRetireHeld, false);
-    EXPECT_EQ(Book()->PoolStates({kS1, kS2, kS3}),
+    EXPECT_EQ(Book()->PoolStates({kPool1, kPool2, kPool3}),
               (States{ledger::PoolState::Free, ledger::PoolState::Free, ledger::PoolState::Held}));
     EXPECT_EQ(Marks(), (QStringList{QStringLiteral("未用"), QStringLiteral("失败"),
                                     QStringLiteral("待处理")}));
     Choose(2, kMenuRetireHeld, true);
-    EXPECT_EQ(Book()->PoolStates({kS3}), States{ledger::PoolState::Retired});
+    EXPECT_EQ(Book()->PoolStates({kPool3}), States{ledger::PoolState::Retired});
     EXPECT_EQ(Marks()[2], QStringLiteral("失败"));
     EXPECT_TRUE(messages.empty());
 }

@@ -84,7 +84,7 @@ TEST_F(Journal, TakesAndAppendsFromManyHandlesAtOnceNeverShareASerial) {
     std::vector<std::string> serials;
     for (int i = 0; i < kThreads * kEach + 5; ++i) {
         char text[33];
-        std::snprintf(text, sizeof text, "%032X", i);
+        std::snprintf(text, sizeof text, "%032X", i + 1);  // an all-zero MAC is refused
         serials.push_back(text);
     }
     EXPECT_EQ(OpenLedger(path_)->ImportSerials(serials).Added, kThreads * kEach + 5);

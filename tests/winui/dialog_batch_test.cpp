@@ -25,7 +25,7 @@ namespace {
 using ui::win32::Utf8ToWide;
 using ui::win32::WideToUtf8;
 
-constexpr const char* kBatchSerial1 = "0123456789ABCDEF0123456789ABCDEF";  // MAC 45:67:89:AB:CD:EF
+constexpr const char* kBatchSerial1 = "0123456789ABCDEF0123446789ABCDEF";  // MAC 44:67:89:AB:CD:EF
 constexpr const char* kBatchSerial2 = "FEDCBA9876543210FEDCBA9876543210";  // MAC BA:98:76:54:32:10
 constexpr const char* kBatchSerial3 = "00000000000000000000000000000001";
 

@@ -17,9 +17,11 @@
 namespace quenlor::wintest {
 namespace {
 
-using test::kS1;
-using test::kS2;
-using test::kS3;
+// Serials whose digits tell which is which, and whose MACs a box may carry (the pool refuses a
+// multicast MAC, such as that of 11…1).
+constexpr const char* kPool1 = "44444444444444444444444444444444";
+constexpr const char* kPool2 = "22222222222222222222222222222222";
+constexpr const char* kPool3 = "66666666666666666666666666666666";
 using States = std::vector<std::optional<ledger::PoolState>>;
 
 class DialogHeldTest : public GuiFixture {
@@ -31,9 +33,9 @@ class DialogHeldTest : public GuiFixture {
     void HoldTwo() {
         const auto book = Book();
         book->SetParty("台架一", "张三");
-        book->ImportSerials({kS1, kS2, kS3});
+        book->ImportSerials({kPool1, kPool2, kPool3});
         int host = 2;
-        for (const char* serial : {kS2, kS3}) {
+        for (const char* serial : {kPool2, kPool3}) {
             test::HoldForBox(*book, serial,
                              {"127.0.95." + std::to_string(host++), 5555, "EC6108V9"}, "台架一");
         }
@@ -70,7 +72,9 @@ class DialogHeldTest : public GuiFixture {
 TEST_F(DialogHeldTest, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) {
     HoldTwo();
     const auto list = folder_ / "serials.txt";
-    std::ofstream(list, std::ios::binary) << kS1 << "\r\n" << kS2 << "\r\n" << kS3 << "\r\n";
+    std::ofstream(list, std::ios::binary) << kPool1 << "\r\n"
+                                          << kPool2 << "\r\n"
+                                          << kPool3 << "\r\n";
     SetWindowTextW(Ctl(1023), list.wstring().c_str());
     PressEnter(1023);
     EXPECT_EQ(Marks(), (std::vector<std::string>{"未用", "待处理", "待处理"}));
@@ -82,14 +86,14 @@ TEST_F(DialogHeldTest, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) 
 
     Choose(1, ui::kMenuReleaseHeld, true);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0],
-              std::string("释放串号 ") + kS2 + "? 请先确认机顶盒 127.0.95.2:5555 上没有此串号。");
+    EXPECT_EQ(questions[0], std::string("释放串号 ") + kPool2 +
+                                "? 请先确认机顶盒 127.0.95.2:5555 上没有此串号。");
     Choose(2, ui::kMenuRetireHeld, false);
-    EXPECT_EQ(Book()->PoolStates({kS1, kS2, kS3}),
+    EXPECT_EQ(Book()->PoolStates({kPool1, kPool2, kPool3}),
               (States{ledger::PoolState::Free, ledger::PoolState::Free, ledger::PoolState::Held}));
     EXPECT_EQ(Marks(), (std::vector<std::string>{"未用", "失败", "待处理"}));
     Choose(2, ui::kMenuRetireHeld, true);
-    EXPECT_EQ(Book()->PoolStates({kS3}), States{ledger::PoolState::Retired});
+    EXPECT_EQ(Book()->PoolStates({kPool3}), States{ledger::PoolState::Retired});
     EXPECT_EQ(Marks()[2], "失败");
     EXPECT_TRUE(Messages().empty());
 }

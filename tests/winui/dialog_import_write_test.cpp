@@ -173,7 +173,7 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
 // success leaves no box chosen so a second Enter burns nothing, and no model is refused before
 // adb is asked anything.
 TEST_F(DialogImportWriteTest, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
-    const std::string s1 = "11111111111111111111111111111111";
+    const std::string s1 = "44444444444444444444444444444444";  // 11…1 has a multicast MAC
     const std::string s2 = "22222222222222222222222222222222";
     const std::wstring label = L"0123456789abcdef0123456789abcdef";
     FakeAdbSession adb;

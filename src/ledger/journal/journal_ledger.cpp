@@ -5,6 +5,7 @@
 #include "ledger/host_name.h"
 #include "ledger/journal/journal_pool.h"
 #include "ledger/ledger_text.h"
+#include "ledger/pool_rules.h"
 #include "ledger/record_fields.h"
 #include "ledger/store_clock.h"
 #include "settings/locked_file.h"
@@ -45,6 +46,40 @@ class Journal {
     std::string bytes_;
 };
 
+// The pool as the journal's rows leave it, with the rows a change adds to it.
+struct PoolChanges {
+    explicit PoolChanges(const Journal& journal) : Pool(ParsePoolEvents(journal.Bytes())) {}
+
+    JournalPool Pool;
+    std::string Lines;
+
+    // The pool's rules applied to the serial's row: its row written when the step is allowed.
+    bool Step(const std::string& serial, PoolStep step, const StepContext& context) {
+        const std::optional<PoolRow> row = Pool.RowOf(serial);
+        if (!row) {
+            return false;
+        }
+        const std::optional<StepResult> result = ApplyStep(*row, step, context);
+        if (!result) {
+            return false;
+        }
+        const PoolEvent event = SteppedEvent(*result);
+        Pool.Apply(event);
+        Lines += FormatPoolEventLine(event);
+        return true;
+    }
+
+    // Reservations that aged, never sent, back to free; how many.
+    int Expire(const StepContext& context) {
+        int expired = 0;
+        const auto now = std::chrono::sys_seconds(std::chrono::seconds(context.Now));
+        for (const std::string& serial : Pool.Expired(now)) {
+            expired += Step(serial, PoolStep::Expire, context) ? 1 : 0;
+        }
+        return expired;
+    }
+};
+
 class JournalLedger final : public Ledger {
   public:
     JournalLedger(std::string path, Clock clock)
@@ -61,44 +96,21 @@ class JournalLedger final : public Ledger {
         // The records and their serials' changes go to the disk in one write: a crash keeps
         // them all or, should it cut the write, whole records before the pool rows they carry.
         std::string lines;
-        std::string poolLines;
-        std::optional<JournalPool> pool;
-        const auto now = Now();
+        std::optional<PoolChanges> pool;
+        const long long now = Now();
         for (const RecordChange& each : records) {
-            lines += FormatRecordCsvLine(each.Record);
+            const LedgerRecord& r = each.Record;
+            lines += FormatRecordCsvLine(r);
             if (each.Change == PoolChange::None) {
                 continue;
             }
             if (!pool) {
-                pool.emplace(ParsePoolEvents(journal.Bytes()));
+                pool.emplace(journal);
             }
-            const std::string serial = PoolKey(each.Record.Serial);
-            PoolEvent event = Event(PoolEventKind::Burnt, serial, now);
-            event.Box = BoxRef{each.Record.Address, each.Record.Port, each.Record.Model};
-            event.Reason = each.Record.Detail;
-            switch (each.Change) {
-                case PoolChange::MarkBurnt:
-                case PoolChange::None:
-                    break;
-                case PoolChange::Release:
-                    if (pool->ClaimOf(serial) != claim_) {
-                        continue;  // another bench's now
-                    }
-                    event.Kind = pool->StateOf(serial) == PoolState::Held ? PoolEventKind::Unclaimed
-                                                                          : PoolEventKind::Released;
-                    break;
-                case PoolChange::Hold:
-                    event.Kind = PoolEventKind::Held;
-                    break;
-                case PoolChange::FreeSent:
-                    event.Kind = PoolEventKind::Freed;
-                    break;
-            }
-            if (pool->Apply(event)) {
-                poolLines += FormatPoolEventLine(event);
-            }
+            pool->Step(PoolKey(r.Serial), StepForChange(each.Change),
+                       Context(now, BoxRef{r.Address, r.Port, r.Model, r.BoxId}, r.Detail));
         }
-        journal.Append(lines + poolLines);
+        journal.Append(lines + (pool ? pool->Lines : std::string{}));
     }
 
     PoolImport ImportSerials(const std::vector<std::string>& serials) override {
@@ -106,10 +118,12 @@ class JournalLedger final : public Ledger {
         JournalPool pool(ParsePoolEvents(journal.Bytes()));
         PoolImport counts;
         std::string lines;
-        const auto now = Now();
+        const auto now = std::chrono::sys_seconds(std::chrono::seconds(Now()));
         for (const std::string& serial : serials) {
             const std::string key = PoolKey(serial);
-            if (pool.StateOf(key)) {
+            if (!IsUsableMac(MacKey(key))) {
+                ++counts.BadMac;
+            } else if (pool.StateOf(key)) {
                 ++counts.Already;
             } else if (pool.HasMac(MacKey(key))) {
                 ++counts.MacClash;
@@ -128,145 +142,150 @@ class JournalLedger final : public Ledger {
         // The exclusive lock spans the replay and the append, so no other process reserves
         // from the same state.
         Journal journal(path_, LockedFile::Mode::Exclusive);
-        JournalPool pool(ParsePoolEvents(journal.Bytes()));
-        const auto now = Now();
-        std::string lines = ExpireIn(pool, now, nullptr);
+        PoolChanges pool(journal);
+        const StepContext context = Context(Now());
+        pool.Expire(context);
         std::vector<std::string> serials;
         while (static_cast<int>(serials.size()) < count) {
-            std::optional<std::string> serial = pool.FirstFree();
-            if (!serial) {
+            const std::optional<std::string> serial = pool.Pool.FirstFree();
+            if (!serial || !pool.Step(*serial, PoolStep::Reserve, context)) {
                 break;
             }
-            const PoolEvent taken = Event(PoolEventKind::Reserved, *serial, now);
-            pool.Apply(taken);
-            lines += FormatPoolEventLine(taken);
             serials.push_back(*serial);
         }
-        journal.Append(lines);
+        journal.Append(pool.Lines);
         return serials;
     }
 
-    std::optional<std::string> ReserveHeld(const std::string& address, int port) override {
-        Journal journal(path_, LockedFile::Mode::Exclusive);
-        JournalPool pool(ParsePoolEvents(journal.Bytes()));
-        const auto now = Now();
-        for (const PoolEntry& entry : pool.Held()) {
-            if (entry.Box.Address != address || entry.Box.Port != port) {
-                continue;
-            }
-            const bool stale = pool.ClaimedAt(entry.Serial) <= now - kReservationLifetime;
-            std::string lines;
-            if (entry.State == PoolState::Sent) {
-                // A sent serial whose burn went quiet for a lifetime died with its process.
-                if (!stale) {
-                    continue;
-                }
-                PoolEvent held = Event(PoolEventKind::Held, entry.Serial, now);
-                held.Box = entry.Box;
-                held.Reason = "烧写中断";
-                pool.Apply(held);
-                lines += FormatPoolEventLine(held);
-            } else if (!pool.ClaimOf(entry.Serial).empty() && !stale) {
-                continue;
-            }
-            const PoolEvent claimed = Event(PoolEventKind::Claimed, entry.Serial, now);
-            pool.Apply(claimed);
-            journal.Append(lines + FormatPoolEventLine(claimed));
-            return entry.Serial;
+    std::optional<std::string> ReserveHeld(const BoxRef& box) override {
+        if (box.BoxId.empty()) {
+            return std::nullopt;
         }
-        return std::nullopt;
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        PoolChanges pool(journal);
+        const StepContext context = Context(Now(), box);
+        std::optional<std::string> taken;
+        for (const PoolEntry& entry : pool.Pool.Held()) {
+            if (entry.Box.BoxId == box.BoxId &&
+                pool.Step(entry.Serial, PoolStep::ReserveHeld, context)) {
+                taken = entry.Serial;
+                break;
+            }
+        }
+        journal.Append(pool.Lines);
+        return taken;
     }
 
     SerialClaim ClaimSerial(const std::string& serial, const BoxRef& box) override {
         Journal journal(path_, LockedFile::Mode::Exclusive);
-        JournalPool pool(ParsePoolEvents(journal.Bytes()));
-        const auto now = Now();
-        std::string lines = ExpireIn(pool, now, nullptr);
+        PoolChanges pool(journal);
+        const StepContext context = Context(Now(), box);
+        pool.Expire(context);
         const std::string key = PoolKey(serial);
         SerialClaim claim;
-        const std::optional<PoolEntry> entry = pool.EntryOf(key);
-        if (entry) {
-            claim.Holder = *entry;
-            const bool mine = entry->Box.Address == box.Address && entry->Box.Port == box.Port;
-            const bool unclaimed =
-                pool.ClaimOf(key).empty() || pool.ClaimedAt(key) <= now - kReservationLifetime;
-            claim.Outcome = ClaimOutcome(entry->State, mine, unclaimed);
-            if (claim.Outcome == SerialClaim::Result::Claimed) {
-                const PoolEvent taken =
-                    Event(entry->State == PoolState::Free ? PoolEventKind::Reserved
-                                                          : PoolEventKind::Claimed,
-                          key, now);
-                pool.Apply(taken);
-                lines += FormatPoolEventLine(taken);
-            }
+        if (const std::optional<PoolRow> row = pool.Pool.RowOf(key)) {
+            claim.Holder = row->Entry;
+            claim.Outcome = pool.Step(key, PoolStep::Claim, context)
+                                ? SerialClaim::Result::Claimed
+                                : ClaimRefusal(row->Entry.State);
         }
-        journal.Append(lines);
+        journal.Append(pool.Lines);
         return claim;
     }
 
     bool MarkSent(const std::string& serial, const BoxRef& box) override {
         Journal journal(path_, LockedFile::Mode::Exclusive);
-        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        PoolChanges pool(journal);
         const std::string key = PoolKey(serial);
-        // Not a pool serial, or one burnt before whose reuse the operator allowed: nothing to
-        // mark, nobody else's to take.
-        if (!pool.StateOf(key) || pool.StateOf(key) == PoolState::Burnt) {
+        // Not a pool serial: the operator's own, nobody else's to take.
+        if (!pool.Pool.StateOf(key)) {
             return true;
         }
-        const auto now = Now();
-        // Still this ledger's, and not aged past the lifetime: one that aged may have been
-        // taken by another bench already, or will be at its next take.
-        if (pool.ClaimOf(key) != claim_ || pool.ClaimedAt(key) <= now - kReservationLifetime) {
-            return false;
-        }
-        PoolEvent sent = Event(PoolEventKind::Sent, key, now);
-        sent.Box = box;
-        if (!pool.Apply(sent)) {
-            return false;
-        }
-        journal.Append(FormatPoolEventLine(sent));
-        return true;
+        const bool sent = pool.Step(key, PoolStep::MarkSent, Context(Now(), box));
+        journal.Append(pool.Lines);
+        return sent;
     }
 
     void MarkBurnt(const std::string& serial) override {
-        AddPoolChange(serial, PoolChange::MarkBurnt);
+        StepAlone(serial, PoolStep::MarkBurnt, "");
     }
-    void Release(const std::string& serial) override { AddPoolChange(serial, PoolChange::Release); }
+    void Release(const std::string& serial) override { StepAlone(serial, PoolStep::Release, ""); }
 
     int ExpireReservations() override {
         Journal journal(path_, LockedFile::Mode::Exclusive);
-        JournalPool pool(ParsePoolEvents(journal.Bytes()));
-        int expired = 0;
-        journal.Append(ExpireIn(pool, Now(), &expired));
+        PoolChanges pool(journal);
+        const int expired = pool.Expire(Context(Now()));
+        journal.Append(pool.Lines);
         return expired;
     }
 
-    PoolCounts Counts() override {
-        Journal journal(path_, LockedFile::Mode::Shared);
-        return JournalPool(ParsePoolEvents(journal.Bytes())).Counts();
-    }
+    PoolCounts Counts() override { return ReadPool().Counts(); }
 
-    std::vector<PoolEntry> Held() override {
-        Journal journal(path_, LockedFile::Mode::Shared);
-        return JournalPool(ParsePoolEvents(journal.Bytes())).Held();
-    }
+    std::vector<PoolEntry> Held() override { return ReadPool().Held(); }
 
     bool ReleaseHeld(const std::string& serial, const std::string& reason) override {
-        return OperatorsWord(serial, PoolEventKind::Freed, reason);
+        return StepAlone(serial, PoolStep::ReleaseHeld, reason);
     }
     bool Retire(const std::string& serial, const std::string& reason) override {
-        return OperatorsWord(serial, PoolEventKind::Retired, reason);
+        return StepAlone(serial, PoolStep::Retire, reason);
+    }
+
+    bool TakeLease(const std::string& key) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        const long long now = Now();
+        const auto leases = ParseLeases(journal.Bytes());
+        const auto held = leases.find(key);
+        if (held != leases.end() &&
+            !LeaseTakable(held->second.Holder, held->second.TakenAt, claim_, now)) {
+            return false;
+        }
+        journal.Append(FormatLeaseLine(true, key, claim_, Seconds(now)));
+        return true;
+    }
+
+    void DropLease(const std::string& key) override {
+        Journal journal(path_, LockedFile::Mode::Exclusive);
+        const auto leases = ParseLeases(journal.Bytes());
+        const auto held = leases.find(key);
+        if (held != leases.end() && held->second.Holder == claim_) {
+            journal.Append(FormatLeaseLine(false, key, claim_, Seconds(Now())));
+        }
+    }
+
+    std::vector<std::optional<PoolEntry>> PoolEntries(
+        const std::vector<std::string>& serials) override {
+        const JournalPool pool = ReadPool();
+        std::vector<std::optional<PoolEntry>> entries;
+        for (const std::string& serial : serials) {
+            const std::optional<PoolRow> row = pool.RowOf(PoolKey(serial));
+            entries.push_back(row ? std::optional<PoolEntry>(row->Entry) : std::nullopt);
+        }
+        return entries;
+    }
+
+    std::vector<PoolEventEntry> PoolEvents(const std::string& serial) override {
+        Journal journal(path_, LockedFile::Mode::Shared);
+        const std::string key = PoolKey(serial);
+        std::vector<PoolEventEntry> events;
+        for (const PoolEvent& event : ParsePoolEvents(journal.Bytes())) {
+            std::optional<PoolEventEntry> entry = EventEntry(event);
+            if (event.Serial == key && entry) {
+                events.push_back(std::move(*entry));
+            }
+        }
+        return events;
     }
 
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override {
         const std::string key = PoolKey(serial);
-        std::optional<LedgerRecord> found;
-        for (LedgerRecord& r : Read()) {
-            if (r.Outcome == kOutcomeSucceeded && PoolKey(r.Serial) == key) {
-                found = std::move(r);
-            }
+        return LatestSucceeded([&](const LedgerRecord& r) { return PoolKey(r.Serial) == key; });
+    }
+
+    std::optional<LedgerRecord> FindSucceededForBox(const std::string& boxId) override {
+        if (boxId.empty()) {
+            return std::nullopt;
         }
-        return found;
+        return LatestSucceeded([&](const LedgerRecord& r) { return r.BoxId == boxId; });
     }
 
     std::vector<LedgerRecord> RecordsSince(const std::string& since) override {
@@ -299,78 +318,41 @@ class JournalLedger final : public Ledger {
         return marks;
     }
 
-    std::vector<std::optional<PoolState>> PoolStates(
-        const std::vector<std::string>& serials) override {
-        Journal journal(path_, LockedFile::Mode::Shared);
-        const JournalPool pool(ParsePoolEvents(journal.Bytes()));
-        std::vector<std::optional<PoolState>> states;
-        for (const std::string& serial : serials) {
-            states.push_back(pool.StateOf(PoolKey(serial)));
-        }
-        return states;
-    }
-
   private:
-    std::chrono::sys_seconds Now() const {
-        if (clock_) {
-            return std::chrono::floor<std::chrono::seconds>(clock_());
-        }
-        return std::chrono::sys_seconds(std::chrono::seconds(StoreSeconds(path_)));
+    long long Now() const { return clock_ ? UnixSeconds(clock_) : StoreSeconds(path_); }
+
+    static std::chrono::sys_seconds Seconds(long long seconds) {
+        return std::chrono::sys_seconds(std::chrono::seconds(seconds));
     }
 
-    PoolEvent Event(PoolEventKind kind, const std::string& serial,
-                    std::chrono::sys_seconds now) const {
-        PoolEvent event{kind, serial, bench_, now};
-        event.Claim = claim_;
-        event.Operator = operator_;
-        return event;
+    StepContext Context(long long now, const BoxRef& box = {},
+                        const std::string& reason = {}) const {
+        return StepContext{claim_, bench_, operator_, box, now, reason};
     }
 
-    void AddPoolChange(const std::string& serial, PoolChange change) {
+    // One step on one serial, under the journal's lock.
+    bool StepAlone(const std::string& serial, PoolStep step, const std::string& reason) {
         Journal journal(path_, LockedFile::Mode::Exclusive);
-        JournalPool pool(ParsePoolEvents(journal.Bytes()));
-        const std::string key = PoolKey(serial);
-        PoolEvent event = Event(PoolEventKind::Burnt, key, Now());
-        if (change == PoolChange::Release) {
-            if (pool.ClaimOf(key) != claim_) {
-                return;
-            }
-            event.Kind = pool.StateOf(key) == PoolState::Held ? PoolEventKind::Unclaimed
-                                                              : PoolEventKind::Released;
-        }
-        if (pool.Apply(event)) {
-            journal.Append(FormatPoolEventLine(event));
-        }
+        PoolChanges pool(journal);
+        const bool done = pool.Step(PoolKey(serial), step, Context(Now(), {}, reason));
+        journal.Append(pool.Lines);
+        return done;
     }
 
-    bool OperatorsWord(const std::string& serial, PoolEventKind kind, const std::string& reason) {
-        Journal journal(path_, LockedFile::Mode::Exclusive);
-        JournalPool pool(ParsePoolEvents(journal.Bytes()));
-        const std::string key = PoolKey(serial);
-        const std::optional<PoolEntry> entry = pool.EntryOf(key);
-        if (!entry || (entry->State != PoolState::Held && entry->State != PoolState::Sent)) {
-            return false;
-        }
-        PoolEvent event = Event(kind, key, Now());
-        event.Box = entry->Box;
-        event.Reason = reason;
-        pool.Apply(event);
-        journal.Append(FormatPoolEventLine(event));
-        return true;
+    JournalPool ReadPool() {
+        Journal journal(path_, LockedFile::Mode::Shared);
+        return JournalPool(ParsePoolEvents(journal.Bytes()));
     }
 
-    // The rows returning expired reservations to free, applied to `pool`.
-    static std::string ExpireIn(JournalPool& pool, std::chrono::sys_seconds now, int* count) {
-        std::string lines;
-        for (const std::string& serial : pool.Expired(now)) {
-            const PoolEvent back{PoolEventKind::Released, serial, "", now};
-            pool.Apply(back);
-            lines += FormatPoolEventLine(back);
-            if (count != nullptr) {
-                ++*count;
+    template <typename Match>
+    std::optional<LedgerRecord> LatestSucceeded(Match&& match) {
+        std::optional<LedgerRecord> found;
+        for (LedgerRecord& r : Read()) {
+            if (r.Outcome == kOutcomeSucceeded && match(r)) {
+                found = std::move(r);
             }
         }
-        return lines;
+        return found;
     }
 
     std::vector<LedgerRecord> Read() {

@@ -2,6 +2,7 @@
 
 #include <pqxx/pqxx>
 
+#include "ledger/pool_rules.h"
 #include "ledger/record_fields.h"
 
 namespace quenlor::ledger {
@@ -63,6 +64,19 @@ CREATE TABLE IF NOT EXISTS quenlor_pool_events (
   model TEXT NOT NULL, reason TEXT NOT NULL);
 )sql";
 
+// Version 3 on top of version 2: serials, records and events bound to the box's hardware
+// identity; rows from before have none, and keep the meaning they had.
+constexpr const char* kVersion3 = R"sql(
+ALTER TABLE quenlor_pool ADD COLUMN IF NOT EXISTS box_id TEXT NOT NULL DEFAULT '';
+ALTER TABLE quenlor_records ADD COLUMN IF NOT EXISTS box_id TEXT NOT NULL DEFAULT '';
+ALTER TABLE quenlor_pool_events ADD COLUMN IF NOT EXISTS box_id TEXT NOT NULL DEFAULT '';
+CREATE INDEX IF NOT EXISTS quenlor_pool_by_box ON quenlor_pool (box_id, state);
+CREATE INDEX IF NOT EXISTS quenlor_records_by_box ON quenlor_records (box_id, outcome);
+CREATE INDEX IF NOT EXISTS quenlor_pool_events_by_serial ON quenlor_pool_events (serial, id);
+CREATE TABLE IF NOT EXISTS quenlor_leases (key TEXT PRIMARY KEY, holder TEXT NOT NULL,
+  taken_at BIGINT NOT NULL);
+)sql";
+
 std::string WithConnectTimeout(const std::string& url) {
     if (url.find("connect_timeout=") != std::string::npos) {
         return url;
@@ -78,22 +92,35 @@ LedgerRecord ReadRecord(const pqxx::row& row) {
     return RecordFromValues(values);
 }
 
-PoolEntry ReadEntry(const pqxx::row& row) {
-    PoolEntry e;
+PoolRow ReadRow(const pqxx::row& row) {
+    PoolRow r;
+    PoolEntry& e = r.Entry;
     e.Serial = row[0].as<std::string>();
     e.State = ParsePoolState(row[1].as<std::string>());
     e.Bench = row[2].as<std::string>();
     e.Operator = row[3].as<std::string>();
-    e.Box.Address = row[4].as<std::string>();
-    e.Box.Port = row[5].as<int>();
-    e.Box.Model = row[6].as<std::string>();
+    e.Box = BoxRef{row[4].as<std::string>(), row[5].as<int>(), row[6].as<std::string>(),
+                   row[9].as<std::string>()};
     e.Time = row[7].as<std::string>();
     e.Reason = row[8].as<std::string>();
-    return e;
+    r.Claim = row[10].as<std::string>();
+    r.ClaimedAt = row[11].as<long long>();
+    return r;
 }
 
-std::string Stamp(long long seconds) {
-    return FormatUtcTime(std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
+std::vector<PoolRow> ReadRows(const pqxx::result& result) {
+    std::vector<PoolRow> rows;
+    for (const pqxx::row& row : result) {
+        rows.push_back(ReadRow(row));
+    }
+    return rows;
+}
+
+// The pool's rows a step reads, locked until the transaction ends: a bench changing one waits
+// for the other's change (the row is read again after the wait) or, where SKIP LOCKED says so,
+// passes it over.
+std::string SelectRows(const std::string& where) {
+    return std::string("SELECT ") + kPoolColumns + " FROM quenlor_pool WHERE " + where;
 }
 
 class PostgresLedger final : public Ledger {
@@ -111,6 +138,9 @@ class PostgresLedger final : public Ledger {
                 .as<std::string>();
         if (version == "1") {
             create.exec(kVersion2);
+        }
+        if (version == "1" || version == "2") {
+            create.exec(kVersion3);
             create.exec_params("UPDATE quenlor_meta SET value = $1 WHERE key = 'schema_version'",
                                std::to_string(kSchemaVersion));
         } else if (version != std::to_string(kSchemaVersion)) {
@@ -128,10 +158,13 @@ class PostgresLedger final : public Ledger {
             const std::vector<std::string> v = RecordValues(r, Flags::Digits);
             add.exec_params(std::string("INSERT INTO quenlor_records (") + RecordColumnList() +
                                 ", serial_key) VALUES ($1,$2,$3,$4::integer,$5,$6::integer,$7,"
-                                "$8,$9,$10,$11,$12::boolean,$13,$14,$15,$16)",
+                                "$8,$9,$10,$11,$12::boolean,$13,$14,$15,$16,$17)",
                             v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7], v[8], v[9], v[10],
-                            v[11], v[12], v[13], v[14], PoolKey(r.Serial));
-            Change(add, now, r.Serial, each.Change, BoxRef{r.Address, r.Port, r.Model}, r.Detail);
+                            v[11], v[12], v[13], v[14], v[15], PoolKey(r.Serial));
+            if (each.Change != PoolChange::None) {
+                Step(add, r.Serial, StepForChange(each.Change),
+                     Context(now, BoxRef{r.Address, r.Port, r.Model, r.BoxId}, r.Detail));
+            }
         }
         add.commit();
     }
@@ -144,6 +177,10 @@ class PostgresLedger final : public Ledger {
         import.exec("LOCK TABLE quenlor_pool IN SHARE ROW EXCLUSIVE MODE");
         for (const std::string& serial : serials) {
             const std::string key = PoolKey(serial);
+            if (!IsUsableMac(MacKey(key))) {
+                ++counts.BadMac;
+                continue;
+            }
             if (!import.exec_params("SELECT 1 FROM quenlor_pool WHERE serial = $1", key).empty()) {
                 ++counts.Already;
                 continue;
@@ -166,37 +203,36 @@ class PostgresLedger final : public Ledger {
         const long long now = Now(take);
         Expire(take, now);
         // SKIP LOCKED: a row another bench is taking right now is passed over, not waited for.
-        const pqxx::result taken = take.exec_params(
-            "UPDATE quenlor_pool SET state = 'reserved', reserved_at = $1, claim = $2, bench = $3, "
-            "operator = $4, changed = $5 WHERE id IN "
-            "(SELECT id FROM quenlor_pool WHERE state = 'free' ORDER BY id LIMIT $6 "
-            "FOR UPDATE SKIP LOCKED) RETURNING id, serial",
-            now, claim_, bench_, operator_, Stamp(now), count);
-        take.commit();
-        std::vector<std::pair<long long, std::string>> rows;
-        for (const pqxx::row& row : taken) {
-            rows.emplace_back(row[0].as<long long>(), row[1].as<std::string>());
+        std::vector<std::string> taken;
+        for (const PoolRow& row : ReadRows(take.exec_params(
+                 SelectRows("state = 'free' ORDER BY id LIMIT $1 FOR UPDATE SKIP LOCKED"),
+                 count))) {
+            if (Step(take, row, PoolStep::Reserve, Context(now))) {
+                taken.push_back(row.Entry.Serial);
+            }
         }
-        return InIdOrder(std::move(rows));
+        take.commit();
+        return taken;
     }
 
-    std::optional<std::string> ReserveHeld(const std::string& address, int port) override {
-        pqxx::work take(connection_);
-        const long long now = Now(take);
-        // A sent serial whose burn went quiet for a lifetime died with its process: it is held
-        // for its box as much as one a failure left.
-        const pqxx::result taken = take.exec_params(
-            "UPDATE quenlor_pool SET state = 'held', claim = $1, reserved_at = $2, bench = $3, "
-            "operator = $4 WHERE id = (SELECT id FROM quenlor_pool WHERE address = $5 AND "
-            "port = $6 AND ((state = 'held' AND (claim IS NULL OR reserved_at <= $7)) OR "
-            "(state = 'sent' AND reserved_at <= $7)) ORDER BY id LIMIT 1 FOR UPDATE SKIP LOCKED) "
-            "RETURNING serial",
-            claim_, now, bench_, operator_, address, port, Oldest(now));
-        take.commit();
-        if (taken.empty()) {
+    std::optional<std::string> ReserveHeld(const BoxRef& box) override {
+        if (box.BoxId.empty()) {
             return std::nullopt;
         }
-        return taken[0][0].as<std::string>();
+        pqxx::work take(connection_);
+        const long long now = Now(take);
+        std::optional<std::string> serial;
+        for (const PoolRow& row : ReadRows(take.exec_params(
+                 SelectRows("box_id = $1 AND state IN ('sent', 'held') ORDER BY id "
+                            "FOR UPDATE SKIP LOCKED"),
+                 box.BoxId))) {
+            if (Step(take, row, PoolStep::ReserveHeld, Context(now, box))) {
+                serial = row.Entry.Serial;
+                break;
+            }
+        }
+        take.commit();
+        return serial;
     }
 
     SerialClaim ClaimSerial(const std::string& serial, const BoxRef& box) override {
@@ -204,22 +240,11 @@ class PostgresLedger final : public Ledger {
         const long long now = Now(work);
         Expire(work, now);
         SerialClaim claim;
-        const pqxx::result found = work.exec_params(
-            std::string("SELECT ") + kPoolColumns +
-                ", COALESCE(claim, ''), COALESCE(reserved_at, 0) FROM quenlor_pool "
-                "WHERE serial = $1 FOR UPDATE",
-            PoolKey(serial));
-        if (found.empty()) {
-            return claim;
-        }
-        claim.Holder = ReadEntry(found[0]);
-        const bool mine =
-            claim.Holder.Box.Address == box.Address && claim.Holder.Box.Port == box.Port;
-        const bool unclaimed =
-            found[0][9].as<std::string>().empty() || found[0][10].as<long long>() <= Oldest(now);
-        claim.Outcome = ClaimOutcome(claim.Holder.State, mine, unclaimed);
-        if (claim.Outcome == SerialClaim::Result::Claimed) {
-            Take(work, now, serial, claim.Holder.State == PoolState::Free ? "reserved" : "held");
+        if (const std::optional<PoolRow> row = Row(work, serial)) {
+            claim.Holder = row->Entry;
+            claim.Outcome = Step(work, *row, PoolStep::Claim, Context(now, box))
+                                ? SerialClaim::Result::Claimed
+                                : ClaimRefusal(row->Entry.State);
         }
         work.commit();
         return claim;
@@ -228,40 +253,18 @@ class PostgresLedger final : public Ledger {
     bool MarkSent(const std::string& serial, const BoxRef& box) override {
         pqxx::work work(connection_);
         const long long now = Now(work);
-        // Not a pool serial, or one burnt before whose reuse the operator allowed: nothing to
-        // mark, nobody else's to take.
-        const pqxx::result state =
-            work.exec_params("SELECT state FROM quenlor_pool WHERE serial = $1", PoolKey(serial));
-        if (state.empty() || state[0][0].as<std::string>() == "burnt") {
-            return true;
-        }
-        // Still this ledger's, and not aged past the lifetime: one that aged may have been
-        // taken by another bench already, or will be at its next take.
-        const pqxx::result sent = work.exec_params(
-            "UPDATE quenlor_pool SET state = 'sent', reserved_at = $1, address = $2, port = $3, "
-            "model = $4, changed = $5, reason = '' WHERE serial = $6 AND "
-            "state IN ('reserved', 'held') AND claim = $7 AND reserved_at > $8",
-            now, box.Address, box.Port, box.Model, Stamp(now), PoolKey(serial), claim_,
-            Oldest(now));
-        if (sent.affected_rows() == 0) {
-            return false;
-        }
-        Event(work, now, serial, "sent", box, "");
+        const std::optional<PoolRow> row = Row(work, serial);
+        // Not a pool serial: the operator's own, nobody else's to take.
+        const bool sent = !row || Step(work, *row, PoolStep::MarkSent, Context(now, box));
         work.commit();
-        return true;
+        return sent;
     }
 
     void MarkBurnt(const std::string& serial) override {
-        pqxx::work work(connection_);
-        Change(work, Now(work), serial, PoolChange::MarkBurnt, {}, "");
-        work.commit();
+        StepAlone(serial, PoolStep::MarkBurnt, "");
     }
 
-    void Release(const std::string& serial) override {
-        pqxx::work work(connection_);
-        Change(work, Now(work), serial, PoolChange::Release, {}, "");
-        work.commit();
-    }
+    void Release(const std::string& serial) override { StepAlone(serial, PoolStep::Release, ""); }
 
     int ExpireReservations() override {
         pqxx::work expire(connection_);
@@ -283,33 +286,84 @@ class PostgresLedger final : public Ledger {
     std::vector<PoolEntry> Held() override {
         pqxx::read_transaction read(connection_);
         std::vector<PoolEntry> held;
-        for (const pqxx::row& row :
-             read.exec(std::string("SELECT ") + kPoolColumns +
-                       " FROM quenlor_pool WHERE state IN ('sent', 'held') ORDER BY id")) {
-            held.push_back(ReadEntry(row));
+        for (PoolRow& row :
+             ReadRows(read.exec(SelectRows("state IN ('sent', 'held') ORDER BY id")))) {
+            held.push_back(std::move(row.Entry));
         }
         return held;
     }
 
     bool ReleaseHeld(const std::string& serial, const std::string& reason) override {
-        return OperatorsWord(serial, "free", "released", reason);
+        return StepAlone(serial, PoolStep::ReleaseHeld, reason);
     }
 
     bool Retire(const std::string& serial, const std::string& reason) override {
-        return OperatorsWord(serial, "retired", "retired", reason);
+        return StepAlone(serial, PoolStep::Retire, reason);
+    }
+
+    bool TakeLease(const std::string& key) override {
+        pqxx::work work(connection_);
+        const long long now = Now(work);
+        const pqxx::result held = work.exec_params(
+            "SELECT holder, taken_at FROM quenlor_leases WHERE key = $1 FOR UPDATE", key);
+        bool taken = false;
+        if (held.empty()) {
+            // Two benches inserting at once: one row wins, the other finds it there.
+            taken = work.exec_params(
+                            "INSERT INTO quenlor_leases VALUES ($1, $2, $3) "
+                            "ON CONFLICT (key) DO NOTHING",
+                            key, claim_, now)
+                        .affected_rows() == 1;
+        } else if (LeaseTakable(held[0][0].as<std::string>(), held[0][1].as<long long>(), claim_,
+                                now)) {
+            work.exec_params("UPDATE quenlor_leases SET holder = $2, taken_at = $3 WHERE key = $1",
+                             key, claim_, now);
+            taken = true;
+        }
+        work.commit();
+        return taken;
+    }
+
+    void DropLease(const std::string& key) override {
+        pqxx::work work(connection_);
+        // An empty holder: nobody's (a bench needs no DELETE anywhere).
+        work.exec_params("UPDATE quenlor_leases SET holder = '' WHERE key = $1 AND holder = $2",
+                         key, claim_);
+        work.commit();
+    }
+
+    std::vector<std::optional<PoolEntry>> PoolEntries(
+        const std::vector<std::string>& serials) override {
+        pqxx::read_transaction read(connection_);
+        std::vector<std::optional<PoolEntry>> entries;
+        for (const std::string& serial : serials) {
+            const pqxx::result found = read.exec_params(SelectRows("serial = $1"), PoolKey(serial));
+            entries.push_back(found.empty() ? std::nullopt
+                                            : std::optional<PoolEntry>(ReadRow(found[0]).Entry));
+        }
+        return entries;
+    }
+
+    std::vector<PoolEventEntry> PoolEvents(const std::string& serial) override {
+        pqxx::read_transaction read(connection_);
+        std::vector<PoolEventEntry> events;
+        for (const pqxx::row& row :
+             read.exec_params(std::string("SELECT ") + kPoolEventColumns +
+                                  " FROM quenlor_pool_events WHERE serial = $1 ORDER BY id",
+                              PoolKey(serial))) {
+            const auto text = [&](int i) { return row[i].as<std::string>(); };
+            events.push_back({text(0), text(1), text(2), text(3), text(4),
+                              BoxRef{text(5), row[6].as<int>(), text(7), text(8)}, text(9)});
+        }
+        return events;
     }
 
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override {
-        pqxx::read_transaction read(connection_);
-        const pqxx::result found = read.exec_params(
-            std::string("SELECT ") + RecordColumnList() +
-                " FROM quenlor_records WHERE serial_key = $1 AND outcome = 'succeeded' "
-                "ORDER BY id DESC LIMIT 1",
-            PoolKey(serial));
-        if (found.empty()) {
-            return std::nullopt;
-        }
-        return ReadRecord(found[0]);
+        return LatestSucceeded("serial_key", PoolKey(serial));
+    }
+
+    std::optional<LedgerRecord> FindSucceededForBox(const std::string& boxId) override {
+        return boxId.empty() ? std::nullopt : LatestSucceeded("box_id", boxId);
     }
 
     std::vector<LedgerRecord> RecordsSince(const std::string& since) override {
@@ -339,20 +393,6 @@ class PostgresLedger final : public Ledger {
         return marks;
     }
 
-    std::vector<std::optional<PoolState>> PoolStates(
-        const std::vector<std::string>& serials) override {
-        pqxx::read_transaction read(connection_);
-        std::vector<std::optional<PoolState>> states;
-        for (const std::string& serial : serials) {
-            const pqxx::result found = read.exec_params(
-                "SELECT state FROM quenlor_pool WHERE serial = $1", PoolKey(serial));
-            states.push_back(found.empty() ? std::nullopt
-                                           : std::optional<PoolState>(
-                                                 ParsePoolState(found[0][0].as<std::string>())));
-        }
-        return states;
-    }
-
   private:
     // The server's clock, which every bench shares; a test's stand-in when one was given.
     long long Now(pqxx::work& work) const {
@@ -361,96 +401,77 @@ class PostgresLedger final : public Ledger {
         }
         return work.exec1("SELECT EXTRACT(EPOCH FROM now())::bigint")[0].as<long long>();
     }
-    static long long Oldest(long long now) {
-        return now - std::chrono::seconds(kReservationLifetime).count();
+
+    StepContext Context(long long now, const BoxRef& box = {},
+                        const std::string& reason = {}) const {
+        return StepContext{claim_, bench_, operator_, box, now, reason};
     }
 
-    void Take(pqxx::work& work, long long now, const std::string& serial, const char* state) {
-        work.exec_params(std::string("UPDATE quenlor_pool SET state = '") + state +
-                             "', reserved_at = $1, claim = $2, bench = $3, operator = $4, "
-                             "changed = $5 WHERE serial = $6",
-                         now, claim_, bench_, operator_, Stamp(now), PoolKey(serial));
+    static std::optional<PoolRow> Row(pqxx::work& work, const std::string& serial) {
+        const pqxx::result found =
+            work.exec_params(SelectRows("serial = $1 FOR UPDATE"), PoolKey(serial));
+        return found.empty() ? std::nullopt : std::optional<PoolRow>(ReadRow(found[0]));
     }
 
-    void Event(pqxx::work& work, long long now, const std::string& serial, const char* event,
-               const BoxRef& box, const std::string& reason) {
-        work.exec_params(
-            "INSERT INTO quenlor_pool_events (time, serial, event, bench, operator, address, "
-            "port, model, reason) VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9)",
-            Stamp(now), PoolKey(serial), event, bench_, operator_, box.Address, box.Port, box.Model,
-            reason);
-    }
-
-    bool OperatorsWord(const std::string& serial, const char* state, const char* event,
-                       const std::string& reason) {
-        pqxx::work work(connection_);
-        const long long now = Now(work);
-        const pqxx::result found = work.exec_params(
-            std::string("SELECT ") + kPoolColumns +
-                " FROM quenlor_pool WHERE serial = $1 AND state IN ('sent', 'held') FOR UPDATE",
-            PoolKey(serial));
-        if (found.empty()) {
+    // The pool's rules applied to a row this transaction has locked: the row and its event
+    // written when the step is allowed.
+    static bool Step(pqxx::work& work, const PoolRow& row, PoolStep step,
+                     const StepContext& context) {
+        const std::optional<StepResult> result = ApplyStep(row, step, context);
+        if (!result) {
             return false;
         }
-        const PoolEntry entry = ReadEntry(found[0]);
-        work.exec_params(std::string("UPDATE quenlor_pool SET state = '") + state +
-                             "', claim = NULL, reserved_at = NULL, operator = $1, changed = $2, "
-                             "reason = $3 WHERE serial = $4",
-                         operator_, Stamp(now), reason, PoolKey(serial));
-        Event(work, now, serial, event, entry.Box, reason);
-        work.commit();
+        const PoolRow& r = result->Row;
+        const PoolEntry& e = r.Entry;
+        work.exec_params(
+            "UPDATE quenlor_pool SET state = $1, bench = $2, operator = $3, address = $4, "
+            "port = $5, model = $6, box_id = $7, changed = $8, reason = $9, "
+            "claim = NULLIF($10, ''), reserved_at = NULLIF($11::bigint, 0) WHERE serial = $12",
+            std::string(PoolStateName(e.State)), e.Bench, e.Operator, e.Box.Address, e.Box.Port,
+            e.Box.Model, e.Box.BoxId, e.Time, e.Reason, r.Claim, r.ClaimedAt, e.Serial);
+        const PoolEventEntry& ev = result->Event;
+        work.exec_params(std::string("INSERT INTO quenlor_pool_events (") + kPoolEventColumns +
+                             ") VALUES ($1,$2,$3,$4,$5,$6,$7,$8,$9,$10)",
+                         ev.Time, ev.Serial, ev.Event, ev.Bench, ev.Operator, ev.Box.Address,
+                         ev.Box.Port, ev.Box.Model, ev.Box.BoxId, ev.Reason);
         return true;
     }
 
-    void Change(pqxx::work& work, long long now, const std::string& serial, PoolChange change,
-                const BoxRef& box, const std::string& reason) {
-        pqxx::result changed;
-        const char* event = nullptr;
-        switch (change) {
-            case PoolChange::None:
-                return;
-            case PoolChange::MarkBurnt:
-                changed = work.exec_params(
-                    "UPDATE quenlor_pool SET state = 'burnt', claim = NULL, reserved_at = NULL, "
-                    "changed = $1 WHERE serial = $2",
-                    Stamp(now), PoolKey(serial));
-                break;
-            case PoolChange::Release:
-                // Only this ledger's own claim: a serial another bench took meanwhile is theirs.
-                changed = work.exec_params(
-                    "UPDATE quenlor_pool SET state = CASE state WHEN 'reserved' THEN 'free' ELSE "
-                    "state END, claim = NULL, reserved_at = NULL, changed = $1 WHERE serial = $2 "
-                    "AND state IN ('reserved', 'held') AND claim = $3",
-                    Stamp(now), PoolKey(serial), claim_);
-                break;
-            case PoolChange::Hold:
-                changed = work.exec_params(
-                    "UPDATE quenlor_pool SET state = 'held', claim = NULL, reserved_at = NULL, "
-                    "changed = $1, reason = $3, address = $4, port = $5, model = $6 "
-                    "WHERE serial = $2 AND state IN ('reserved', 'sent', 'held')",
-                    Stamp(now), PoolKey(serial), reason, box.Address, box.Port, box.Model);
-                event = "held";
-                break;
-            case PoolChange::FreeSent:
-                changed = work.exec_params(
-                    "UPDATE quenlor_pool SET state = 'free', claim = NULL, reserved_at = NULL, "
-                    "changed = $1, reason = $3 WHERE serial = $2 AND "
-                    "state IN ('reserved', 'sent', 'held')",
-                    Stamp(now), PoolKey(serial), reason);
-                event = "released";
-                break;
-        }
-        if (changed.affected_rows() > 0 && event != nullptr) {
-            Event(work, now, serial, event, box, reason);
-        }
+    static bool Step(pqxx::work& work, const std::string& serial, PoolStep step,
+                     const StepContext& context) {
+        const std::optional<PoolRow> row = Row(work, serial);
+        return row && Step(work, *row, step, context);
     }
 
-    static int Expire(pqxx::work& work, long long now) {
-        const pqxx::result expired = work.exec_params(
-            "UPDATE quenlor_pool SET state = 'free', reserved_at = NULL, claim = NULL "
-            "WHERE state = 'reserved' AND reserved_at <= $1",
-            Oldest(now));
-        return static_cast<int>(expired.affected_rows());
+    // One step on one serial in a transaction of its own.
+    bool StepAlone(const std::string& serial, PoolStep step, const std::string& reason) {
+        pqxx::work work(connection_);
+        const bool done = Step(work, serial, step, Context(Now(work), {}, reason));
+        work.commit();
+        return done;
+    }
+
+    std::optional<LedgerRecord> LatestSucceeded(const char* column, const std::string& value) {
+        pqxx::read_transaction read(connection_);
+        const pqxx::result found = read.exec_params(
+            std::string("SELECT ") + RecordColumnList() + " FROM quenlor_records WHERE " + column +
+                " = $1 AND outcome = 'succeeded' ORDER BY id DESC LIMIT 1",
+            value);
+        if (found.empty()) {
+            return std::nullopt;
+        }
+        return ReadRecord(found[0]);
+    }
+
+    int Expire(pqxx::work& work, long long now) {
+        int expired = 0;
+        for (const PoolRow& row : ReadRows(
+                 work.exec_params(SelectRows("state = 'reserved' AND reserved_at <= $1 ORDER BY id "
+                                             "FOR UPDATE SKIP LOCKED"),
+                                  now - std::chrono::seconds(kReservationLifetime).count()))) {
+            expired += Step(work, row, PoolStep::Expire, Context(now)) ? 1 : 0;
+        }
+        return expired;
     }
 
     pqxx::connection connection_;

@@ -2,9 +2,11 @@
 
 #include <SQLiteCpp/SQLiteCpp.h>
 
+#include <array>
 #include <cstdint>
 #include <thread>
 
+#include "ledger/pool_rules.h"
 #include "ledger/record_fields.h"
 #include "ledger/store_clock.h"
 
@@ -27,7 +29,8 @@ CREATE TABLE IF NOT EXISTS pool (
   claim TEXT, bench TEXT NOT NULL DEFAULT '', operator TEXT NOT NULL DEFAULT '',
   address TEXT NOT NULL DEFAULT '', port INTEGER NOT NULL DEFAULT 0,
   model TEXT NOT NULL DEFAULT '', changed TEXT NOT NULL DEFAULT '',
-  reason TEXT NOT NULL DEFAULT '', mac_key TEXT NOT NULL DEFAULT '');
+  reason TEXT NOT NULL DEFAULT '', mac_key TEXT NOT NULL DEFAULT '',
+  box_id TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS pool_by_state ON pool (state, id);
 CREATE INDEX IF NOT EXISTS pool_by_mac ON pool (mac_key);
 CREATE TABLE IF NOT EXISTS records (
@@ -36,7 +39,8 @@ CREATE TABLE IF NOT EXISTS records (
   model TEXT NOT NULL, recipe INTEGER NOT NULL, serial TEXT NOT NULL, serial_key TEXT NOT NULL,
   mac TEXT NOT NULL, outcome TEXT NOT NULL, verification TEXT NOT NULL, detail TEXT NOT NULL,
   reuse INTEGER NOT NULL, operator TEXT NOT NULL DEFAULT '',
-  previous_serial TEXT NOT NULL DEFAULT '', previous_mac TEXT NOT NULL DEFAULT '');
+  previous_serial TEXT NOT NULL DEFAULT '', previous_mac TEXT NOT NULL DEFAULT '',
+  box_id TEXT NOT NULL DEFAULT '');
 CREATE INDEX IF NOT EXISTS records_by_serial ON records (serial_key, outcome);
 CREATE INDEX IF NOT EXISTS records_by_time ON records (time);
 CREATE TRIGGER IF NOT EXISTS records_no_update BEFORE UPDATE ON records
@@ -46,8 +50,22 @@ CREATE TRIGGER IF NOT EXISTS records_no_delete BEFORE DELETE ON records
 CREATE TABLE IF NOT EXISTS pool_events (
   id INTEGER PRIMARY KEY AUTOINCREMENT, time TEXT NOT NULL, serial TEXT NOT NULL,
   event TEXT NOT NULL, bench TEXT NOT NULL, operator TEXT NOT NULL, address TEXT NOT NULL,
-  port INTEGER NOT NULL, model TEXT NOT NULL, reason TEXT NOT NULL);
+  port INTEGER NOT NULL, model TEXT NOT NULL, reason TEXT NOT NULL,
+  box_id TEXT NOT NULL DEFAULT '');
+CREATE INDEX IF NOT EXISTS pool_events_by_serial ON pool_events (serial, id);
+CREATE TABLE IF NOT EXISTS leases (key TEXT PRIMARY KEY, holder TEXT NOT NULL,
+  taken_at INTEGER NOT NULL);
 )sql";
+
+// On columns that older versions lack: made once every table has them.
+constexpr const char* kSqliteIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS pool_by_box ON pool (box_id, state);
+CREATE INDEX IF NOT EXISTS records_by_box ON records (box_id, outcome);
+)sql";
+
+// Version 3 binds serials and records to the box's hardware identity; rows from before have
+// none, and keep the meaning they had (no box is handed them by itself).
+constexpr std::array<const char*, 3> kBoxIdTables = {"pool", "records", "pool_events"};
 
 // Version 1 knew three pool states (a CHECK that SQLite cannot alter: the table is rebuilt)
 // and twelve record fields.
@@ -64,18 +82,20 @@ ALTER TABLE records ADD COLUMN previous_serial TEXT NOT NULL DEFAULT '';
 ALTER TABLE records ADD COLUMN previous_mac TEXT NOT NULL DEFAULT '';
 )sql";
 
-PoolEntry ReadEntry(SQLite::Statement& query) {
-    PoolEntry e;
+PoolRow ReadRow(SQLite::Statement& query) {
+    PoolRow row;
+    PoolEntry& e = row.Entry;
     e.Serial = query.getColumn(0).getString();
     e.State = ParsePoolState(query.getColumn(1).getString());
     e.Bench = query.getColumn(2).getString();
     e.Operator = query.getColumn(3).getString();
-    e.Box.Address = query.getColumn(4).getString();
-    e.Box.Port = query.getColumn(5).getInt();
-    e.Box.Model = query.getColumn(6).getString();
+    e.Box = BoxRef{query.getColumn(4).getString(), query.getColumn(5).getInt(),
+                   query.getColumn(6).getString(), query.getColumn(9).getString()};
     e.Time = query.getColumn(7).getString();
     e.Reason = query.getColumn(8).getString();
-    return e;
+    row.Claim = query.getColumn(10).getString();
+    row.ClaimedAt = query.getColumn(11).getInt64();
+    return row;
 }
 
 LedgerRecord ReadRecord(SQLite::Statement& query) {
@@ -102,28 +122,43 @@ class SqliteLedger final : public Ledger {
             SQLite::Statement version(db_, "SELECT value FROM meta WHERE key = 'schema_version'");
             found = version.executeStep() ? version.getColumn(0).getInt() : 0;
         }
-        if (found == 1) {
-            db_.exec(kFromVersion1);
-            db_.exec(kSqliteSchema);
-            db_.exec(kFromVersion1After);
-            db_.exec("UPDATE meta SET value = '" + std::to_string(kSchemaVersion) +
-                     "' WHERE key = 'schema_version'");
-        } else if (found != 0 && found != kSchemaVersion) {
+        if (found != 0 && (found < 1 || found > kSchemaVersion)) {
             throw LedgerError("schema version " + std::to_string(found) + ", this program knows " +
                               std::to_string(kSchemaVersion));
         }
+        if (found == 1) {
+            db_.exec(kFromVersion1);
+        }
         db_.exec(kSqliteSchema);
+        if (found == 1) {
+            db_.exec(kFromVersion1After);
+        }
+        if (found != 0 && found < 3) {
+            for (const char* table : kBoxIdTables) {
+                AddBoxIdColumn(table);
+            }
+        }
+        db_.exec(kSqliteIndexes);
         if (found == 0) {
             db_.exec("INSERT OR IGNORE INTO meta VALUES ('schema_version', '" +
                      std::to_string(kSchemaVersion) + "')");
+        } else if (found != kSchemaVersion) {
+            db_.exec("UPDATE meta SET value = '" + std::to_string(kSchemaVersion) +
+                     "' WHERE key = 'schema_version'");
         }
         create.commit();
     }
 
     void AddRecords(const std::vector<RecordChange>& records) override {
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
+        const long long now = Now();
         for (const RecordChange& each : records) {
-            Insert(each.Record, each.Change);
+            Insert(each.Record);
+            const LedgerRecord& r = each.Record;
+            if (each.Change != PoolChange::None) {
+                Step(r.Serial, StepForChange(each.Change),
+                     Context(now, BoxRef{r.Address, r.Port, r.Model, r.BoxId}, r.Detail));
+            }
         }
         transaction.commit();
     }
@@ -136,6 +171,10 @@ class SqliteLedger final : public Ledger {
         SQLite::Statement insert(db_, "INSERT INTO pool (serial, mac_key) VALUES (?, ?)");
         for (const std::string& serial : serials) {
             const std::string key = PoolKey(serial);
+            if (!IsUsableMac(MacKey(key))) {
+                ++counts.BadMac;
+                continue;
+            }
             known.bind(1, key);
             const bool already = known.executeStep();
             known.reset();
@@ -166,51 +205,36 @@ class SqliteLedger final : public Ledger {
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
         const long long now = Now();
         Expire(now);
-        SQLite::Statement take(
-            db_,
-            "UPDATE pool SET state = 'reserved', reserved_at = ?, claim = ?, bench = ?, "
-            "operator = ?, changed = ? WHERE id IN "
-            "(SELECT id FROM pool WHERE state = 'free' ORDER BY id LIMIT ?) RETURNING id, serial");
-        take.bind(1, static_cast<int64_t>(now));
-        take.bind(2, claim_);
-        take.bind(3, bench_);
-        take.bind(4, operator_);
-        take.bind(5, Stamp(now));
-        take.bind(6, count);
-        std::vector<std::pair<long long, std::string>> rows;
-        while (take.executeStep()) {
-            rows.emplace_back(take.getColumn(0).getInt64(), take.getColumn(1).getString());
+        SQLite::Statement find(db_, std::string("SELECT ") + kPoolColumns +
+                                        " FROM pool WHERE state = 'free' ORDER BY id LIMIT ?");
+        find.bind(1, count);
+        std::vector<std::string> taken;
+        for (const PoolRow& row : ReadRows(find)) {
+            if (Step(row, PoolStep::Reserve, Context(now))) {
+                taken.push_back(row.Entry.Serial);
+            }
         }
-        take.reset();
         transaction.commit();
-        return InIdOrder(std::move(rows));
+        return taken;
     }
 
-    std::optional<std::string> ReserveHeld(const std::string& address, int port) override {
+    std::optional<std::string> ReserveHeld(const BoxRef& box) override {
+        if (box.BoxId.empty()) {
+            return std::nullopt;
+        }
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
         const long long now = Now();
-        // A sent serial whose burn went quiet for a lifetime died with its process: it is
-        // held for its box as much as one a failure left.
-        SQLite::Statement take(
-            db_,
-            "UPDATE pool SET state = 'held', claim = ?, reserved_at = ?, bench = ?, operator = ? "
-            "WHERE id = "
-            "(SELECT id FROM pool WHERE address = ? AND port = ? AND "
-            "((state = 'held' AND (claim IS NULL OR reserved_at <= ?)) OR "
-            "(state = 'sent' AND reserved_at <= ?)) ORDER BY id LIMIT 1) RETURNING serial");
-        take.bind(1, claim_);
-        take.bind(2, static_cast<int64_t>(now));
-        take.bind(3, bench_);
-        take.bind(4, operator_);
-        take.bind(5, address);
-        take.bind(6, port);
-        take.bind(7, static_cast<int64_t>(Oldest(now)));
-        take.bind(8, static_cast<int64_t>(Oldest(now)));
+        SQLite::Statement find(db_, std::string("SELECT ") + kPoolColumns +
+                                        " FROM pool WHERE box_id = ? AND state IN ('sent', "
+                                        "'held') ORDER BY id");
+        find.bind(1, box.BoxId);
         std::optional<std::string> serial;
-        if (take.executeStep()) {
-            serial = take.getColumn(0).getString();
+        for (const PoolRow& row : ReadRows(find)) {
+            if (Step(row, PoolStep::ReserveHeld, Context(now, box))) {
+                serial = row.Entry.Serial;
+                break;
+            }
         }
-        take.reset();
         transaction.commit();
         return serial;
     }
@@ -220,22 +244,12 @@ class SqliteLedger final : public Ledger {
         const long long now = Now();
         Expire(now);
         SerialClaim claim;
-        const std::optional<PoolEntry> entry = Entry(serial);
-        if (!entry) {
-            return claim;
-        }
-        claim.Holder = *entry;
-        const bool mine = entry->Box.Address == box.Address && entry->Box.Port == box.Port;
-        const std::string claimed = ClaimOf(serial);
-        const bool unclaimed = claimed.empty() || ReservedAt(serial) <= Oldest(now);
-        claim.Outcome = ClaimOutcome(entry->State, mine, unclaimed);
-        if (claim.Outcome == SerialClaim::Result::Claimed) {
-            Run(entry->State == PoolState::Free
-                    ? "UPDATE pool SET state = 'reserved', reserved_at = ?, claim = ?, bench = ?, "
-                      "operator = ?, changed = ? WHERE serial = ?"
-                    : "UPDATE pool SET reserved_at = ?, claim = ?, bench = ?, operator = ?, "
-                      "changed = ? WHERE serial = ?",
-                now, serial);
+        const std::optional<PoolRow> row = Row(serial);
+        if (row) {
+            claim.Holder = row->Entry;
+            claim.Outcome = Step(*row, PoolStep::Claim, Context(now, box))
+                                ? SerialClaim::Result::Claimed
+                                : ClaimRefusal(row->Entry.State);
         }
         transaction.commit();
         return claim;
@@ -243,47 +257,17 @@ class SqliteLedger final : public Ledger {
 
     bool MarkSent(const std::string& serial, const BoxRef& box) override {
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
-        const long long now = Now();
-        // Not a pool serial, or one burnt before whose reuse the operator allowed: nothing to
-        // mark, nobody else's to take.
-        const std::optional<PoolEntry> entry = Entry(serial);
-        if (!entry || entry->State == PoolState::Burnt) {
-            return true;
-        }
-        // Still this ledger's, and not aged past the lifetime: one that aged may have been
-        // taken by another bench already, or will be at its next take.
-        SQLite::Statement send(db_,
-                               "UPDATE pool SET state = 'sent', reserved_at = ?, address = ?, "
-                               "port = ?, model = ?, changed = ?, reason = '' WHERE serial = ? "
-                               "AND state IN ('reserved', 'held') AND claim = ? AND "
-                               "reserved_at > ?");
-        send.bind(1, static_cast<int64_t>(now));
-        send.bind(2, box.Address);
-        send.bind(3, box.Port);
-        send.bind(4, box.Model);
-        send.bind(5, Stamp(now));
-        send.bind(6, PoolKey(serial));
-        send.bind(7, claim_);
-        send.bind(8, static_cast<int64_t>(Oldest(now)));
-        const bool sent = send.exec() > 0;
-        if (sent) {
-            Event(now, serial, "sent", box, "");
-        }
+        const std::optional<PoolRow> row = Row(serial);
+        // Not a pool serial: the operator's own, nobody else's to take.
+        const bool sent = !row || Step(*row, PoolStep::MarkSent, Context(Now(), box));
         transaction.commit();
         return sent;
     }
 
     void MarkBurnt(const std::string& serial) override {
-        SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
-        Change(serial, PoolChange::MarkBurnt, {}, "");
-        transaction.commit();
+        StepAlone(serial, PoolStep::MarkBurnt, "");
     }
-
-    void Release(const std::string& serial) override {
-        SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
-        Change(serial, PoolChange::Release, {}, "");
-        transaction.commit();
-    }
+    void Release(const std::string& serial) override { StepAlone(serial, PoolStep::Release, ""); }
 
     int ExpireReservations() override {
         SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
@@ -306,29 +290,79 @@ class SqliteLedger final : public Ledger {
         SQLite::Statement list(db_, std::string("SELECT ") + kPoolColumns +
                                         " FROM pool WHERE state IN ('sent', 'held') ORDER BY id");
         std::vector<PoolEntry> held;
-        while (list.executeStep()) {
-            held.push_back(ReadEntry(list));
+        for (PoolRow& row : ReadRows(list)) {
+            held.push_back(std::move(row.Entry));
         }
         return held;
     }
 
     bool ReleaseHeld(const std::string& serial, const std::string& reason) override {
-        return OperatorsWord(serial, "free", "released", reason);
+        return StepAlone(serial, PoolStep::ReleaseHeld, reason);
     }
 
     bool Retire(const std::string& serial, const std::string& reason) override {
-        return OperatorsWord(serial, "retired", "retired", reason);
+        return StepAlone(serial, PoolStep::Retire, reason);
+    }
+
+    bool TakeLease(const std::string& key) override {
+        SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
+        const long long now = Now();
+        SQLite::Statement find(db_, "SELECT holder, taken_at FROM leases WHERE key = ?");
+        find.bind(1, key);
+        const bool held = find.executeStep();
+        if (held && !LeaseTakable(find.getColumn(0).getString(), find.getColumn(1).getInt64(),
+                                  claim_, now)) {
+            return false;
+        }
+        SQLite::Statement take(db_, "INSERT OR REPLACE INTO leases VALUES (?, ?, ?)");
+        take.bind(1, key);
+        take.bind(2, claim_);
+        take.bind(3, static_cast<int64_t>(now));
+        take.exec();
+        transaction.commit();
+        return true;
+    }
+
+    void DropLease(const std::string& key) override {
+        // An empty holder: nobody's (rows are only ever updated, as the pool's).
+        SQLite::Statement drop(db_, "UPDATE leases SET holder = '' WHERE key = ? AND holder = ?");
+        drop.bind(1, key);
+        drop.bind(2, claim_);
+        drop.exec();
+    }
+
+    std::vector<std::optional<PoolEntry>> PoolEntries(
+        const std::vector<std::string>& serials) override {
+        SQLite::Transaction transaction(db_);  // one snapshot for the whole list
+        std::vector<std::optional<PoolEntry>> entries;
+        for (const std::string& serial : serials) {
+            const std::optional<PoolRow> row = Row(serial);
+            entries.push_back(row ? std::optional<PoolEntry>(row->Entry) : std::nullopt);
+        }
+        transaction.commit();
+        return entries;
+    }
+
+    std::vector<PoolEventEntry> PoolEvents(const std::string& serial) override {
+        SQLite::Statement list(db_, std::string("SELECT ") + kPoolEventColumns +
+                                        " FROM pool_events WHERE serial = ? ORDER BY id");
+        list.bind(1, PoolKey(serial));
+        std::vector<PoolEventEntry> events;
+        while (list.executeStep()) {
+            const auto text = [&](int i) { return list.getColumn(i).getString(); };
+            events.push_back({text(0), text(1), text(2), text(3), text(4),
+                              BoxRef{text(5), list.getColumn(6).getInt(), text(7), text(8)},
+                              text(9)});
+        }
+        return events;
     }
 
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override {
-        SQLite::Statement find(db_, std::string("SELECT ") + RecordColumnList() +
-                                        " FROM records WHERE serial_key = ? AND outcome = "
-                                        "'succeeded' ORDER BY id DESC LIMIT 1");
-        find.bind(1, PoolKey(serial));
-        if (!find.executeStep()) {
-            return std::nullopt;
-        }
-        return ReadRecord(find);
+        return LatestSucceeded("serial_key", PoolKey(serial));
+    }
+
+    std::optional<LedgerRecord> FindSucceededForBox(const std::string& boxId) override {
+        return boxId.empty() ? std::nullopt : LatestSucceeded("box_id", boxId);
     }
 
     std::vector<LedgerRecord> RecordsSince(const std::string& since) override {
@@ -362,106 +396,116 @@ class SqliteLedger final : public Ledger {
         return marks;
     }
 
-    std::vector<std::optional<PoolState>> PoolStates(
-        const std::vector<std::string>& serials) override {
-        SQLite::Transaction transaction(db_);
-        SQLite::Statement find(db_, "SELECT state FROM pool WHERE serial = ?");
-        std::vector<std::optional<PoolState>> states;
-        for (const std::string& serial : serials) {
-            find.bind(1, PoolKey(serial));
-            states.push_back(find.executeStep() ? std::optional<PoolState>(
-                                                      ParsePoolState(find.getColumn(0).getString()))
-                                                : std::nullopt);
-            find.reset();
-        }
-        transaction.commit();
-        return states;
-    }
-
   private:
     long long Now() const { return clock_ ? UnixSeconds(clock_) : StoreSeconds(path_); }
-    static long long Oldest(long long now) {
-        return now - std::chrono::seconds(kReservationLifetime).count();
-    }
-    static std::string Stamp(long long seconds) {
-        return FormatUtcTime(std::chrono::system_clock::time_point(std::chrono::seconds(seconds)));
+
+    StepContext Context(long long now, const BoxRef& box = {},
+                        const std::string& reason = {}) const {
+        return StepContext{claim_, bench_, operator_, box, now, reason};
     }
 
-    // A statement binding: the time, this ledger's claim, bench, operator, the time's stamp,
-    // then the serial.
-    void Run(const std::string& sql, long long now, const std::string& serial) {
-        SQLite::Statement statement(db_, sql);
-        statement.bind(1, static_cast<int64_t>(now));
-        statement.bind(2, claim_);
-        statement.bind(3, bench_);
-        statement.bind(4, operator_);
-        statement.bind(5, Stamp(now));
-        statement.bind(6, PoolKey(serial));
-        statement.exec();
+    void AddBoxIdColumn(const char* table) {
+        SQLite::Statement columns(db_, std::string("SELECT 1 FROM pragma_table_info('") + table +
+                                           "') WHERE name = 'box_id'");
+        if (!columns.executeStep()) {
+            db_.exec(std::string("ALTER TABLE ") + table +
+                     " ADD COLUMN box_id TEXT NOT NULL DEFAULT ''");
+        }
     }
 
-    std::optional<PoolEntry> Entry(const std::string& serial) {
+    static std::vector<PoolRow> ReadRows(SQLite::Statement& query) {
+        std::vector<PoolRow> rows;
+        while (query.executeStep()) {
+            rows.push_back(ReadRow(query));
+        }
+        return rows;
+    }
+
+    std::optional<PoolRow> Row(const std::string& serial) {
         SQLite::Statement find(
             db_, std::string("SELECT ") + kPoolColumns + " FROM pool WHERE serial = ?");
         find.bind(1, PoolKey(serial));
         if (!find.executeStep()) {
             return std::nullopt;
         }
-        return ReadEntry(find);
+        return ReadRow(find);
     }
 
-    std::string ClaimOf(const std::string& serial) {
-        SQLite::Statement find(db_, "SELECT IFNULL(claim, '') FROM pool WHERE serial = ?");
-        find.bind(1, PoolKey(serial));
-        return find.executeStep() ? find.getColumn(0).getString() : std::string{};
-    }
-
-    long long ReservedAt(const std::string& serial) {
-        SQLite::Statement find(db_, "SELECT IFNULL(reserved_at, 0) FROM pool WHERE serial = ?");
-        find.bind(1, PoolKey(serial));
-        return find.executeStep() ? find.getColumn(0).getInt64() : 0;
-    }
-
-    void Event(long long now, const std::string& serial, const char* event, const BoxRef& box,
-               const std::string& reason) {
-        SQLite::Statement insert(
-            db_,
-            "INSERT INTO pool_events (time, serial, event, bench, operator, address, port, "
-            "model, reason) VALUES (?,?,?,?,?,?,?,?,?)");
-        insert.bind(1, Stamp(now));
-        insert.bind(2, PoolKey(serial));
-        insert.bind(3, event);
-        insert.bind(4, bench_);
-        insert.bind(5, operator_);
-        insert.bind(6, box.Address);
-        insert.bind(7, box.Port);
-        insert.bind(8, box.Model);
-        insert.bind(9, reason);
-        insert.exec();
-    }
-
-    bool OperatorsWord(const std::string& serial, const char* state, const char* event,
-                       const std::string& reason) {
-        SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
-        const long long now = Now();
-        const std::optional<PoolEntry> entry = Entry(serial);
-        if (!entry || (entry->State != PoolState::Held && entry->State != PoolState::Sent)) {
+    // The pool's rules applied to the row inside the caller's transaction: the row and its
+    // event written when the step is allowed.
+    bool Step(const PoolRow& row, PoolStep step, const StepContext& context) {
+        const std::optional<StepResult> result = ApplyStep(row, step, context);
+        if (!result) {
             return false;
         }
-        SQLite::Statement update(db_, std::string("UPDATE pool SET state = '") + state +
-                                          "', claim = NULL, reserved_at = NULL, operator = ?, "
-                                          "changed = ?, reason = ? WHERE serial = ?");
-        update.bind(1, operator_);
-        update.bind(2, Stamp(now));
-        update.bind(3, reason);
-        update.bind(4, PoolKey(serial));
+        const PoolRow& r = result->Row;
+        const PoolEntry& e = r.Entry;
+        SQLite::Statement update(
+            db_,
+            "UPDATE pool SET state = ?, bench = ?, operator = ?, address = ?, port = ?, model = ?, "
+            "box_id = ?, changed = ?, reason = ?, claim = ?, reserved_at = ? WHERE serial = ?");
+        update.bind(1, PoolStateName(e.State));
+        update.bind(2, e.Bench);
+        update.bind(3, e.Operator);
+        update.bind(4, e.Box.Address);
+        update.bind(5, e.Box.Port);
+        update.bind(6, e.Box.Model);
+        update.bind(7, e.Box.BoxId);
+        update.bind(8, e.Time);
+        update.bind(9, e.Reason);
+        if (r.Claim.empty()) {
+            update.bind(10);
+        } else {
+            update.bind(10, r.Claim);
+        }
+        if (r.ClaimedAt == 0) {
+            update.bind(11);
+        } else {
+            update.bind(11, static_cast<int64_t>(r.ClaimedAt));
+        }
+        update.bind(12, e.Serial);
         update.exec();
-        Event(now, serial, event, entry->Box, reason);
-        transaction.commit();
+        const PoolEventEntry& ev = result->Event;
+        SQLite::Statement insert(db_, std::string("INSERT INTO pool_events (") + kPoolEventColumns +
+                                          ") VALUES (?,?,?,?,?,?,?,?,?,?)");
+        int at = 1;
+        for (const std::string* text :
+             {&ev.Time, &ev.Serial, &ev.Event, &ev.Bench, &ev.Operator, &ev.Box.Address}) {
+            insert.bind(at++, *text);
+        }
+        insert.bind(at++, ev.Box.Port);
+        insert.bind(at++, ev.Box.Model);
+        insert.bind(at++, ev.Box.BoxId);
+        insert.bind(at, ev.Reason);
+        insert.exec();
         return true;
     }
 
-    void Insert(const LedgerRecord& r, PoolChange change) {
+    bool Step(const std::string& serial, PoolStep step, const StepContext& context) {
+        const std::optional<PoolRow> row = Row(serial);
+        return row && Step(*row, step, context);
+    }
+
+    // One step on one serial in a transaction of its own.
+    bool StepAlone(const std::string& serial, PoolStep step, const std::string& reason) {
+        SQLite::Transaction transaction(db_, SQLite::TransactionBehavior::IMMEDIATE);
+        const bool done = Step(serial, step, Context(Now(), {}, reason));
+        transaction.commit();
+        return done;
+    }
+
+    std::optional<LedgerRecord> LatestSucceeded(const char* column, const std::string& value) {
+        SQLite::Statement find(db_, std::string("SELECT ") + RecordColumnList() +
+                                        " FROM records WHERE " + column +
+                                        " = ? AND outcome = 'succeeded' ORDER BY id DESC LIMIT 1");
+        find.bind(1, value);
+        if (!find.executeStep()) {
+            return std::nullopt;
+        }
+        return ReadRecord(find);
+    }
+
+    void Insert(const LedgerRecord& r) {
         const std::vector<std::string> values = RecordValues(r);
         std::string marks;
         for (std::size_t i = 0; i < values.size(); ++i) {
@@ -475,72 +519,19 @@ class SqliteLedger final : public Ledger {
         }
         insert.bind(at, PoolKey(r.Serial));
         insert.exec();
-        Change(r.Serial, change, BoxRef{r.Address, r.Port, r.Model}, r.Detail);
-    }
-
-    void Change(const std::string& serial, PoolChange change, const BoxRef& box,
-                const std::string& reason) {
-        if (change == PoolChange::None) {
-            return;
-        }
-        const long long now = Now();
-        const char* sql = nullptr;
-        const char* event = nullptr;
-        switch (change) {
-            case PoolChange::MarkBurnt:
-                sql =
-                    "UPDATE pool SET state = 'burnt', claim = NULL, reserved_at = NULL, "
-                    "changed = ?1 WHERE serial = ?2";
-                break;
-            case PoolChange::Release:
-                // Only this ledger's own claim: a serial another bench took meanwhile is theirs.
-                sql =
-                    "UPDATE pool SET state = CASE state WHEN 'reserved' THEN 'free' ELSE "
-                    "state END, claim = NULL, reserved_at = NULL, changed = ?1 WHERE serial = "
-                    "?2 AND state IN ('reserved', 'held') AND claim = ?3";
-                break;
-            case PoolChange::Hold:
-                sql =
-                    "UPDATE pool SET state = 'held', claim = NULL, reserved_at = NULL, "
-                    "changed = ?1, reason = ?4, address = ?5, port = ?6, model = ?7 "
-                    "WHERE serial = ?2 AND state IN ('reserved', 'sent', 'held')";
-                event = "held";
-                break;
-            case PoolChange::FreeSent:
-                sql =
-                    "UPDATE pool SET state = 'free', claim = NULL, reserved_at = NULL, "
-                    "changed = ?1, reason = ?4 WHERE serial = ?2 AND state IN ('reserved', "
-                    "'sent', 'held')";
-                event = "released";
-                break;
-            case PoolChange::None:
-                return;
-        }
-        SQLite::Statement update(db_, sql);
-        update.bind(1, Stamp(now));
-        update.bind(2, PoolKey(serial));
-        if (change == PoolChange::Release) {
-            update.bind(3, claim_);
-        }
-        if (change == PoolChange::Hold || change == PoolChange::FreeSent) {
-            update.bind(4, reason);
-        }
-        if (change == PoolChange::Hold) {
-            update.bind(5, box.Address);
-            update.bind(6, box.Port);
-            update.bind(7, box.Model);
-        }
-        if (update.exec() > 0 && event != nullptr) {
-            Event(now, serial, event, box, reason);
-        }
     }
 
     int Expire(long long now) {
-        SQLite::Statement expire(db_,
-                                 "UPDATE pool SET state = 'free', reserved_at = NULL, claim = NULL "
-                                 "WHERE state = 'reserved' AND reserved_at <= ?");
-        expire.bind(1, static_cast<int64_t>(Oldest(now)));
-        return expire.exec();
+        SQLite::Statement find(db_, std::string("SELECT ") + kPoolColumns +
+                                        " FROM pool WHERE state = 'reserved' AND reserved_at <= ? "
+                                        "ORDER BY id");
+        find.bind(1,
+                  static_cast<int64_t>(now - std::chrono::seconds(kReservationLifetime).count()));
+        int expired = 0;
+        for (const PoolRow& row : ReadRows(find)) {
+            expired += Step(row, PoolStep::Expire, Context(now)) ? 1 : 0;
+        }
+        return expired;
     }
 
     // Switching to WAL needs a moment without other connections; one that opens at the same
