@@ -79,6 +79,7 @@ void CQuenlorDlg::AddResultRow(int number, const DeviceRecord& record) {
     view_.SetCellText(kIdResultList, row, kColumnEquipment, record.Equipment);
     view_.SetCellText(kIdResultList, row, kColumnBuildId, record.BuildId);
     view_.SetCellText(kIdResultList, row, kColumnModel, record.Model);
+    view_.SetCellText(kIdResultList, row, kColumnBoxId, record.BoxId);
 }
 
 void CQuenlorDlg::OnExportCsv() {
