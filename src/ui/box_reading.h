@@ -18,9 +18,9 @@ struct BoxReading {
     std::string Mac;      // AA:BB:CC:DD:EE:FF; empty: the box holds none
     std::string Note;     // what the read form cannot show
     std::string Failure;  // one line
-    std::string BoxId{};  // the box's hardware identity, read for every family; empty: none
     // The ledger's latest record of the serial read; none when it has none, or no ledger.
     std::optional<ledger::LedgerRecord> Latest;
+    std::string BoxId{};  // the box's hardware identity, read for every family; empty: none
 };
 
 struct ReadingReport {

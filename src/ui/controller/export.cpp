@@ -13,8 +13,8 @@ namespace {
 constexpr int kSerialListColumns = 2;
 
 std::vector<std::string> ResultCells(const ResultRow& row) {
-    return {std::to_string(row.Number), row.Record.Address, row.Record.Port,
-            row.Record.Equipment,       row.Record.BuildId, row.Record.Model};
+    return {std::to_string(row.Number), row.Record.Address, row.Record.Port, row.Record.Equipment,
+            row.Record.BuildId,         row.Record.Model,   row.Record.BoxId};
 }
 
 }  // namespace
