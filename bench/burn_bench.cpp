@@ -59,18 +59,27 @@ Figures Measure(int recipe, const std::string& address, bool verify) {
     return {Median(burns), Median(bares), recorder.Calls().size()};
 }
 
+struct BeforeFigures {
+    double Model = 0;
+    double BoxId = 0;
+    double Identity = 0;
+};
+
 // The median of kRounds runs of what a burn now sends before its first write, on a box the
-// burns above left connected: the model's three properties, and the read of what it holds.
-std::pair<double, double> BeforeTheFirstWrite(int recipe, const std::string& address) {
+// burns above left connected: the model's three properties, the box id's one line, and the
+// read of what it holds.
+BeforeFigures BeforeTheFirstWrite(int recipe, const std::string& address) {
     const std::string endpoint = address + ":" + std::to_string(RecipePort(recipe));
     const SendLine send = BoxLineSender(SystemRunner(), endpoint);
     std::vector<double> models;
+    std::vector<double> boxIds;
     std::vector<double> identities;
     for (int round = 0; round < kRounds; ++round) {
         models.push_back(Seconds([&] { ReadBoxModel(endpoint, send); }));
+        boxIds.push_back(Seconds([&] { ReadBoxId(endpoint, send); }));
         identities.push_back(Seconds([&] { ReadIdentity(recipe, send); }));
     }
-    return {Median(models), Median(identities)};
+    return {Median(models), Median(boxIds), Median(identities)};
 }
 
 }  // namespace
@@ -118,11 +127,13 @@ int main() {
                     family.Name, off.Burn, off.Lines, off.Bare, on.Burn, on.Lines, on.Bare,
                     on.Burn - off.Burn, on.Bare - off.Bare);
     }
-    std::puts("\n| family | model read again (3 getprop) | what the box holds |");
-    std::puts("|---|---|---|");
+    std::puts("\n| family | model read again (3 getprop) | box id (1 line) | what the box holds |");
+    std::puts("|---|---|---|---|");
     for (const Family& family : families) {
-        const auto [model, identity] = bench::BeforeTheFirstWrite(family.Recipe, family.Address);
-        std::printf("| %s | %.3f | %.3f |\n", family.Name, model, identity);
+        const bench::BeforeFigures before =
+            bench::BeforeTheFirstWrite(family.Recipe, family.Address);
+        std::printf("| %s | %.3f | %.3f | %.3f |\n", family.Name, before.Model, before.BoxId,
+                    before.Identity);
     }
     return 0;
 }

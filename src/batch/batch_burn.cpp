@@ -175,6 +175,10 @@ class BatchRun {
             RestartBox(deps_.Runner, BurnEndpoint(request));
         }
         box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
+        // The box the serial went to is the one the burn found, whatever the scan saw there.
+        if (result.BoxIdRead) {
+            box.Box.BoxId = result.BoxId;
+        }
         box.Check = result.Check;
         box.Burn = result.Burn;
         box.Detail = result.Detail;

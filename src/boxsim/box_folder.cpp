@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "box_hardware.h"
 #include "box_layout.h"
 
 namespace quenlor::boxsim {
@@ -128,6 +129,9 @@ std::string BoxFolder::Prepare(const fs::path& selfPath) {
             return "cannot store property " + name;
         }
     }
+    if (std::string error = PrepareHardware(config_); !error.empty()) {
+        return error;
+    }
     for (const auto& entry : fs::directory_iterator(CommandLogDir(dir), ec)) {
         // A folder used before keeps its log: new commands go after the old ones.
         const std::string name = entry.path().filename().string();
@@ -160,6 +164,9 @@ void BoxFolder::LogCommand(const std::string& command) {
         ++getprops_ == 3 * config_.ChangeAfterRounds + 1) {
         for (const auto& [property, value] : config_.LaterProperties) {
             WriteAll(PropertyPath(config_.Dir, property), value);
+        }
+        if (!config_.LaterCid.empty()) {
+            WriteAll(CidPath(config_.Dir), config_.LaterCid + "\n");
         }
     }
 }

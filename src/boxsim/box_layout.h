@@ -20,6 +20,8 @@
 //   <dir>/props/<name>                                   properties that getprop prints
 //   <dir>/commands/000001, 000002, ...                   every shell command line received,
 //                                                        one file each, bytes as received
+//   <dir>/sys/block/mmcblk0/device/cid                   the eMMC's CID (missing with --no-cid)
+//   <dir>/proc/cpuinfo                                   the SoC's description and Serial line
 //   <dir>/data/local                                     the box's /data/local
 //   <dir>/bin                                            the tools on the box shell's PATH
 #include <cstddef>
@@ -35,10 +37,20 @@ inline constexpr const char* kPartitions[] = {"mmcblk0p4", "mmcblk0p11", "mmcblk
 inline constexpr const char* kBoxDevBlock = "/dev/block/";
 inline constexpr const char* kBoxSysClass = "/sys/class/";
 inline constexpr const char* kBoxDataLocal = "/data/local";
+inline constexpr const char* kBoxSysBlock = "/sys/block/";
+inline constexpr const char* kBoxCpuInfo = "/proc/cpuinfo";
 
 inline std::filesystem::path PartitionPath(const std::filesystem::path& dir,
                                            const std::string& partition) {
     return dir / "dev" / "block" / partition;
+}
+
+inline std::filesystem::path CidPath(const std::filesystem::path& dir) {
+    return dir / "sys" / "block" / "mmcblk0" / "device" / "cid";
+}
+
+inline std::filesystem::path CpuInfoPath(const std::filesystem::path& dir) {
+    return dir / "proc" / "cpuinfo";
 }
 
 inline std::filesystem::path UnifykeysDir(const std::filesystem::path& dir) {

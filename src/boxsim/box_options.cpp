@@ -13,7 +13,8 @@ const char* const kUsage =
     "         [--delay-ms N] [--drop-on TEXT] [--user NAME] [--adb-keys FILE] [--lose-writes]\n"
     "         [--no-hexdump] [--deny-auth] [--drop-at-connect] [--hang-on TEXT] [--not-root]\n"
     "         [--missing-tool NAME]... [--drop-at N] [--changes-after N [--later-equipment TEXT]\n"
-    "         [--later-build-id TEXT] [--later-model TEXT]] [--box ...]...\n"
+    "         [--later-build-id TEXT] [--later-model TEXT] [--later-cid HEX]]\n"
+    "         [--cid HEX | --no-cid] [--cpu-serial HEX] [--box ...]...\n"
     "Plays one set-top box per --box group on this machine; the options after a --box belong\n"
     "to that box. Prints \"ready\" once every box listens; stops on SIGTERM or SIGINT.\n"
     "A box runs the shell lines it is sent, so ADDRESS must be a loopback one (127.x), and\n"
@@ -51,6 +52,13 @@ const std::vector<OptionHelp> kOptionHelp = {
     {"--later-equipment TEXT", "ro.build.equipment once --changes-after has passed"},
     {"--later-build-id TEXT", "ro.build.id once --changes-after has passed"},
     {"--later-model TEXT", "ro.product.model once --changes-after has passed"},
+    {"--later-cid HEX", "the eMMC's CID once --changes-after has passed"},
+    {"--cid HEX",
+     "the eMMC's CID in /sys/block/mmcblk0/device/cid (default: derived from --dir, so no two "
+     "boxes share one)"},
+    {"--no-cid", "no /sys/block/mmcblk0/device/cid"},
+    {"--cpu-serial HEX",
+     "the Serial line of /proc/cpuinfo (default: 0000000000000000, as on a SoC that shows none)"},
     {"--help", "prints this help and exits"},
 };
 
@@ -159,7 +167,8 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         std::string faultError;
         const std::string* value = i + 1 < args.size() ? &args[i + 1] : nullptr;
         if (ParseFaultOption(option, value, box, consumed, faultError) ||
-            ParseShellFaultOption(option, value, box, consumed, faultError)) {
+            ParseShellFaultOption(option, value, box, consumed, faultError) ||
+            ParseHardwareOption(option, value, box, consumed, faultError)) {
             if (!faultError.empty()) {
                 return fail(faultError);
             }
@@ -211,7 +220,10 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         if (box.DropAt > 0 && box.DropOn.empty()) {
             return fail("--drop-at needs --drop-on");
         }
-        if (box.ChangeAfterRounds > 0 && box.LaterProperties.empty()) {
+        if (box.NoCid && !box.Cid.empty()) {
+            return fail("--cid and --no-cid exclude each other");
+        }
+        if (box.ChangeAfterRounds > 0 && box.LaterProperties.empty() && box.LaterCid.empty()) {
             return fail("--changes-after needs a --later-... property");
         }
     }

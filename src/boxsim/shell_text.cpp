@@ -5,7 +5,8 @@
 namespace quenlor::boxsim {
 
 std::string MapBoxPaths(std::string_view command, std::string_view boxDir) {
-    static constexpr std::string_view kPrefixes[] = {kBoxDevBlock, kBoxSysClass, kBoxDataLocal};
+    static constexpr std::string_view kPrefixes[] = {kBoxDevBlock, kBoxSysClass, kBoxDataLocal,
+                                                     kBoxSysBlock, kBoxCpuInfo};
     std::string out;
     out.reserve(command.size());
     std::size_t i = 0;

@@ -6,6 +6,7 @@
 #include "burn/model_recognition.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
+#include "discovery/box_hardware_id.h"
 #include "discovery/device_probe.h"
 #include "discovery/property_text.h"
 #include "link/adb_connect.h"
@@ -105,11 +106,7 @@ BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRun
     if (port == 0) {
         return Failed("没有配方 " + std::to_string(recipeId), false);
     }
-    if (ReadForms(recipeId).empty()) {
-        BoxIdentity identity;
-        identity.Note = kMsgNoReadForm;
-        return identity;
-    }
+    // Also a family without a read form connects: its box id is what tells a box burnt before.
     const std::string endpoint = address + ":" + std::to_string(port);
     // A stale connection of this box may be offline; only this box's is dropped.
     if (!runner.Run("adb disconnect " + endpoint).Started) {
@@ -124,8 +121,11 @@ BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRun
     BoxIdentity identity;
     if (const LineStep ready = send("adb wait-for-device"); !ready.TransportFailure.empty()) {
         identity = Failed("连接失败: " + ready.TransportFailure, true);
+    } else if (BoxIdReading id = ReadBoxId(endpoint, send); !id.Failure.empty()) {
+        identity = Failed("读取盒子标识时: " + id.Failure, true);
     } else {
         identity = ReadIdentity(recipeId, send);
+        identity.BoxId = std::move(id.BoxId);
         // A box that dropped the link while answering gives its last read no error of adb's.
         const LineStep state = send("adb get-state");
         const std::string answer =
@@ -155,6 +155,17 @@ ModelReading ReadBoxModel(const std::string& endpoint, const SendLine& send) {
         texts[i] = CleanPropertyText(step.Output);
     }
     reading.ModelIndex = RecognizeModel(texts[0], texts[1], texts[2]);
+    return reading;
+}
+
+BoxIdReading ReadBoxId(const std::string& endpoint, const SendLine& send) {
+    const LineStep step = send(BoxIdLine(endpoint));
+    BoxIdReading reading;
+    if (!step.TransportFailure.empty()) {
+        reading.Failure = step.TransportFailure;
+    } else {
+        reading.BoxId = ParseBoxId(step.Output);
+    }
     return reading;
 }
 

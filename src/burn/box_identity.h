@@ -21,12 +21,16 @@ struct BoxIdentity {
     std::string Note;         // what the read form cannot show (aml_keys keeps 20 characters)
     std::string Failure;      // why the box could not be reached or read; empty otherwise
     bool LinkFailed = false;  // Failure is adb's: the box was not reached, rather than refused
+    // The box's hardware identity (discovery/box_hardware_id.h), read by ReadBoxIdentity for
+    // every family, also those without a read form; empty when the box names none.
+    std::string BoxId{};
 };
 
 // Reads the serial and MAC of the box `send` reaches, with recipe `recipeId`'s read forms.
 BoxIdentity ReadIdentity(int recipeId, const SendLine& send);
 
-// Connects to the box at `address` on the recipe's port, reads its identity, and disconnects.
+// Connects to the box at `address` on the recipe's port, reads its box id and (where the
+// family has a read form) its serial and MAC, and disconnects.
 BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRunner& runner,
                             Prober& prober);
 
@@ -38,5 +42,13 @@ struct ModelReading {
     bool LinkFailed = false;
 };
 ModelReading ReadBoxModel(const std::string& endpoint, const SendLine& send);
+
+// The box id the box at endpoint reports now, in one line. Only adb's failure to reach the box
+// is a failure: whatever the box answers, it names its id or none.
+struct BoxIdReading {
+    std::string BoxId;    // lower case; empty when the box names none
+    std::string Failure;  // adb's words; empty when the box answered
+};
+BoxIdReading ReadBoxId(const std::string& endpoint, const SendLine& send);
 
 }  // namespace quenlor

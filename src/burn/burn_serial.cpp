@@ -119,26 +119,38 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
                                                          ", 现在 " + ModelName(now.ModelIndex));
         }
     }
+    // Read for every family: a box without a read form is told from one burnt before by it
+    // alone, and a box swapped since the scan is another box.
+    const BoxIdReading boxId = ReadBoxId(endpoint, send);
+    if (!boxId.Failure.empty()) {
+        return Result(BurnOutcome::TransportFailed, "读取盒子标识时: " + boxId.Failure);
+    }
     const BoxIdentity present = ReadIdentity(recipeId, send);
     if (!present.Failure.empty()) {
-        return Result(present.LinkFailed ? BurnOutcome::TransportFailed : BurnOutcome::ReadFailed,
-                      "读取现有串号时: " + present.Failure);
+        BurnResult failed =
+            Result(present.LinkFailed ? BurnOutcome::TransportFailed : BurnOutcome::ReadFailed,
+                   "读取现有串号时: " + present.Failure);
+        failed.BoxId = boxId.BoxId;
+        failed.BoxIdRead = true;
+        return failed;
     }
     // A box that keeps only the serial's first 20 digits still says which serial it holds: the
     // rest is its MAC. The guards and the record weigh the whole serial.
     const std::string presentSerial =
         SerialFromKeptParts(present.Serial, present.Mac).value_or(present.Serial);
-    const auto finish = [&present, &presentSerial](BurnResult result, bool sent) {
+    const auto finish = [&present, &presentSerial, &boxId](BurnResult result, bool sent) {
         result.SerialSent = sent;
         result.PreviousSerial = presentSerial;
         result.PreviousMac = present.Mac;
+        result.BoxId = boxId.BoxId;
+        result.BoxIdRead = true;
         return result;
     };
     std::string lastOutput;
     std::size_t number = 0;
     for (const std::string& line : plan->Lines) {
         if (number == plan->FirstCarrying && options.BeforeCarrying) {
-            const PresentIdentity held{present.Readable, presentSerial, present.Mac};
+            const PresentIdentity held{present.Readable, presentSerial, present.Mac, boxId.BoxId};
             if (std::string stop = options.BeforeCarrying(held); !stop.empty()) {
                 return finish(Result(BurnOutcome::Stopped, std::move(stop)), false);
             }

@@ -47,6 +47,11 @@ struct BurnResult {
     // What the box held before the first write, where its family can be read.
     std::string PreviousSerial{};
     std::string PreviousMac{};
+    // The box's hardware identity (discovery/box_hardware_id.h), read for every family before
+    // its first write: the box the serial went to, whatever the scan saw at its address. Empty
+    // when the box names none or the burn ended before reading it (BoxIdRead).
+    std::string BoxId{};
+    bool BoxIdRead = false;
 };
 
 // What the box was found to hold just before the first write.
@@ -54,6 +59,7 @@ struct PresentIdentity {
     bool Readable = false;  // the family can be read and was: Serial and Mac are what it holds
     std::string Serial;
     std::string Mac;
+    std::string BoxId{};  // read for every family, readable or not; empty when it names none
 };
 
 // Asked just before the first line that carries the serial or its MAC goes to the box. Empty to

@@ -32,6 +32,8 @@ void Carry(WriteResult& result, const BurnResult& burn) {
     result.NothingKept = burn.NothingKept;
     result.PreviousSerial = burn.PreviousSerial;
     result.PreviousMac = burn.PreviousMac;
+    result.BoxId = burn.BoxId;
+    result.BoxIdRead = burn.BoxIdRead;
 }
 
 }  // namespace

@@ -41,6 +41,10 @@ struct WriteResult {
     bool NothingKept = false;      // the read-back found nothing of the serial on the box
     std::string PreviousSerial{};  // what the box held before, where its family can be read
     std::string PreviousMac{};
+    // The hardware identity of the box read before the first write, for the record; BoxIdRead
+    // false when the burn ended before reading it.
+    std::string BoxId{};
+    bool BoxIdRead = false;
 };
 
 struct WriteDependencies {

@@ -1,5 +1,5 @@
-// read: what a box holds now (its serial and MAC, through the read-back's own read forms) and
-// what the ledger says of that serial.
+// read: what a box holds now (its hardware identity, and its serial and MAC through the
+// read-back's own read forms) and what the ledger says of that serial.
 #include <cstdio>
 #include <memory>
 #include <optional>
@@ -120,6 +120,7 @@ std::string Json(const std::string& address, int port, const std::string& model,
     }
     return "{\"address\": " + JsonStringLiteral(address) + ", \"port\": " + std::to_string(port) +
            ", \"model\": " + JsonStringLiteral(model) +
+           ", \"box_id\": " + JsonStringLiteral(box.BoxId) +
            ", \"readable\": " + (box.Readable ? "true" : "false") +
            ", \"serial\": " + orNull(box.Serial) + ", \"mac\": " + orNull(box.Mac) +
            ", \"ledger\": " + ledgerText + "}\n";
@@ -130,6 +131,7 @@ std::string Text(const std::string& address, int port, const std::string& model,
                  bool askedLedger) {
     std::string text =
         "机顶盒: " + address + ":" + std::to_string(port) + "\n型号: " + model + "\n";
+    text += "盒子标识: " + (box.BoxId.empty() ? std::string("(无)") : box.BoxId) + "\n";
     if (!box.Readable) {
         return text + box.Note + "\n";
     }
@@ -197,7 +199,9 @@ int RunRead(const ReadArgs& args, bool modelByName, bool modelByIndex) {
 void AddReadVerbs(CLI::App& app, VerbTable& verbs) {
     static ReadArgs args;
     CLI::App* read = app.add_subcommand(
-        "read", "Read the serial and MAC a box holds now, and the ledger's record of that serial");
+        "read",
+        "Read the box id, serial and MAC a box holds now, and the ledger's record of that "
+        "serial");
     read->add_option("--ip", args.Ip, "The box's dotted IPv4 address")->required();
     read->add_option("--port", args.Port,
                      "The ADB port to ask the box its model on (default: the first of 5555, "

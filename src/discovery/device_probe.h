@@ -15,6 +15,7 @@ struct DeviceRecord {
     std::string Equipment;
     std::string BuildId;
     std::string Model;
+    std::string BoxId{};  // the box's hardware identity (box_hardware_id.h); empty when none
 
     bool operator==(const DeviceRecord&) const = default;
 };
@@ -54,7 +55,7 @@ int FindAdbPort(const std::string& address, const ProbeOptions& options, Prober&
 
 // The adb stage for an address whose ADB port is known: sets Port, drops this box's own
 // connection (never the others' of a shared adb server, nor those of boxes identified at the
-// same time), connects, and when that worked reads the three properties.
+// same time), connects, and when that worked reads the three properties and the box id.
 void IdentifyBox(DeviceRecord& record, int port, CommandRunner& runner);
 
 }  // namespace quenlor

@@ -9,12 +9,13 @@ namespace quenlor {
 
 namespace {
 
-constexpr std::array<const char*, 6> kColumnTitles = {"序号",      "IP地址",  "端口号",
-                                                      "Equipment", "BuildID", "Model"};
+constexpr std::array<const char*, 7> kColumnTitles = {"序号",    "IP地址", "端口号", "Equipment",
+                                                      "BuildID", "Model",  "box_id"};
 
-std::array<std::string, 6> Cells(const ScanRow& row) {
+std::array<std::string, 7> Cells(const ScanRow& row) {
     const DeviceRecord& r = row.Record;
-    return {std::to_string(row.Number), r.Address, r.Port, r.Equipment, r.BuildId, r.Model};
+    return {
+        std::to_string(row.Number), r.Address, r.Port, r.Equipment, r.BuildId, r.Model, r.BoxId};
 }
 
 }  // namespace
@@ -25,7 +26,8 @@ std::string FormatRecordLines(const DeviceRecord& record) {
            "Port: " + EscapeForTerminal(record.Port) + "\n" +
            "Equipment: " + EscapeForTerminal(record.Equipment) + "\n" +
            "BuildId: " + EscapeForTerminal(record.BuildId) + "\n" +
-           "Model: " + EscapeForTerminal(record.Model) + "\n";
+           "Model: " + EscapeForTerminal(record.Model) + "\n" +
+           "BoxId: " + EscapeForTerminal(record.BoxId) + "\n";
 }
 
 std::string FormatRowsTable(const std::vector<ScanRow>& rows) {
@@ -42,7 +44,7 @@ std::string FormatRowsTable(const std::vector<ScanRow>& rows) {
 }
 
 std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {
-    std::string out = "序号,IP地址,端口号,Equipment,BuildID,Model\n";
+    std::string out = "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n";
     for (const ScanRow& row : rows) {
         const auto cells = Cells(row);
         for (std::size_t col = 0; col < cells.size(); ++col) {
@@ -66,7 +68,8 @@ std::string FormatRowsJson(const std::vector<ScanRow>& rows) {
                ", \"port\": " + JsonPort(r.Port) +
                ", \"equipment\": " + JsonStringLiteral(r.Equipment) +
                ", \"buildId\": " + JsonStringLiteral(r.BuildId) +
-               ", \"model\": " + JsonStringLiteral(r.Model) + "}";
+               ", \"model\": " + JsonStringLiteral(r.Model) +
+               ", \"box_id\": " + JsonStringLiteral(r.BoxId) + "}";
     }
     return out + (rows.empty() ? "]\n" : "\n]\n");
 }

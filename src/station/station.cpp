@@ -36,6 +36,7 @@ StationEvent BoxEvent(EventKind kind, const DeviceRecord& box, int modelIndex) {
     event.Address = box.Address;
     event.Port = box.Port;
     event.Model = ModelText(modelIndex, box);
+    event.BoxId = box.BoxId;
     return event;
 }
 

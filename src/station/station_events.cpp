@@ -59,8 +59,9 @@ std::string FormatEventJson(const StationEvent& event) {
                       EventName(event.Kind) +
                       "\", \"address\": " + JsonStringLiteral(event.Address) +
                       ", \"port\": " + JsonPort(event.Port);
-    const std::array<std::pair<const char*, const std::string*>, 6> fields = {{
+    const std::array<std::pair<const char*, const std::string*>, 7> fields = {{
         {"model", &event.Model},
+        {"box_id", &event.BoxId},
         {"serial", &event.Serial},
         {"mac", &event.Mac},
         {"outcome", &event.Outcome},
@@ -83,6 +84,7 @@ std::string FormatEventLine(const StationEvent& event) {
     line += Padded(OrDash(event.Serial), 34);
     line += Padded(OrDash(event.Mac), 19);
     line += Padded(OrDash(event.Verification), 14);
+    line += Padded(OrDash(event.BoxId), 34);
     line += OrDash(event.Detail);
     return line + "\n";
 }

@@ -17,6 +17,7 @@ struct StationEvent {
     std::string Address;
     std::string Port;          // as found; empty when none
     std::string Model;         // the recognised model's name, else what the box reported
+    std::string BoxId;         // the box's hardware identity; empty when it names none
     std::string Serial;        // the serial burnt or being burnt; empty when none
     std::string Mac;           // taken from the serial
     std::string Outcome;       // a finished box's state ("succeeded", "already-burnt", ...)
@@ -30,12 +31,12 @@ struct StationEvent {
 const char* EventName(EventKind kind);
 
 // {"time": "2026-12-15T09:22:44Z", "event": ..., "address": ..., "port": 5555, "model": ...,
-// "serial": ..., "mac": ..., "outcome": ..., "verification": ..., "detail": ...} and "\n";
-// the port a number (null when none), every other value a string.
+// "box_id": ..., "serial": ..., "mac": ..., "outcome": ..., "verification": ...,
+// "detail": ...} and "\n"; the port a number (null when none), every other value a string.
 std::string FormatEventJson(const StationEvent& event);
 
-// The time, the event in the window's words, ADDRESS:PORT, model, serial, MAC, verification
-// and detail, in columns of fixed display width, "-" for an empty field, and "\n".
+// The time, the event in the window's words, ADDRESS:PORT, model, serial, MAC, verification,
+// box id and detail, in columns of fixed display width, "-" for an empty field, and "\n".
 std::string FormatEventLine(const StationEvent& event);
 
 }  // namespace quenlor::station

@@ -18,10 +18,12 @@ ReadingReport MakeReadingReport(const std::string& address, const std::string& m
     if (!reading.Failure.empty()) {
         return {"读取失败 " + box, reading.Failure, true};
     }
+    const std::string boxId = "盒子标识: " + OrNone(reading.BoxId);
     if (!reading.Readable) {
-        return {"读取 " + box, "该型号无读取方式", false};
+        return {"读取 " + box, boxId + "\n该型号无读取方式", false};
     }
-    std::string detail = "串号: " + OrNone(reading.Serial) + "\nMAC: " + OrNone(reading.Mac);
+    std::string detail =
+        boxId + "\n串号: " + OrNone(reading.Serial) + "\nMAC: " + OrNone(reading.Mac);
     if (!reading.Note.empty()) {
         detail += "\n" + reading.Note;
     }

@@ -8,7 +8,8 @@
 
 namespace quenlor::ui {
 
-// The box's serial and MAC as it keeps them, and what the ledger says of that serial.
+// The box's hardware identity, its serial and MAC as it keeps them, and what the ledger says
+// of that serial.
 struct BoxReading {
     // False when the family has no read form (Failure empty) or the box could not be reached
     // or read (Failure says why); nothing else is claimed then.
@@ -19,11 +20,12 @@ struct BoxReading {
     std::string Failure;  // one line
     // The ledger's latest record of the serial read; none when it has none, or no ledger.
     std::optional<ledger::LedgerRecord> Latest;
+    std::string BoxId{};  // the box's hardware identity, read for every family; empty: none
 };
 
 struct ReadingReport {
     std::string Message;  // the box and its model, or that the read failed
-    std::string Detail;   // serial, MAC, note and the ledger's account, one a line
+    std::string Detail;   // box id, serial, MAC, note and the ledger's account, one a line
     bool Failed = false;
 };
 

@@ -84,6 +84,7 @@ enum ResultColumn : int {
     kColumnBuildId,
     kColumnModel,
     kColumnState,  // each box's state in a batch
+    kColumnBoxId,  // the box's hardware identity, narrow: the operator widens it to read it whole
 };
 inline constexpr int kResultStateColumn = kColumnState;
 // The serial list's columns: its number, the serial as the list file gave it, and its mark

@@ -22,6 +22,7 @@ class SystemBoxReader final : public BoxReader {
         reading.Mac = identity.Mac;
         reading.Note = identity.Note;
         reading.Failure = identity.Failure;
+        reading.BoxId = identity.BoxId;
         if (!identity.Serial.empty() && ledger_ && ledger_->OpenError().empty()) {
             reading.Latest = ledger_->LatestRecord(identity.Serial);
         }

@@ -18,6 +18,7 @@
 #include "burn/model_table.h"
 #include "burn/recipes.h"
 #include "cli_process.h"
+#include "discovery/box_hardware_id.h"
 #include "ledger/ledger.h"
 #include "simulated_boxes.h"
 #include "temp_folder.h"
@@ -47,9 +48,14 @@ std::vector<std::string> Fields(const std::string& line) {
     for (std::string field; fields.size() < 7 && std::getline(in, field, ',');) {
         fields.push_back(field);
     }
+    // The detail may hold commas; the box id after it never does.
     std::string rest;
     std::getline(in, rest);
-    fields.push_back(rest);
+    const std::size_t last = rest.rfind(',');
+    fields.push_back(rest.substr(0, last));
+    if (last != std::string::npos) {
+        fields.push_back(rest.substr(last + 1));
+    }
     return fields;
 }
 
@@ -92,7 +98,7 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
     std::stringstream lines(run.Out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "address,port,model,serial,mac,outcome,verification,detail");
+    EXPECT_EQ(line, "address,port,model,serial,mac,outcome,verification,detail,box_id");
     std::map<std::string, std::vector<std::string>> rows;
     while (std::getline(lines, line)) {
         const auto fields = Fields(line);
@@ -105,8 +111,9 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
     for (std::size_t box = 0; box < 12; ++box) {
         SCOPED_TRACE(At(static_cast<int>(box) + 1));
         const auto& row = rows[At(static_cast<int>(box) + 1)];
-        ASSERT_EQ(row.size(), 8u);
+        ASSERT_EQ(row.size(), 9u);
         EXPECT_EQ(row[2], specs[box].Model);
+        EXPECT_EQ(row[8], boxes.CidOf(box));
         if (box == 11) {
             EXPECT_EQ(row[5], "failed");
             EXPECT_NE(row[7].find("第 2 行"), std::string::npos) << row[7];
@@ -189,7 +196,8 @@ TEST(BatchEndToEnd, CtrlCLetsTheRunningBoxesFinishAndStartsNoOther) {
     auto burning = [&](std::size_t box) {
         const std::vector<std::string> log = boxes.CommandLog(box);
         return std::any_of(log.begin(), log.end(), [](const std::string& command) {
-            return command.find("getprop") == std::string::npos;  // the scan's are all getprop
+            // The scan sends getprop and the box id line only.
+            return command.find("getprop") == std::string::npos && command != kBoxIdShellCommand;
         });
     };
     for (int wait = 0; wait < 1000 && !(burning(0) && burning(1)); ++wait) {

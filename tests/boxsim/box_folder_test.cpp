@@ -49,6 +49,51 @@ TEST_F(BoxFolderTest, PreparesPartitionsPropertiesAndToolLinks) {
     EXPECT_TRUE(fs::is_directory(DataLocalPath(config_.Dir)));
 }
 
+// The box's identity files: a CID of the folder's own (the same on every start, another for
+// another folder), the one given, or none; cpuinfo's Serial as given, else zeros.
+TEST_F(BoxFolderTest, ShowsTheCidAndCpuinfoItWasGiven) {
+    ASSERT_EQ(BoxFolder(config_).Prepare("/usr/bin/true"), "");
+    const std::string derived = Read(CidPath(config_.Dir));
+    EXPECT_EQ(derived.size(), 33u);
+    EXPECT_EQ(derived.back(), '\n');
+    EXPECT_NE(Read(CpuInfoPath(config_.Dir)).find("Serial\t\t: 0000000000000000\n"),
+              std::string::npos);
+    ASSERT_EQ(BoxFolder(config_).Prepare("/usr/bin/true"), "");
+    EXPECT_EQ(Read(CidPath(config_.Dir)), derived);
+
+    BoxConfig other = config_;
+    other.Dir = root_ / "other";
+    ASSERT_EQ(BoxFolder(other).Prepare("/usr/bin/true"), "");
+    EXPECT_NE(Read(CidPath(other.Dir)), derived);
+
+    config_.Cid = "15010038474e443352016b2f1a3f6d00";
+    ASSERT_EQ(BoxFolder(config_).Prepare("/usr/bin/true"), "");
+    EXPECT_EQ(Read(CidPath(config_.Dir)), "15010038474e443352016b2f1a3f6d00\n");
+
+    config_.Cid.clear();
+    config_.NoCid = true;
+    config_.CpuSerial = "290b1000010d1900";
+    ASSERT_EQ(BoxFolder(config_).Prepare("/usr/bin/true"), "");
+    EXPECT_FALSE(fs::exists(CidPath(config_.Dir)));
+    EXPECT_NE(Read(CpuInfoPath(config_.Dir)).find("Serial\t\t: 290b1000010d1900\n"),
+              std::string::npos);
+}
+
+// A box swapped between a scan and a burn shows another CID from the round after.
+TEST_F(BoxFolderTest, TheCidChangesWithThePropertiesAfterTheGivenRounds) {
+    config_.ChangeAfterRounds = 1;
+    config_.LaterCid = "0123456789abcdef0123456789abcdef";
+    BoxFolder box(config_);
+    ASSERT_EQ(box.Prepare("/usr/bin/true"), "");
+    const std::string before = Read(CidPath(config_.Dir));
+    for (const char* property : {"ro.build.equipment", "ro.build.id", "ro.product.model"}) {
+        box.LogCommand(std::string("getprop ") + property);
+    }
+    EXPECT_EQ(Read(CidPath(config_.Dir)), before);
+    box.LogCommand("getprop ro.build.equipment");
+    EXPECT_EQ(Read(CidPath(config_.Dir)), "0123456789abcdef0123456789abcdef\n");
+}
+
 TEST_F(BoxFolderTest, SecondStartKeepsPartitionsAndContinuesTheCommandLog) {
     {
         BoxFolder box(config_);

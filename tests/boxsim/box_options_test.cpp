@@ -98,6 +98,22 @@ TEST(ParseOptions, ShellFaultsBelongToTheirBox) {
                                                   {"ro.product.model", "M"}}));
 }
 
+TEST(ParseOptions, HardwareIdentityBelongsToItsBox) {
+    const auto parsed = ParseOptions(
+        {"--box", "127.0.62.1:5555", "--dir", "/tmp/a", "--cid", "15010038474E443352016B2F1A3F6D00",
+         "--cpu-serial", "290b1000010d1900", "--box", "127.0.62.2:5555", "--dir", "/tmp/b",
+         "--no-cid", "--changes-after", "1", "--later-cid", "0123456789abcdef0123456789abcdef"});
+    ASSERT_EQ(parsed.Error, "");
+    ASSERT_EQ(parsed.Boxes.size(), 2u);
+    EXPECT_EQ(parsed.Boxes[0].Cid, "15010038474E443352016B2F1A3F6D00");
+    EXPECT_EQ(parsed.Boxes[0].CpuSerial, "290b1000010d1900");
+    EXPECT_FALSE(parsed.Boxes[0].NoCid);
+    EXPECT_TRUE(parsed.Boxes[1].NoCid);
+    EXPECT_EQ(parsed.Boxes[1].Cid, "");
+    EXPECT_EQ(parsed.Boxes[1].CpuSerial, "");
+    EXPECT_EQ(parsed.Boxes[1].LaterCid, "0123456789abcdef0123456789abcdef");
+}
+
 TEST(ParseOptions, RefusesWhatItCannotPlay) {
     const std::vector<std::vector<std::string>> cases = {
         {},
@@ -122,6 +138,11 @@ TEST(ParseOptions, RefusesWhatItCannotPlay) {
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--changes-after", "1"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--missing-tool", "../sh"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--later-model"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--cid"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--cid", "15-01"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--cid", "1501", "--no-cid"},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--cpu-serial", ""},
+        {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--cpu-serial", "Serial: 12"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--box", "127.0.50.1:5888", "--dir",
          "/tmp/b"},
         {"--box", "127.0.50.1:5555", "--dir", "/tmp/a", "--box", "127.0.50.2:5555", "--dir",

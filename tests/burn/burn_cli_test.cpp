@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/box_hardware_id.h"
 #include "e2e_support.h"
 #include "run_process.h"
 #include "sample_serials.h"
@@ -53,13 +54,13 @@ struct CliCase {
     std::string Output;  // exact, or (when ending in "...") its beginning
 };
 
-// Just before the first write: the model read again, with the scan's lines.
+// Just before the first write: the model read again, with the scan's lines, and the box id.
 std::string ModelLines(const std::string& endpoint) {
     std::string lines;
     for (const char* property : {"ro.build.equipment", "ro.build.id", "ro.product.model"}) {
         lines += "adb -s " + endpoint + " shell getprop " + property + "\n";
     }
-    return lines;
+    return lines + BoxIdLine(endpoint) + "\n";
 }
 
 const std::string kRecipeFourReads =
@@ -202,7 +203,8 @@ TEST(CliBurnE2e, BurnsAndWaitsForTheRestart) {
     EXPECT_EQ(boxes.CommandLog(0),
               (std::vector<std::string>{
                   "getprop ro.build.equipment", "getprop ro.build.id", "getprop ro.product.model",
-                  "skset sn 0123456789ABCDEF0123456789abcdef", "skset mac 45:67:89:ab:cd:ef",
+                  kBoxIdShellCommand, "skset sn 0123456789ABCDEF0123456789abcdef",
+                  "skset mac 45:67:89:ab:cd:ef",
                   "am start -n com.huawei.stb.tm/.ui.activity.LogoutActivity",
                   "input keyevent 19 && input keyevent 23 && input keyevent 23"}));
 }

@@ -15,6 +15,7 @@
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/write_command.h"
+#include "discovery/box_hardware_id.h"
 #include "e2e_support.h"
 #include "link/command_line.h"
 #include "link/probes.h"
@@ -124,13 +125,14 @@ std::vector<std::string> Joined(std::vector<std::string> first,
 }
 
 // What a box is sent before the recipe: its model's properties (when the burn was given its
-// model) and a read of what it holds, with the read-back's own lines.
+// model), its box id, and a read of what it holds, with the read-back's own lines.
 std::vector<std::string> BeforeCommands(int recipeId, bool modelChecked = true) {
     std::vector<std::string> commands;
     if (modelChecked) {
         commands = {"getprop ro.build.equipment", "getprop ro.build.id",
                     "getprop ro.product.model"};
     }
+    commands.push_back(kBoxIdShellCommand);
     return Joined(commands, ReadBackCommands(recipeId));
 }
 
@@ -495,6 +497,8 @@ TEST(ReadBackOnBoxes, MacBytesWithLineEndsLandAndReadBackExactly) {
     RecordingRunner runner;
     const BurnResult result = BurnSerial(4, address, serial, runner, SystemProbes());
     EXPECT_EQ(result.Check, Verification::Verified) << result.Detail;
+    EXPECT_EQ(result.BoxId, boxes.CidOf(0));
+    EXPECT_EQ(result.BoxId.size(), 32u);
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 36, 6), "\x0a\x0d\x0d\x0a\x0a\xff");
     EXPECT_EQ(boxes.CommandLog(0),
               Joined(BeforeCommands(4, false),

@@ -93,7 +93,8 @@ TEST_P(BurnIntoFaultyBox, FailsWithAdbsReasonAndWritesNothingAfterIt) {
     }
     EXPECT_EQ(OperatorWords(result.Outcome, result.Detail).Words, fault.Words) << result.Detail;
     const bool reached = !detail.starts_with("连接失败");
-    EXPECT_EQ(boxes.CommandLog(0).size(), reached ? 2 + fault.RecipeLinesReceived : 0);
+    // The box id and two reads of what the box holds come before the recipe.
+    EXPECT_EQ(boxes.CommandLog(0).size(), reached ? 3 + fault.RecipeLinesReceived : 0);
     if (fault.RecipeLinesReceived < 2) {
         // The serial at 0x54 never landed.
         EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), before.substr(0x54, 32));
@@ -152,12 +153,12 @@ TEST(CliBurnFaults, CtrlCEndsTheHangingLineAtOnce) {
     ASSERT_EQ(::posix_spawn(&child, argv[0], &actions, nullptr, argv.data(), environ), 0);
     posix_spawn_file_actions_destroy(&actions);
     ::close(ends[1]);
-    // Three getprops (the model read again), two reads of what the box holds, then the line
-    // that hangs.
-    for (int i = 0; i < 1000 && boxes.CommandLog(0).size() < 6; ++i) {
+    // Three getprops (the model read again), the box id, two reads of what the box holds, then
+    // the line that hangs.
+    for (int i = 0; i < 1000 && boxes.CommandLog(0).size() < 7; ++i) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    ASSERT_EQ(boxes.CommandLog(0).size(), 6u);
+    ASSERT_EQ(boxes.CommandLog(0).size(), 7u);
     ::kill(child, SIGINT);
     std::string output;
     char buffer[512];
@@ -200,9 +201,9 @@ TEST(BurnSharedServer, WritesOnlyItsOwnBoxWhileAnotherProcessSwitchesBoxes) {
 
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x54, 32), kSerial);
     EXPECT_EQ(boxes.PartitionBytes(0, "mmcblk0p4", 0x24, 6), "\x45\x67\x89\xAB\xCD\xEF");
-    // Each round: a read of what the box holds, the recipe's two partition lines, then one
-    // read-back of each.
-    EXPECT_EQ(boxes.CommandLog(0).size(), 3 * (plan->Lines.size() + 4));
+    // Each round: the box id, a read of what the box holds, the recipe's two partition lines,
+    // then one read-back of each.
+    EXPECT_EQ(boxes.CommandLog(0).size(), 3 * (plan->Lines.size() + 5));
     for (const std::string& command : boxes.CommandLog(1)) {
         EXPECT_EQ(command, "getprop ro.product.model");
     }

@@ -7,6 +7,7 @@
 
 #include "burn/read_back.h"
 #include "burn/recipes.h"
+#include "discovery/box_hardware_id.h"
 #include "fake_link.h"
 #include "sample_serials.h"
 
@@ -19,6 +20,8 @@ using test::kSerial;
 using test::FakeProber;
 using test::FakeRunner;
 using Lines = std::vector<std::string>;
+
+constexpr const char* kCid = "15010038474e443352016b2f1a3f6d00";
 
 // These cases are about what the recipe sends; the read-back after it has tests of its own.
 const BurnOptions kNoReadBack = [] {
@@ -47,11 +50,11 @@ void AnswerBlank(FakeRunner& runner, int recipeId) {
     }
 }
 
-// The read of what the box holds, the first `sent` recipe lines (all when negative), and the
-// link check after a whole recipe.
+// The box id, the read of what the box holds, the first `sent` recipe lines (all when negative),
+// and the link check after a whole recipe.
 Lines Expected(int recipeId, int sent = -1) {
     Lines lines{"adb disconnect " + Endpoint(recipeId), "adb connect " + Endpoint(recipeId),
-                "adb wait-for-device"};
+                "adb wait-for-device", BoxIdLine(Endpoint(recipeId))};
     for (const auto& [line, answer] : BlankIdentity(recipeId)) {
         lines.push_back(line);
     }
@@ -406,6 +409,7 @@ TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
     for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(2, held))) {
         runner.AnswerOnce(line, answer);
     }
+    runner.Answer("/proc/cpuinfo", std::string(kCid) + "\r\n\r\nProcessor\t: ARMv7\r\n");
     std::vector<PresentIdentity> seen;
     std::size_t linesAtHook = 0;
     BurnOptions options = kNoReadBack;
@@ -418,12 +422,15 @@ TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
     EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
     EXPECT_EQ(result.PreviousSerial, held);
     EXPECT_EQ(result.PreviousMac, "BA:98:76:54:32:10");
+    EXPECT_EQ(result.BoxId, kCid);
+    EXPECT_TRUE(result.BoxIdRead);
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_TRUE(seen[0].Readable);
     EXPECT_EQ(seen[0].Serial, held);
-    // disconnect, connect, wait, four identity lines, then recipe 2's two lines before its
-    // first carrying one.
-    EXPECT_EQ(linesAtHook, 3 + 4 + PlanRecipe(2, kAddress, kSerial)->FirstCarrying);
+    EXPECT_EQ(seen[0].BoxId, kCid);
+    // disconnect, connect, wait, the box id, four identity lines, then recipe 2's two lines
+    // before its first carrying one.
+    EXPECT_EQ(linesAtHook, 3 + 1 + 4 + PlanRecipe(2, kAddress, kSerial)->FirstCarrying);
 
     FakeRunner refusing;
     refusing.Answer(
@@ -435,8 +442,42 @@ TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
               "读取现有串号时: usid (unifykeys): /system/bin/sh: can't create "
               "/sys/class/unifykeys/name: Permission denied");
     EXPECT_FALSE(refused.SerialSent);
-    EXPECT_EQ(refusing.Lines().size(), 4u);
+    EXPECT_EQ(refusing.Lines().size(), 5u);
     EXPECT_EQ(seen.size(), 1u);
+}
+
+// Families without a read form are told apart by the box id alone: it is read for them too,
+// in one line, and reaches the hook. A box adb loses on that line gets nothing of the recipe.
+TEST(BurnSerial, TheBoxIdIsReadBeforeTheFirstWriteOfEveryFamily) {
+    for (const int recipe : {0, 5, 6, 3}) {
+        SCOPED_TRACE("recipe " + std::to_string(recipe));
+        FakeRunner runner;
+        FakeProber prober;
+        prober.Open(kAddress, RecipePort(recipe));
+        AnswerBlank(runner, recipe);
+        runner.Answer("/proc/cpuinfo", "\nprocessor : 0\nSerial : 00000000C0FFEE01\n");
+        std::string hookSaw = "(not asked)";
+        BurnOptions options = kNoReadBack;
+        options.BeforeCarrying = [&hookSaw](const PresentIdentity& present) {
+            hookSaw = present.BoxId;
+            return std::string();
+        };
+        const BurnResult result = BurnSerial(recipe, kAddress, kSerial, runner, prober, options);
+        EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
+        EXPECT_EQ(result.BoxId, "00000000c0ffee01");
+        EXPECT_EQ(hookSaw, "00000000c0ffee01");
+        EXPECT_EQ(runner.Lines(), Expected(recipe));
+
+        FakeRunner lost;
+        lost.Answer("/proc/cpuinfo", "error: device offline\n");
+        const BurnResult failed = BurnSerial(recipe, kAddress, kSerial, lost, prober, options);
+        EXPECT_EQ(failed.Outcome, BurnOutcome::TransportFailed);
+        EXPECT_EQ(failed.Detail, "读取盒子标识时: error: device offline");
+        EXPECT_FALSE(failed.SerialSent);
+        EXPECT_FALSE(failed.BoxIdRead);
+        const Lines all = Expected(recipe);
+        EXPECT_EQ(lost.Lines(), Lines(all.begin(), all.begin() + 4));
+    }
 }
 
 TEST(BurnSerial, MissingAdbFailsAfterTheDisconnectAttempt) {

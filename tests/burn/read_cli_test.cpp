@@ -74,7 +74,8 @@ TEST_P(ReadBox, ShowsWhatItHoldsAndTheLedgersRecord) {
     EXPECT_EQ(read.ExitCode, 0) << read.Output;
     const std::string head = "机顶盒: " + std::string(c.Address) + ":" +
                              std::to_string(RecipePort(RecipeForModel(model))) +
-                             "\n型号: " + c.Model + "\n" + c.Shown + "记录: ";
+                             "\n型号: " + c.Model + "\n盒子标识: " + boxes.CidOf(0) + "\n" +
+                             c.Shown + "记录: ";
     EXPECT_EQ(read.Output.rfind(head, 0), 0u) << read.Output;
     const std::string tail = " · " + std::string(c.Address) + " · succeeded\n";
     EXPECT_TRUE(read.Output.ends_with(tail)) << read.Output;
@@ -89,10 +90,13 @@ INSTANTIATE_TEST_SUITE_P(Families, ReadBox, ::testing::ValuesIn(kReadCases),
                              return name;
                          });
 
+// A firmware-tool family still shows its box id: here its SoC's serial, as it has no CID.
 TEST(ReadBox, JsonKeysAndAFirmwareToolFamilyClaimsNothing) {
     ASSERT_TRUE(AdbServerEnvironment::Started());
-    SimulatedBoxes boxes({BoxOf("127.0.164.20", FindModel("EC6108V9")),
-                          BoxOf("127.0.164.21", FindModel("E900V21E"))});
+    BoxSpec tooled = BoxOf("127.0.164.21", FindModel("E900V21E"));
+    tooled.NoCid = true;
+    tooled.CpuSerial = "290B1000010D1900";
+    SimulatedBoxes boxes({BoxOf("127.0.164.20", FindModel("EC6108V9")), tooled});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
 
     const ProcessResult json = Cli(
@@ -100,18 +104,23 @@ TEST(ReadBox, JsonKeysAndAFirmwareToolFamilyClaimsNothing) {
     EXPECT_EQ(json.ExitCode, 0);
     EXPECT_EQ(json.Output,
               "{\"address\": \"127.0.164.20\", \"port\": 5555, \"model\": \"EC6108V9\", "
-              "\"readable\": true, \"serial\": \"\", \"mac\": \"\", \"ledger\": null}\n");
+              "\"box_id\": \"" +
+                  boxes.CidOf(0) +
+                  "\", \"readable\": true, \"serial\": \"\", \"mac\": \"\", \"ledger\": null}\n");
 
     const ProcessResult tool = Cli({"read", "--ip", "127.0.164.21", "--no-ledger"});
     EXPECT_EQ(tool.ExitCode, 1);
-    EXPECT_EQ(tool.Output, "机顶盒: 127.0.164.21:5555\n型号: E900V21E\n该型号无读取方式\n");
-    EXPECT_TRUE(boxes.CommandLog(1).size() == 3u);  // only the model was asked
+    EXPECT_EQ(tool.Output,
+              "机顶盒: 127.0.164.21:5555\n型号: E900V21E\n盒子标识: 290b1000010d1900\n"
+              "该型号无读取方式\n");
+    EXPECT_TRUE(boxes.CommandLog(1).size() == 4u);  // only the model and the box id were asked
     const ProcessResult toolJson =
         Cli({"read", "--ip", "127.0.164.21", "--model-index", "10", "--format", "json"});
     EXPECT_EQ(toolJson.ExitCode, 1);
     EXPECT_EQ(toolJson.Output,
               "{\"address\": \"127.0.164.21\", \"port\": 5555, \"model\": \"E900V21E\", "
-              "\"readable\": false, \"serial\": null, \"mac\": null, \"ledger\": null}\n");
+              "\"box_id\": \"290b1000010d1900\", \"readable\": false, \"serial\": null, \"mac\": "
+              "null, \"ledger\": null}\n");
 }
 
 TEST(ReadBox, UnreachableUnreadableAndUsage) {

@@ -10,6 +10,7 @@
 #include "burn/model_table.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
+#include "discovery/box_hardware_id.h"
 #include "fake_link.h"
 #include "sample_serials.h"
 
@@ -45,7 +46,7 @@ struct Harness {
     }
 };
 
-// The scan's three getprop lines to the box, then the read of what it holds.
+// The scan's three getprop lines to the box, its box id, then the read of what it holds.
 Lines ModelAndIdentityLines(int modelIndex) {
     const int recipe = RecipeForModel(modelIndex);
     const std::string endpoint = std::string(kAddress) + ":" + std::to_string(RecipePort(recipe));
@@ -53,6 +54,7 @@ Lines ModelAndIdentityLines(int modelIndex) {
     for (const char* property : {"ro.build.equipment", "ro.build.id", "ro.product.model"}) {
         lines.push_back("adb -s " + endpoint + " shell getprop " + property);
     }
+    lines.push_back(BoxIdLine(endpoint));
     for (const auto& [line, answer] : HealthyReadBack(PlanReadBack(recipe, kSerial))) {
         lines.push_back(line);
     }
@@ -175,6 +177,30 @@ TEST(WriteCommand, RecordsBoxAndModelThenValidatesAndBurns) {
         }
         EXPECT_EQ(h.Restarts, c.Restarts);
     }
+}
+
+// The record needs the box the serial went to: the id read before the first write, also when
+// the burn fails after it, and nothing claimed when the burn ended before reading it.
+TEST(WriteCommand, CarriesTheBoxIdReadBeforeTheFirstWrite) {
+    const char* cid = "15010038474e443352016b2f1a3f6d00";
+    Harness h;
+    h.Probes.Open(kAddress, 5555);
+    h.Runner.Answer("/proc/cpuinfo", std::string(cid) + "\r\n\r\n");
+    const WriteResult burnt = h.Write({kSerial, kAddress, 16, false});
+    EXPECT_EQ(burnt.Outcome, WriteOutcome::Succeeded);
+    EXPECT_EQ(burnt.BoxId, cid);
+    EXPECT_TRUE(burnt.BoxIdRead);
+
+    h.Runner.Answer("skset mac", "/system/bin/sh: skset: not found\r\n");
+    const WriteResult failed = h.Write({kSerial, kAddress, 16, false});
+    EXPECT_EQ(failed.Outcome, WriteOutcome::Failed);
+    EXPECT_EQ(failed.BoxId, cid);
+    EXPECT_TRUE(failed.BoxIdRead);
+
+    Harness closed;
+    const WriteResult unreached = closed.Write({kSerial, kAddress, 16, false});
+    EXPECT_FALSE(unreached.BoxIdRead);
+    EXPECT_EQ(unreached.BoxId, "");
 }
 
 TEST(WriteCommand, UnreachableBoxFailsWithoutRestart) {

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/box_hardware_id.h"
 #include "link/command_runner.h"
 #include "link/descriptors.h"
 #include "link/probes.h"
@@ -20,6 +21,7 @@ struct FakeHost {
     std::set<int> OpenPorts;   // 30306 included when it accepts the stb port
     std::string ConnectReply;  // what "adb connect" prints for it; {endpoint} is filled in
     std::map<std::string, std::string> Properties;  // getprop name -> printed output
+    std::string BoxIdAnswer;                        // what the box id line prints
 };
 
 class FakeNetwork : public Prober, public CommandRunner {
@@ -74,6 +76,9 @@ class FakeNetwork : public Prober, public CommandRunner {
                         result.Output.replace(field, 10, endpoint);
                     }
                 }
+                if (commandLine == BoxIdLine(endpoint)) {
+                    result.Output = host.BoxIdAnswer;
+                }
                 const std::string getprop = "adb -s " + endpoint + " shell getprop ";
                 if (commandLine.starts_with(getprop)) {
                     const auto value = host.Properties.find(commandLine.substr(getprop.size()));
@@ -111,7 +116,19 @@ class FakeNetwork : public Prober, public CommandRunner {
     std::size_t largestBatch_ = 0;
 };
 
-// A box as the probe sees it: answers pings, one ADB port, connects, three properties.
+// A CID of its own for each model name: 32 hex digits.
+inline std::string FakeCid(const std::string& model) {
+    std::string cid;
+    for (const char c : model) {
+        cid += "0123456789abcdef"[static_cast<unsigned char>(c) >> 4];
+        cid += "0123456789abcdef"[static_cast<unsigned char>(c) & 15];
+    }
+    cid.resize(32, 'c');
+    return cid;
+}
+
+// A box as the probe sees it: answers pings, one ADB port, connects, three properties, and
+// a CID.
 inline FakeHost FakeBox(int port, const std::string& model) {
     FakeHost host;
     host.AnswersPing = true;
@@ -120,6 +137,7 @@ inline FakeHost FakeBox(int port, const std::string& model) {
     host.Properties = {{"ro.build.equipment", "EQ-" + model + "\r\r\n"},
                        {"ro.build.id", "ID-" + model + "\r\r\n"},
                        {"ro.product.model", model + "\r\r\n"}};
+    host.BoxIdAnswer = FakeCid(model) + "\r\r\n\r\r\nProcessor\t: ARMv7\r\r\n";
     return host;
 }
 

@@ -59,7 +59,7 @@ std::string ReadFile(const std::string& path) {
 
 // One JSON line of the station's as the fields the tests look at.
 struct Event {
-    std::string Name, Address, Serial, Outcome, Detail;
+    std::string Name, Address, Serial, Outcome, Detail, BoxId;
 };
 
 std::string Field(const std::string& line, const std::string& key) {
@@ -83,7 +83,7 @@ std::vector<Event> EventsIn(const std::string& path) {
     std::istringstream lines(ReadFile(path));
     for (std::string line; std::getline(lines, line);) {
         events.push_back({Field(line, "event"), Field(line, "address"), Field(line, "serial"),
-                          Field(line, "outcome"), Field(line, "detail")});
+                          Field(line, "outcome"), Field(line, "detail"), Field(line, "box_id")});
     }
     return events;
 }
@@ -246,8 +246,21 @@ TEST(StationEndToEnd, ASwappedBoxIsBurntAndARestartedOneIsNot) {
     EXPECT_EQ(test::WaitExit(station), 0) << bench.Said();
 
     const std::vector<Event> events = EventsIn(bench.Out);
-    EXPECT_EQ(Of(events, "arrived", At(11)).size(), 2u);
-    EXPECT_EQ(Of(events, "arrived", At(12)).size(), 2u);
+    // The events name each box by its own id: the swapped one is another box at the address,
+    // the restarted one the same box.
+    const auto arrived11 = Of(events, "arrived", At(11));
+    const auto succeeded11 = Of(events, "succeeded", At(11));
+    ASSERT_EQ(arrived11.size(), 2u);
+    ASSERT_EQ(succeeded11.size(), 2u);
+    EXPECT_EQ(arrived11[0].BoxId, first->CidOf(0));
+    EXPECT_EQ(arrived11[1].BoxId, swapped.CidOf(0));
+    EXPECT_NE(first->CidOf(0), swapped.CidOf(0));
+    EXPECT_EQ(succeeded11[0].BoxId, first->CidOf(0));
+    EXPECT_EQ(succeeded11[1].BoxId, swapped.CidOf(0));
+    const auto arrived12 = Of(events, "arrived", At(12));
+    ASSERT_EQ(arrived12.size(), 2u);
+    EXPECT_EQ(arrived12[0].BoxId, restarting.CidOf(0));
+    EXPECT_EQ(arrived12[1].BoxId, restarting.CidOf(0));
     EXPECT_EQ(Of(events, "skipped", At(12))[0].Outcome, "already-burnt");
     EXPECT_EQ(SerialLinesSent(*first, 0), 1u);
     EXPECT_EQ(SerialLinesSent(swapped, 0), 1u);

@@ -62,7 +62,8 @@ void AddShellFaults(const BoxSpec& spec, std::vector<std::string>& args) {
         args.insert(args.end(), {"--changes-after", std::to_string(spec.ChangeAfterRounds)});
         for (const auto& [option, value] : {std::pair{"--later-equipment", &spec.LaterEquipment},
                                             std::pair{"--later-build-id", &spec.LaterBuildId},
-                                            std::pair{"--later-model", &spec.LaterModel}}) {
+                                            std::pair{"--later-model", &spec.LaterModel},
+                                            std::pair{"--later-cid", &spec.LaterCid}}) {
             if (!value->empty()) {
                 args.insert(args.end(), {option, *value});
             }
@@ -99,6 +100,11 @@ std::vector<std::string> BoxArguments(const BoxSpec& spec, const std::filesystem
     text("--drop-on", spec.DropOn);
     text("--user", spec.User);
     text("--adb-keys", spec.AdbKeys);
+    text("--cid", spec.Cid);
+    text("--cpu-serial", spec.CpuSerial);
+    if (spec.NoCid) {
+        args.push_back("--no-cid");
+    }
     if (spec.DelayMs > 0) {
         args.insert(args.end(), {"--delay-ms", std::to_string(spec.DelayMs)});
     }
@@ -248,6 +254,14 @@ std::string SimulatedBoxes::ToolValue(std::size_t box, const std::string& tool,
 
 std::vector<std::string> SimulatedBoxes::ToolCalls(std::size_t box, const std::string& tool) const {
     return Lines(ReadFile(boxsim::ToolLogPath(Folder(box), tool)));
+}
+
+std::string SimulatedBoxes::CidOf(std::size_t box) const {
+    std::string cid = ReadFile(boxsim::CidPath(Folder(box)));
+    while (!cid.empty() && (cid.back() == '\n' || cid.back() == '\r')) {
+        cid.pop_back();
+    }
+    return cid;
 }
 
 std::vector<std::string> SimulatedBoxes::CommandLog(std::size_t box) const {

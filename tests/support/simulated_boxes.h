@@ -38,6 +38,10 @@ struct BoxSpec {
     std::string LaterEquipment;
     std::string LaterBuildId;
     std::string LaterModel;
+    std::string LaterCid;   // with ChangeAfterRounds: the CID after them
+    std::string Cid;        // the eMMC's CID; empty: the simulator derives one from the folder
+    bool NoCid = false;     // no CID file at all
+    std::string CpuSerial;  // cpuinfo's Serial; empty: all zeros
 };
 
 class SimulatedBoxes {
@@ -67,6 +71,8 @@ class SimulatedBoxes {
     std::string ToolValue(std::size_t box, const std::string& tool, const std::string& field) const;
     // One entry per call of pm, am or input: its arguments joined by blanks.
     std::vector<std::string> ToolCalls(std::size_t box, const std::string& tool) const;
+    // The CID the box shows: Cid, or the one the simulator derived; empty with NoCid.
+    std::string CidOf(std::size_t box) const;
     // Every shell command line the box received, in order, exactly as received.
     std::vector<std::string> CommandLog(std::size_t box) const;
 

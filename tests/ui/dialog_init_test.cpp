@@ -36,10 +36,11 @@ TEST(DialogInit, FirstStartShowsDefaultsAndWritesOnlyMultiIp) {
     EXPECT_EQ(s.view.ComboSelection, 0);
 
     const auto& results = s.view.Columns[kIdResultList];
-    ASSERT_EQ(results.size(), 7u);
+    ASSERT_EQ(results.size(), 8u);
     EXPECT_EQ(results[1].Title, "IP地址");
     EXPECT_EQ(results[2].WidthPx, 52);
     EXPECT_EQ(results[kResultStateColumn].Title, "状态");
+    EXPECT_EQ(results[kColumnBoxId].Title, "盒子标识");
     const auto& serials = s.view.Columns[kIdSerialList];
     ASSERT_EQ(serials.size(), 3u);
     EXPECT_EQ(serials[1].Title, "串号");

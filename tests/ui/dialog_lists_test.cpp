@@ -176,7 +176,7 @@ TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
     s.view.Selected[kIdResultList] = {0, 1};
     s.dialog->OnCopyRows(kIdResultList);
     EXPECT_EQ(s.view.Clipboard,
-              "2\t127.0.90.22\t5888\tHG680V\tB,2\tM\n1\t127.0.90.21\t5555\tEC6108V9\tB1\tM1\n");
+              "2\t127.0.90.22\t5888\tHG680V\tB,2\tM\t\n1\t127.0.90.21\t5555\tEC6108V9\tB1\tM1\t\n");
     s.view.Selected[kIdSerialList] = {1};
     s.dialog->OnCopyRows(kIdSerialList);
     EXPECT_EQ(s.view.Clipboard, "2\tCD\n");
@@ -189,9 +189,9 @@ TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
     s.view.SavePathAnswer = "/out/scan.csv";
     s.dialog->OnExportCsv();
     EXPECT_EQ(s.services.Desk->Saved["/out/scan.csv"],
-              "序号,IP地址,端口号,Equipment,BuildID,Model\n"
-              "2,127.0.90.22,5888,HG680V,\"B,2\",M\n"
-              "1,127.0.90.21,5555,EC6108V9,B1,M1\n");
+              "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
+              "2,127.0.90.22,5888,HG680V,\"B,2\",M,\n"
+              "1,127.0.90.21,5555,EC6108V9,B1,M1,\n");
     EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 已导出 2 行: /out/scan.csv");
     EXPECT_TRUE(s.view.Messages.empty());
 

@@ -12,8 +12,10 @@ using testing::FakeDialogView;
 using testing::FakeServices;
 using Strings = std::vector<std::string>;
 
+constexpr const char* kBoxId = "15010038474e443352016b2f1a3f6d00";
+
 DeviceRecord Box(const std::string& address, const std::string& equipment) {
-    return {true, address, "5555", equipment, "B1", "M1"};
+    return {true, address, "5555", equipment, "B1", "M1", kBoxId};
 }
 
 struct ScanWriteDialog : testing::StartedDialog {
@@ -63,7 +65,9 @@ TEST(DialogScan, StoresTheRangeAndFillsRowsInOrder) {
     EXPECT_TRUE(s.services.Scans->LastOptions.StbOnly);
     const auto& rows = s.view.Rows[kIdResultList];
     ASSERT_EQ(rows.size(), 2u);
-    EXPECT_EQ(rows[0], (Strings{"1", "127.0.90.11", "5555", "EC6108V9", "B1", "M1"}));
+    // The box id in its own column, after the batch's state.
+    EXPECT_EQ(rows[0], (Strings{"1", "127.0.90.11", "5555", "EC6108V9", "B1", "M1", "", kBoxId}));
+    EXPECT_EQ(s.dialog->Results()[0].Record.BoxId, kBoxId);
     EXPECT_EQ(rows[1][0], "2");
     EXPECT_EQ(rows[1][3], "HG680V");
     EXPECT_EQ(s.view.Bar.Maximum, 5);

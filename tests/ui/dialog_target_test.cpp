@@ -148,24 +148,27 @@ TEST(ReadBox, ShowsTheBoxesSerialMacAndTheLedgersAccount) {
     };
     const Case cases[] = {
         {"recorded",
-         {true, kLabel, "45:67:89:AB:CD:EF", "", "", record},
+         {true, kLabel, "45:67:89:AB:CD:EF", "", "", record, "15010038474e443352016b2f1a3f6d00"},
          MessageKind::Info,
-         std::string("读取 127.0.93.2 (EC6108V9)\n串号: ") + kLabel +
+         std::string(
+             "读取 127.0.93.2 (EC6108V9)\n盒子标识: 15010038474e443352016b2f1a3f6d00\n串号: ") +
+             kLabel +
              "\nMAC: 45:67:89:AB:CD:EF\n记录: local 2026-12-01T08:00:00Z · 台架二 · 127.0.93.9 · "
              "成功"},
         {"unknown to the ledger, a read form that keeps less",
          {true, "0123456789ABCDEF0123", "", "aml_keys 只保存 20 个字符", "", std::nullopt},
          MessageKind::Info,
-         "读取 127.0.93.2 (EC6108V9)\n串号: 0123456789ABCDEF0123\nMAC: 无\naml_keys 只保存 20 "
+         "读取 127.0.93.2 (EC6108V9)\n盒子标识: 无\n串号: 0123456789ABCDEF0123\nMAC: 无\naml_keys "
+         "只保存 20 "
          "个字符\n记录: 不在记录中"},
         {"empty box",
          {true, "", "", "", "", std::nullopt},
          MessageKind::Info,
-         "读取 127.0.93.2 (EC6108V9)\n串号: 无\nMAC: 无"},
-        {"no read form",
-         {false, "", "", "", "", std::nullopt},
+         "读取 127.0.93.2 (EC6108V9)\n盒子标识: 无\n串号: 无\nMAC: 无"},
+        {"no read form: the box id all the same",
+         {false, "", "", "", "", std::nullopt, "290b1000010d1900"},
          MessageKind::Info,
-         "读取 127.0.93.2 (EC6108V9)\n该型号无读取方式"},
+         "读取 127.0.93.2 (EC6108V9)\n盒子标识: 290b1000010d1900\n该型号无读取方式"},
         {"unreachable",
          {false, "", "", "", "adb connect: failed to connect", std::nullopt},
          MessageKind::Warning,

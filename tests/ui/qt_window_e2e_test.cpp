@@ -180,11 +180,11 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     std::unique_ptr<QMenu> menu(window.BuildListMenu(results));
     menu->findChild<QAction*>(QStringLiteral("readBox"))->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return messages.size() == 4; }, 60000));
-    EXPECT_EQ(
-        messages[3].rfind("读取 127.0.90.11 (EC6108V9)\n串号: 0123456789ABCDEF0123446789ABCDEF\n"
-                          "MAC: 44:67:89:AB:CD:EF\n记录: ",
-                          0),
-        0u)
+    EXPECT_EQ(messages[3].rfind("读取 127.0.90.11 (EC6108V9)\n盒子标识: " + boxes.CidOf(0) +
+                                    "\n串号: 0123456789ABCDEF0123446789ABCDEF\n"
+                                    "MAC: 44:67:89:AB:CD:EF\n记录: ",
+                                0),
+              0u)
         << messages[3];
     EXPECT_NE(messages[3].find(" · 127.0.90.11 · 成功"), std::string::npos) << messages[3];
 

@@ -109,11 +109,13 @@ TEST_F(Target, ReadFromTheButtonAndTheResultListsMenu) {
     DoubleClickRow(kIdResultList, 1);
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !messages.empty(); }, 10000));
-    EXPECT_EQ(messages.back().first, "读取 127.0.94.2 (EC6108V9)\n串号: " + kLabel.toStdString() +
-                                         "\nMAC: 45:67:89:AB:CD:EF\n记录: 不在记录中");
+    EXPECT_EQ(messages.back().first,
+              "读取 127.0.94.2 (EC6108V9)\n盒子标识: 无\n串号: " + kLabel.toStdString() +
+                  "\nMAC: 45:67:89:AB:CD:EF\n记录: 不在记录中");
     EXPECT_TRUE(Find<QLabel>(*window, kIdStatusOutcome)
                     ->text()
-                    .endsWith(QStringLiteral("读取 127.0.94.2 (EC6108V9) · 串号: ") + kLabel +
+                    .endsWith(QStringLiteral("读取 127.0.94.2 (EC6108V9) · 盒子标识: 无 · 串号: ") +
+                              kLabel +
                               QStringLiteral(" · MAC: 45:67:89:AB:CD:EF · 记录: 不在记录中")));
 
     auto* results = Find<QTableWidget>(*window, kIdResultList);

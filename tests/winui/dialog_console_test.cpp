@@ -149,16 +149,16 @@ TEST_F(DialogConsoleTest, TheListsMenuCopiesAndExportsCsv) {
                 {"2", "127.0.0.172", "5888", "HG680V", "B", "M"}});
     Highlight(1011, 1);
     Window().RunListCommand(1011, 1);
-    EXPECT_EQ(Clipboard(), L"2\t127.0.0.172\t5888\tHG680V\tB\tM\r\n");
+    EXPECT_EQ(Clipboard(), L"2\t127.0.0.172\t5888\tHG680V\tB\tM\t\r\n");
     const auto csv = folder_ / "rows.csv";
     Window().SetSavePathHandler([&](const std::string&) { return csv.string(); });
     Window().RunListCommand(1011, 2);
     std::ifstream file(csv, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), {});
     EXPECT_EQ(bytes,
-              "序号,IP地址,端口号,Equipment,BuildID,Model\n"
-              "1,127.0.0.171,5555,EC6108V9,\"B,1\",M\n"
-              "2,127.0.0.172,5888,HG680V,B,M\n");
+              "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
+              "1,127.0.0.171,5555,EC6108V9,\"B,1\",M,\n"
+              "2,127.0.0.172,5888,HG680V,B,M,\n");
 }
 
 // Both menus draw the controller's entries: its texts with the copy's key, its lines between

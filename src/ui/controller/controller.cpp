@@ -84,7 +84,8 @@ void CQuenlorDlg::OnInitDialog() {
                                          {"Equipment", 120},
                                          {"BuildID", 120},
                                          {"Model", 120},
-                                         {"状态", 120}});
+                                         {"状态", 120},
+                                         {"盒子标识", 90}});
     view_.SetListColumns(kIdSerialList, {{"序号", 40}, {"串号", 292}, {"状态", 56}});
     // Something lies at config.ini that cannot be read (a FIFO, a huge file): say so once; the
     // window goes on with the defaults, and the writes leave that thing alone.

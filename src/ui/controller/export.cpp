@@ -13,8 +13,8 @@ namespace {
 constexpr int kSerialListColumns = 2;
 
 std::vector<std::string> ResultCells(const ResultRow& row) {
-    return {std::to_string(row.Number), row.Record.Address, row.Record.Port,
-            row.Record.Equipment,       row.Record.BuildId, row.Record.Model};
+    return {std::to_string(row.Number), row.Record.Address, row.Record.Port, row.Record.Equipment,
+            row.Record.BuildId,         row.Record.Model,   row.Record.BoxId};
 }
 
 }  // namespace
@@ -79,6 +79,7 @@ void CQuenlorDlg::AddResultRow(int number, const DeviceRecord& record) {
     view_.SetCellText(kIdResultList, row, kColumnEquipment, record.Equipment);
     view_.SetCellText(kIdResultList, row, kColumnBuildId, record.BuildId);
     view_.SetCellText(kIdResultList, row, kColumnModel, record.Model);
+    view_.SetCellText(kIdResultList, row, kColumnBoxId, record.BoxId);
 }
 
 void CQuenlorDlg::OnExportCsv() {
