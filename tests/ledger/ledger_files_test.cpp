@@ -36,11 +36,11 @@ struct LedgerFilesTest : ::testing::Test {
 
 TEST_F(LedgerFilesTest, TheLedgerAndItsCompanionsByAnyNameAndNothingElse) {
     const std::string ledger = (folder / "quenlor-ledger.db").string();
-    struct Case {
+    struct PathCase {
         std::string Path;
         bool Ledger;
     };
-    const Case cases[] = {
+    const PathCase cases[] = {
         {ledger, true},
         {"quenlor-ledger.db", true},         // relative to the working folder
         {"sub/../quenlor-ledger.db", true},  // another spelling
@@ -52,7 +52,7 @@ TEST_F(LedgerFilesTest, TheLedgerAndItsCompanionsByAnyNameAndNothingElse) {
         {(folder / "sub").string(), false},
         {"", false},
     };
-    for (const Case& c : cases) {
+    for (const PathCase& c : cases) {
         EXPECT_EQ(IsLedgerFile(c.Path, ledger), c.Ledger) << c.Path;
     }
     // A server keeps no file here.

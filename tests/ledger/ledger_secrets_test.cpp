@@ -74,13 +74,13 @@ TEST(SpreadsheetCsv, FormulaCellsAreTextInExportsAndBytesStayInTheJournal) {
     box.Model = "-1";
     const std::string scan = FormatRowsCsv({{1, box}});
     EXPECT_NE(scan.find(",'@cmd|' /C calc'!A0,"), std::string::npos) << scan;
-    EXPECT_TRUE(scan.ends_with(",'-1\n")) << scan;
+    EXPECT_TRUE(scan.ends_with(",'-1,\n")) << scan;  // the box id, empty, last
 
     batch::BoxResult burnt;
     burnt.Box = box;
     burnt.Detail = "+cmd";
     const std::string batchCsv = batch::FormatBatchCsv({burnt});
-    EXPECT_TRUE(batchCsv.ends_with(",'+cmd\n")) << batchCsv;
+    EXPECT_TRUE(batchCsv.ends_with(",'+cmd,\n")) << batchCsv;
     // And the port is a number in the batch's JSON as in the scan's.
     EXPECT_NE(batch::FormatBatchJson({burnt}).find("\"port\": 5555,"), std::string::npos);
     EXPECT_NE(FormatRowsJson({{1, box}}).find("\"port\": 5555,"), std::string::npos);

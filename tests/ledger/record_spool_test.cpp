@@ -14,8 +14,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr const char* kEarlier = "0123456789ABCDEF0123456789ABCD02";
-constexpr const char* kLater = "0123456789ABCDEF0123456789ABCD04";
+constexpr const char* kEarlier = "0123456789ABCDEF0123446789ABCD02";
+constexpr const char* kLater = "0123456789ABCDEF0123446789ABCD04";
 
 TEST(RecordSpool, TheNextRecordTakenBringsTheSpooledOnesInAndEmptiesTheSpool) {
     const fs::path folder =
