@@ -40,12 +40,13 @@ class BatchRun {
                 box.ModelIndex = index;
             }
         }
-        int waiting = static_cast<int>(std::count_if(
-            report_.Boxes.begin(), report_.Boxes.end(),
-            [](const BoxResult& box) { return box.State != BoxState::Unrecognised; }));
+        SkipBoxesBurntBefore();
+        int waiting = static_cast<int>(
+            std::count_if(report_.Boxes.begin(), report_.Boxes.end(),
+                          [](const BoxResult& box) { return box.State == BoxState::NotStarted; }));
         std::vector<std::thread> threads;
         for (std::size_t i = 0; i < boxes.size(); ++i) {
-            if (report_.Boxes[i].State == BoxState::Unrecognised || report_.PoolRanOut) {
+            if (report_.Boxes[i].State != BoxState::NotStarted || report_.PoolRanOut) {
                 continue;
             }
             if (StopRequested()) {
@@ -100,11 +101,39 @@ class BatchRun {
         return deps_.Clock ? deps_.Clock() : std::chrono::system_clock::now();
     }
 
+    // Boxes a succeeded record names by their hardware identity (as the scan read it) are
+    // burnt already, whatever their family lets be read back: no serial is taken for them, so
+    // the pool is said to run dry only when it does. The burn's own look before its first
+    // write catches a box swapped since the scan.
+    void SkipBoxesBurntBefore() {
+        if (options_.Overwrite) {
+            return;
+        }
+        std::lock_guard<std::mutex> lock(ledgerMutex_);
+        for (BoxResult& box : report_.Boxes) {
+            if (box.State != BoxState::NotStarted || box.Box.BoxId.empty()) {
+                continue;
+            }
+            try {
+                if (const auto earlier = deps_.Ledger.FindSucceededForBox(box.Box.BoxId)) {
+                    box.State = BoxState::AlreadyBurnt;
+                    box.Detail = ledger::AlreadyBurntText(*earlier);
+                }
+            } catch (const ledger::LedgerError&) {
+                return;  // the burns say so when they cannot reach the pool
+            }
+        }
+    }
+
     // The serial held for this box by an earlier burn that failed after sending it.
     std::optional<std::string> TakeHeld(BoxResult& box) {
         std::lock_guard<std::mutex> lock(ledgerMutex_);
         try {
-            return deps_.Ledger.ReserveHeld(ledger::BoxFor(box.Box.Address, box.ModelIndex));
+            // By the box's identity as the scan read it; the burn reads it again before its
+            // first write, and the pool refuses the serial to any other box.
+            ledger::BoxRef ref = ledger::BoxFor(box.Box.Address, box.ModelIndex);
+            ref.BoxId = box.Box.BoxId;
+            return deps_.Ledger.ReserveHeld(ref);
         } catch (const ledger::LedgerError& e) {
             box.State = BoxState::Failed;
             box.Detail = std::string("串号池不可用: ") + e.what();
@@ -185,8 +214,11 @@ class BatchRun {
         if (alreadyBurnt->has_value()) {
             // A box burnt before (a second batch over the same bench) is left as it is: its
             // serial goes back untouched and nothing is recorded of a burn that did not happen.
-            box.State = BoxState::AlreadyBurnt;
-            box.Detail = ledger::AlreadyBurntText(**alreadyBurnt);
+            // One holding the serial of another box's record is a copy of that identity.
+            const bool duplicate = ledger::IsDuplicate(**alreadyBurnt, result.BoxId);
+            box.State = duplicate ? BoxState::Duplicate : BoxState::AlreadyBurnt;
+            box.Detail = duplicate ? ledger::DuplicateText(**alreadyBurnt)
+                                   : ledger::AlreadyBurntText(**alreadyBurnt);
             {
                 std::lock_guard<std::mutex> lock(slotMutex_);
                 --running_;
@@ -268,6 +300,7 @@ class BatchRun {
         try {
             deps_.Ledger.AddRecords(records);
             result.Recorded = true;
+            ledger::DropLeases(deps_.Ledger, records);
         } catch (const ledger::LedgerError& e) {
             result.Error = e.what();
         }
@@ -311,6 +344,8 @@ const char* BoxStateName(BoxState state) {
             return ledger::kOutcomeSucceeded;  // the same word as the box's record
         case BoxState::AlreadyBurnt:
             return "already-burnt";
+        case BoxState::Duplicate:
+            return "duplicate";
         case BoxState::Failed:
             break;
     }

@@ -26,7 +26,10 @@ enum class BoxState {
     NotStarted,    // a stop request, or the pool ran out, came before its turn
     Succeeded,
     Failed,
-    AlreadyBurnt,  // holds a serial the ledger records as burnt: left alone, nothing recorded
+    AlreadyBurnt,  // holds a serial the ledger records as burnt, or a record names its hardware
+                   // identity: left alone, nothing recorded
+    Duplicate,     // holds a serial recorded for another box: two boxes share one identity (a
+                   // cloned image); left alone, nothing recorded, the operator told
 };
 
 struct BoxResult {

@@ -153,9 +153,18 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
     return std::nullopt;
 }
 
-std::optional<int> BurnLedger::Refused() {
+std::optional<int> BurnLedger::Refused(const std::string& boxId) {
     if (!alreadyBurnt_->has_value()) {
         return std::nullopt;
+    }
+    if (ledger::IsDuplicate(**alreadyBurnt_, boxId)) {
+        // Not a box burnt before but a copy of another box's identity: the operator must
+        // see to it, as to a failure.
+        std::fprintf(stderr,
+                     "%s\nquenlor-cli: burn refused; --overwrite gives this box a serial of its "
+                     "own\n",
+                     ledger::DuplicateText(**alreadyBurnt_).c_str());
+        return kExitFailed;
     }
     std::fprintf(stderr,
                  "%s\nquenlor-cli: burn refused; --overwrite burns the new serial over it\n",

@@ -66,8 +66,9 @@ class BurnLedger {
     bool Finish(const WriteRequest& request, const WriteResult& result);
     // After the burn: when the box already held a serial recorded as burnt and --overwrite was
     // not given, the refusal (said on standard error) and its exit code; the serial taken for
-    // it is back in the pool and nothing is recorded.
-    std::optional<int> Refused();
+    // it is back in the pool and nothing is recorded. A box (of hardware identity `boxId`)
+    // holding the serial of another box's record is a duplicate identity: exit 1.
+    std::optional<int> Refused(const std::string& boxId);
 
   private:
     const BurnLedgerArgs& args_;

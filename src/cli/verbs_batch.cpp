@@ -132,7 +132,9 @@ int RunBatchVerb(const BatchArgs& args) {
     std::fflush(stdout);
     bool anyFailed = false;
     for (const batch::BoxResult& box : report.Boxes) {
-        anyFailed = anyFailed || box.State == batch::BoxState::Failed;
+        // A duplicate identity needs the operator as a failure does.
+        anyFailed = anyFailed || box.State == batch::BoxState::Failed ||
+                    box.State == batch::BoxState::Duplicate;
     }
     return ManyBoxesExit("batch", Interrupted(), report.NotRecorded,
                          anyFailed || scan->ShortOfDescriptors, report.PoolRanOut);

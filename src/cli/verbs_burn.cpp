@@ -182,7 +182,7 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
         }};
     const WriteResult result = RunWriteCommand(request, deps);
     const bool recorded = ledger.Finish(request, result);
-    if (const std::optional<int> refused = ledger.Refused()) {
+    if (const std::optional<int> refused = ledger.Refused(result.BoxId)) {
         return *refused;
     }
     std::puts(result.Message.c_str());

@@ -88,8 +88,8 @@ int RunStationVerb(const StationArgs& args) {
             options, {runner, SystemProbes(), *ledger, {}, SpoolPathFor(args.Ledger)}, callbacks);
         summary = bench.Run(stop);
     }
-    return ManyBoxesExit("station", summary.Stopped, summary.NotRecorded, summary.Failed > 0,
-                         summary.PoolRanOut);
+    return ManyBoxesExit("station", summary.Stopped, summary.NotRecorded,
+                         summary.Failed > 0 || summary.Duplicates > 0, summary.PoolRanOut);
 }
 
 }  // namespace

@@ -52,6 +52,7 @@ LedgerRecord MakeBurnRecord(const WriteRequest& request, const WriteResult& resu
     record.Reuse = reuse;
     record.PreviousSerial = result.PreviousSerial;
     record.PreviousMac = result.PreviousMac;
+    record.BoxId = result.BoxId;
     return record;
 }
 

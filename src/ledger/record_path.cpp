@@ -27,16 +27,25 @@ std::string InUseText(const PoolEntry& holder) {
            " · 机顶盒 " + box;
 }
 
+std::string LeaseKey(const std::string& boxId, const std::string& address,
+                     const std::string& bench) {
+    return boxId.empty() ? "address:" + address + "@" + bench : "box:" + boxId;
+}
+
 BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
                                  BoxRef box) {
     return [&ledger, guard, serial = std::move(serial),
-            box = std::move(box)](const PresentIdentity&) -> std::string {
+            box = std::move(box)](const PresentIdentity& present) -> std::string {
         std::unique_lock<std::mutex> lock;
         if (guard != nullptr) {
             lock = std::unique_lock<std::mutex>(*guard);
         }
+        // Bound to the box the first carrying line goes to, as read just now: whatever stood at
+        // the address when the serial was taken may have been swapped since.
+        BoxRef reached = box;
+        reached.BoxId = present.BoxId;
         try {
-            if (ledger.MarkSent(serial, box)) {
+            if (ledger.MarkSent(serial, reached)) {
                 return std::string{};
             }
             const std::vector<std::optional<PoolState>> states = ledger.PoolStates({serial});
@@ -73,21 +82,41 @@ std::string OtherPoolSerialText(const std::string& present, const std::string& h
            ", 未烧写 (请核对机顶盒后释放或作废)";
 }
 
+bool IsDuplicate(const LedgerRecord& earlier, const std::string& boxId) {
+    return !earlier.BoxId.empty() && !boxId.empty() && earlier.BoxId != boxId;
+}
+
+std::string DuplicateText(const LedgerRecord& earlier) {
+    return "串号重复: 与机顶盒 " + earlier.Address + " (" + earlier.BoxId + ") 相同, 串号 " +
+           earlier.Serial;
+}
+
 namespace {
 
 // What stops the burn before its first carrying line, or nothing. Called under the guard.
 std::optional<std::string> RefusalFor(Ledger& ledger, const std::string& serial,
                                       const PresentIdentity& present, bool allowOverwrite,
                                       std::optional<LedgerRecord>& alreadyBurnt) {
+    // The box itself burnt before, whatever its family lets be read back: a record names its
+    // hardware identity. Its own serial again is a retry (or the operator's reuse).
+    if (!allowOverwrite && !present.BoxId.empty()) {
+        if (std::optional<LedgerRecord> earlier = ledger.FindSucceededForBox(present.BoxId);
+            earlier && PoolKey(earlier->Serial) != PoolKey(serial)) {
+            alreadyBurnt = earlier;
+            return AlreadyBurntText(*earlier);
+        }
+    }
     // Nothing readable, nothing there, or the box's own serial burnt again (a retry of a held
-    // serial): nothing to weigh.
+    // serial): nothing more to weigh.
     if (!present.Readable || present.Serial.empty() || PoolKey(present.Serial) == PoolKey(serial)) {
         return std::nullopt;
     }
     if (!allowOverwrite) {
         if (std::optional<LedgerRecord> earlier = ledger.FindSucceeded(present.Serial)) {
             alreadyBurnt = earlier;
-            return AlreadyBurntText(*earlier);
+            // Recorded for another box: this one is a copy of that identity, not burnt before.
+            return IsDuplicate(*earlier, present.BoxId) ? DuplicateText(*earlier)
+                                                        : AlreadyBurntText(*earlier);
         }
     }
     // A serial held for this address may only go to the box that half has it: one holding
@@ -106,24 +135,45 @@ std::optional<std::string> RefusalFor(Ledger& ledger, const std::string& serial,
 BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
                                     BoxRef box, bool allowOverwrite, AlreadyBurnt alreadyBurnt) {
     BeforeFirstCarrying mark = MarkSentHook(ledger, guard, serial, box);
-    return [&ledger, guard, serial = std::move(serial), allowOverwrite, alreadyBurnt,
-            mark = std::move(mark)](const PresentIdentity& present) -> std::string {
-        {
+    return [&ledger, guard, serial = std::move(serial), address = box.Address, allowOverwrite,
+            alreadyBurnt, mark = std::move(mark)](const PresentIdentity& present) -> std::string {
+        const std::string lease = LeaseKey(present.BoxId, address, ledger.Bench());
+        const auto under = [guard](auto&& call) {
             std::unique_lock<std::mutex> lock;
             if (guard != nullptr) {
                 lock = std::unique_lock<std::mutex>(*guard);
             }
-            try {
-                std::optional<std::string> refusal =
-                    RefusalFor(ledger, serial, present, allowOverwrite, *alreadyBurnt);
-                if (refusal) {
-                    return *refusal;
+            return call();
+        };
+        const auto dropLease = [&] {
+            under([&] {
+                try {
+                    ledger.DropLease(lease);
+                } catch (const LedgerError&) {
+                    // It lapses by itself.
                 }
+                return 0;
+            });
+        };
+        std::string refusal = under([&]() -> std::string {
+            try {
+                if (!ledger.TakeLease(lease)) {
+                    return kMsgBusyElsewhere;
+                }
+                std::optional<std::string> found =
+                    RefusalFor(ledger, serial, present, allowOverwrite, *alreadyBurnt);
+                return found ? *found : std::string{};
             } catch (const LedgerError& e) {
                 return std::string("串号池不可用, 未烧写: ") + e.what();
             }
+        });
+        if (refusal.empty()) {
+            refusal = mark(present);
         }
-        return mark(present);
+        if (!refusal.empty() && refusal != kMsgBusyElsewhere) {
+            dropLease();
+        }
+        return refusal;
     };
 }
 
@@ -143,6 +193,18 @@ RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& re
     return change;
 }
 
+void DropLeases(Ledger& ledger, const std::vector<RecordChange>& records) {
+    for (const RecordChange& each : records) {
+        try {
+            // Keyed as the hook took it: by this ledger's bench, whatever bench the record
+            // names.
+            ledger.DropLease(LeaseKey(each.Record.BoxId, each.Record.Address, ledger.Bench()));
+        } catch (const LedgerError&) {
+            // It lapses by itself.
+        }
+    }
+}
+
 RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& records,
                            const std::string& spoolPath) {
     RecordResult result;
@@ -154,6 +216,7 @@ RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& reco
             result.Error = e.what();
         }
         if (result.Recorded) {
+            DropLeases(*ledger, records);
             // The ledger takes records again: what an earlier burn had to leave in the spool
             // goes in now, not at some later start, so its serial's row is settled while this
             // program keeps burning. Kept in the spool should the ledger refuse it again.

@@ -20,6 +20,12 @@ inline constexpr const char* kMsgClaimLost = "串号预留已失效 (已被其�
 inline constexpr const char* kMsgNotThisBox =
     "串号已绑定另一台机顶盒 (或机顶盒未报硬件标识), 未烧写";
 inline constexpr const char* kMsgRetired = "串号已作废, 未烧写";
+inline constexpr const char* kMsgBusyElsewhere = "该机顶盒正在另一处烧写, 未烧写";
+
+// The lease that keeps two burns off one box, in any processes on any benches: the box's
+// hardware identity, or where it gave none, its address on this bench.
+std::string LeaseKey(const std::string& boxId, const std::string& address,
+                     const std::string& bench);
 
 // Why the pool refused to send a serial in this state (MarkSent's false): burnt, held or sent for
 // another box (or the box gave no identity to tell), retired, or the claim lost.
@@ -49,14 +55,25 @@ std::string AlreadyBurntText(const LedgerRecord& earlier, const TimeText& timeTe
 // stopped a burn for it.
 using AlreadyBurnt = std::shared_ptr<std::optional<LedgerRecord>>;
 
+// A box holding the serial of a record made for another box (by their hardware identities):
+// one of two boxes that share an identity, as a clone of an image that carried it, not a box
+// burnt before.
+bool IsDuplicate(const LedgerRecord& earlier, const std::string& boxId);
+// "串号重复: 与机顶盒 A (ID) 相同, 串号 S".
+std::string DuplicateText(const LedgerRecord& earlier);
+
 // "机顶盒上已有池中串号 P, 不是为它保留的待处理串号 S, ...": a serial held for the address
 // met a box holding another serial of the pool.
 std::string OtherPoolSerialText(const std::string& present, const std::string& held);
 
 // As MarkSentHook, after a look at what the box holds: a box that already holds another serial
-// the ledger records as succeeded is not burnt again unasked. Then the hook stops the burn
-// (its reason AlreadyBurntText) and `alreadyBurnt` gets that record; with `allowOverwrite` it
-// goes on, and the burn's record names what it wrote over.
+// the ledger records as succeeded, or whose hardware identity a succeeded record names (a
+// family that cannot be read too), is not burnt again unasked. Then the hook stops the burn
+// (its reason AlreadyBurntText, or DuplicateText for a box holding a serial recorded for
+// another box) and `alreadyBurnt` gets that record; with `allowOverwrite` it goes on, and the
+// burn's record names what it wrote over. Before anything is sent the hook takes the box's
+// lease (LeaseKey); a box another burn holds is refused (kMsgBusyElsewhere). The lease is given
+// back with the burn's record (RecordOrSpool), or here when the hook stops the burn.
 // A serial held for the address is burnt only into a box holding it or nothing of the pool
 // (OtherPoolSerialText otherwise, overwrite or not).
 BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
@@ -72,6 +89,9 @@ RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& re
                               const Ledger& ledger, std::chrono::system_clock::time_point time,
                               bool reuse);
 
+// Gives back the leases the burns of these records took (see GuardedSentHook).
+void DropLeases(Ledger& ledger, const std::vector<RecordChange>& records);
+
 struct RecordResult {
     bool Recorded = false;  // in the ledger now
     bool Spooled = false;   // kept in the spool for the next open
@@ -79,7 +99,8 @@ struct RecordResult {
 };
 
 // Adds the records with their changes in one transaction; when the ledger is missing or
-// refuses, keeps them in the spool (on the disk before this returns) for the next open.
+// refuses, keeps them in the spool (on the disk before this returns) for the next open. Gives
+// back the leases of the records' boxes (a spooled one lapses by itself).
 RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& records,
                            const std::string& spoolPath);
 

@@ -61,6 +61,8 @@ BoxPhase PhaseOf(batch::BoxState state) {
             return BoxPhase::Succeeded;
         case batch::BoxState::AlreadyBurnt:
             return BoxPhase::AlreadyBurnt;
+        case batch::BoxState::Duplicate:
+            return BoxPhase::Duplicate;
         case batch::BoxState::NotStarted:
             return BoxPhase::NotStarted;
         case batch::BoxState::Unrecognised:
@@ -304,6 +306,9 @@ struct Station::Impl {
                     break;
                 case batch::BoxState::Failed:
                     ++summary.Failed;
+                    break;
+                case batch::BoxState::Duplicate:
+                    ++summary.Duplicates;
                     break;
                 default:
                     ++summary.Skipped;

@@ -56,6 +56,7 @@ struct StationSummary {
     int Succeeded = 0;
     int Failed = 0;
     int Skipped = 0;          // unrecognised, already burnt, or not started
+    int Duplicates = 0;       // boxes holding a serial recorded for another box
     int NotRecorded = 0;      // burns whose record the ledger refused (spooled)
     bool PoolRanOut = false;  // a box found no free serial: no further box was burnt
     bool Stopped = false;     // the stop request ended the run

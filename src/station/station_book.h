@@ -18,6 +18,7 @@ enum class BoxPhase {
     Succeeded,
     Failed,        // stays failed while present; burnt again only after it left, or on Retry
     AlreadyBurnt,  // holds a serial recorded as burnt
+    Duplicate,     // holds a serial recorded for another box: left alone while it stays
     NotStarted,    // the pool ran out, or the station stopped, before its turn
 };
 

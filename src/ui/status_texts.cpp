@@ -55,6 +55,8 @@ std::string BatchStateText(const batch::BoxResult& box) {
             return "跳过: 型号未识别";
         case batch::BoxState::AlreadyBurnt:
             return "跳过: " + box.Detail;
+        case batch::BoxState::Duplicate:
+            return box.Detail;
         case batch::BoxState::NotStarted:
             break;
     }

@@ -165,7 +165,8 @@ class SystemLedgerService final : public LedgerService {
             !IsHexSerial(request.SerialText)) {
             return {};
         }
-        const ledger::BoxRef box = ledger::BoxFor(request.Address, request.ModelIndex);
+        ledger::BoxRef box = ledger::BoxFor(request.Address, request.ModelIndex);
+        box.BoxId = request.ExpectedBoxId;
         try {
             const ledger::SerialClaim claim = ledger_->ClaimSerial(request.SerialText, box);
             if (claim.Outcome == ledger::SerialClaim::Result::InUse) {

@@ -185,7 +185,8 @@ void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::Batc
                         box.Detail);
         }
         succeeded += box.State == batch::BoxState::Succeeded ? 1 : 0;
-        failed += box.State == batch::BoxState::Failed ? 1 : 0;
+        failed +=
+            box.State == batch::BoxState::Failed || box.State == batch::BoxState::Duplicate ? 1 : 0;
         unrecognised += box.State == batch::BoxState::Unrecognised ? 1 : 0;
         alreadyBurnt += box.State == batch::BoxState::AlreadyBurnt ? 1 : 0;
     }

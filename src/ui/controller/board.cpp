@@ -32,6 +32,7 @@ TileState TileStateOf(batch::BoxState state) {
         case batch::BoxState::Succeeded:
             return TileState::Succeeded;
         case batch::BoxState::Failed:
+        case batch::BoxState::Duplicate:  // red, with the alarm: the operator must see to it
             return TileState::Failed;
         case batch::BoxState::AlreadyBurnt:
             return TileState::AlreadyBurnt;
@@ -52,6 +53,7 @@ std::string TileWordsOf(const batch::BoxResult& box) {
             return "跳过: " + box.Detail;
         case batch::BoxState::Succeeded:
         case batch::BoxState::AlreadyBurnt:
+        case batch::BoxState::Duplicate:
             break;
     }
     return box.Detail;
@@ -284,6 +286,11 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
                         BurnFailureWords(event.Burn, event.Detail), event.Detail);
             return;
         case station::EventKind::Skipped: {
+            if (event.Outcome == batch::BoxStateName(batch::BoxState::Duplicate)) {
+                BoxFinished(event.Address, TileState::Failed, event.Serial, event.Detail,
+                            event.Detail);
+                return;
+            }
             const bool burnt = event.Outcome == batch::BoxStateName(batch::BoxState::AlreadyBurnt);
             BoxFinished(event.Address, burnt ? TileState::AlreadyBurnt : TileState::Skipped,
                         event.Serial, burnt ? event.Detail : "跳过: " + event.Detail, {});

@@ -60,6 +60,11 @@ void CQuenlorDlg::OnWriteSerial() {
     request.SerialText = SerialText;
     request.Address = TargetAddress();
     request.ModelIndex = view_.GetComboSelection(kIdModelCombo);
+    for (const ResultRow& row : results_) {
+        if (row.Record.Address == request.Address) {
+            request.ExpectedBoxId = row.Record.BoxId;
+        }
+    }
     if (RefusedWithoutTarget(request.Address, request.ModelIndex)) {
         return;
     }
