@@ -90,7 +90,9 @@ double Scan(ScanStrategy strategy, int& identified, double& adbStage) {
 
 std::string Serial(int round, int n) {
     char text[33];
-    std::snprintf(text, sizeof text, "00112233445566778899%04d%08d", round, n);
+    // From 1: an all-zero MAC is refused by the pool.
+    std::snprintf(text, sizeof text, "00112233445566778899%04d%08u", round,
+                  static_cast<unsigned>(n + 1) % 100000000U);
     return text;
 }
 

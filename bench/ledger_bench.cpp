@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 
 std::string Serial(int n) {
     char text[33];
-    std::snprintf(text, sizeof text, "%032X", n);
+    std::snprintf(text, sizeof text, "%032X", n + 1);  // never an all-zero MAC
     return text;
 }
 

@@ -42,10 +42,13 @@ int PrintPool(ledger::Ledger& book) {
 int PrintHeld(ledger::Ledger& book, const std::string& format) {
     const std::vector<ledger::PoolEntry> held = book.Held();
     std::vector<std::vector<std::string>> rows;
-    rows.push_back({"serial", "state", "address", "port", "model", "time", "bench", "reason"});
+    // The box's identity last: the columns before it stay where scripts found them.
+    rows.push_back(
+        {"serial", "state", "address", "port", "model", "time", "bench", "reason", "box_id"});
     for (const ledger::PoolEntry& e : held) {
         rows.push_back({e.Serial, ledger::PoolStateName(e.State), e.Box.Address,
-                        std::to_string(e.Box.Port), e.Box.Model, e.Time, e.Bench, e.Reason});
+                        std::to_string(e.Box.Port), e.Box.Model, e.Time, e.Bench, e.Reason,
+                        e.Box.BoxId});
     }
     if (format == "json") {
         std::string out = "[";
@@ -58,7 +61,8 @@ int PrintHeld(ledger::Ledger& book, const std::string& format) {
                    ", \"model\": " + JsonStringLiteral(r[4]) +
                    ", \"time\": " + JsonStringLiteral(r[5]) +
                    ", \"bench\": " + JsonStringLiteral(r[6]) +
-                   ", \"reason\": " + JsonStringLiteral(r[7]) + "}";
+                   ", \"reason\": " + JsonStringLiteral(r[7]) +
+                   ", \"box_id\": " + JsonStringLiteral(r[8]) + "}";
         }
         Write(out + (rows.size() == 1 ? "]\n" : "\n]\n"));
     } else if (format == "csv") {

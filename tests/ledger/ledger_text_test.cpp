@@ -14,6 +14,7 @@
 #include "ledger/burn_record.h"
 #include "ledger/journal/journal_pool.h"
 #include "ledger/ledger_text.h"
+#include "ledger/record_spool.h"
 #include "sample_record.h"
 
 namespace quenlor::ledger {
@@ -84,6 +85,27 @@ TEST(RecordText, CsvHasMarkAndHeaderAndReadsBackFieldForField) {
     EXPECT_EQ(ParseRecordsCsv(first + "\n" + first + ",,,FE:DC:BA:98:76:54\n" + first +
                               ",,,FE:DC:BA:98\n"),
               (std::vector<LedgerRecord>{plain, second}));
+}
+
+// The spool keeps a record the ledger refused with its pool change, for the next open: a spool
+// of an earlier version that freed a sent serial when the read-back found nothing of it holds
+// that serial now, as every one that was sent; a line cut short is no record.
+TEST(Spool, EachRecordComesBackWithItsChange) {
+    const LedgerRecord held = Tricky();
+    LedgerRecord burnt = Tricky();
+    burnt.Outcome = kOutcomeSucceeded;
+    const std::string line = FormatRecordCsvLine(held);
+    const std::string cut = "release," + line.substr(0, 40);
+    const std::string bytes = "hold," + line + "burnt," + FormatRecordCsvLine(burnt) +
+                              "free-sent," + line + cut + CutLineEnding(cut) + "none," + line;
+    const std::vector<RecordChange> back = ParseSpool(bytes);
+    ASSERT_EQ(back.size(), 4u);
+    const PoolChange changes[] = {PoolChange::Hold, PoolChange::MarkBurnt, PoolChange::Hold,
+                                  PoolChange::None};
+    for (std::size_t i = 0; i < back.size(); ++i) {
+        EXPECT_EQ(back[i].Record, i == 1 ? burnt : held) << i;
+        EXPECT_EQ(back[i].Change, changes[i]) << i;
+    }
 }
 
 TEST(RecordText, JsonHasTheListedKeysAndTypes) {

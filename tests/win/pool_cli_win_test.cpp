@@ -103,8 +103,9 @@ TEST_F(WinPoolCli, PoolImportThenABatchOfFourBoxesEachWithItsOwnSerialAndEnviron
     WriteList(6);
     CliRun run = Cli("pool import list.txt");
     EXPECT_EQ(run.ExitCode, 0u) << run.Err;
-    EXPECT_EQ(run.Out, "added: 6\nalready: 0\nmac-clash: 0\ninvalid: 1\n");
-    EXPECT_EQ(Cli("pool import list.txt").Out, "added: 0\nalready: 6\nmac-clash: 0\ninvalid: 1\n");
+    EXPECT_EQ(run.Out, "added: 6\nalready: 0\nmac-clash: 0\nbad-mac: 0\ninvalid: 1\n");
+    EXPECT_EQ(Cli("pool import list.txt").Out,
+              "added: 0\nalready: 6\nmac-clash: 0\nbad-mac: 0\ninvalid: 1\n");
     EXPECT_EQ(Cli("pool").Out, "free: 6\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
 
     FakeAdbSession adb;

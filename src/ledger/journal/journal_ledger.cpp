@@ -48,7 +48,7 @@ class Journal {
 
 // The pool as the journal's rows leave it, with the rows a change adds to it.
 struct PoolChanges {
-    explicit PoolChanges(const Journal& journal) : Pool(ParsePoolEvents(journal.Bytes())) {}
+    explicit PoolChanges(const Journal& journal) : Pool(JournalPool::Replay(journal.Bytes())) {}
 
     JournalPool Pool;
     std::string Lines;
@@ -115,7 +115,7 @@ class JournalLedger final : public Ledger {
 
     PoolImport ImportSerials(const std::vector<std::string>& serials) override {
         Journal journal(path_, LockedFile::Mode::Exclusive);
-        JournalPool pool(ParsePoolEvents(journal.Bytes()));
+        JournalPool pool = JournalPool::Replay(journal.Bytes());
         PoolImport counts;
         std::string lines;
         const auto now = std::chrono::sys_seconds(std::chrono::seconds(Now()));
@@ -267,12 +267,12 @@ class JournalLedger final : public Ledger {
         Journal journal(path_, LockedFile::Mode::Shared);
         const std::string key = PoolKey(serial);
         std::vector<PoolEventEntry> events;
-        for (const PoolEvent& event : ParsePoolEvents(journal.Bytes())) {
+        ForEachPoolEvent(journal.Bytes(), [&](const PoolEvent& event) {
             std::optional<PoolEventEntry> entry = EventEntry(event);
             if (event.Serial == key && entry) {
                 events.push_back(std::move(*entry));
             }
-        }
+        });
         return events;
     }
 
@@ -341,7 +341,7 @@ class JournalLedger final : public Ledger {
 
     JournalPool ReadPool() {
         Journal journal(path_, LockedFile::Mode::Shared);
-        return JournalPool(ParsePoolEvents(journal.Bytes()));
+        return JournalPool::Replay(journal.Bytes());
     }
 
     template <typename Match>

@@ -165,11 +165,17 @@ std::string FormatPoolEventLine(const PoolEvent& event) {
 
 std::vector<PoolEvent> ParsePoolEvents(const std::string& journal) {
     std::vector<PoolEvent> events;
+    ForEachPoolEvent(journal, [&](const PoolEvent& event) { events.push_back(event); });
+    return events;
+}
+
+void ForEachPoolEvent(const std::string& journal,
+                      const std::function<void(const PoolEvent&)>& each) {
     for (const auto& row : ParseCsvRows(journal)) {
         if (row.size() == kStepRow && row[0] == kPoolRow && row[1] == kStepKind &&
             row[2].size() == kSerialLength && IsHexSerial(row[2])) {
             if (std::optional<PoolEvent> event = ParseStepRow(row)) {
-                events.push_back(std::move(*event));
+                each(*event);
             }
             continue;
         }
@@ -198,9 +204,8 @@ std::vector<PoolEvent> ParsePoolEvents(const std::string& journal) {
                 continue;
             }
         }
-        events.push_back(std::move(event));
+        each(event);
     }
-    return events;
 }
 
 std::string FormatLeaseLine(bool take, const std::string& key, const std::string& holder,
@@ -266,6 +271,12 @@ JournalPool::JournalPool(const std::vector<PoolEvent>& events) {
     for (const PoolEvent& event : events) {
         Apply(event);
     }
+}
+
+JournalPool JournalPool::Replay(const std::string& journal) {
+    JournalPool pool({});
+    ForEachPoolEvent(journal, [&pool](const PoolEvent& event) { pool.Apply(event); });
+    return pool;
 }
 
 bool JournalPool::Apply(const PoolEvent& event) {

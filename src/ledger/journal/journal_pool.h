@@ -9,6 +9,7 @@
 // records, which takes rows of twelve, fifteen or sixteen fields only, passes over them all.
 // The state of every serial is the replay of its rows in file order.
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -61,6 +62,10 @@ std::string FormatPoolEventLine(const PoolEvent& event);
 // The pool rows of a journal in file order; any other row, and a pool row cut short or
 // otherwise malformed, is left out.
 std::vector<PoolEvent> ParsePoolEvents(const std::string& journal);
+// The same, each handed to `each` as it is read: a long journal's events are never all held at
+// once (a replay's cost is then its parsing, not its memory).
+void ForEachPoolEvent(const std::string& journal,
+                      const std::function<void(const PoolEvent&)>& each);
 
 // What must precede a new line so that it starts a row of its own: nothing after a whole
 // line; a line end after a line cut short by a crash, then a kCutShortRow row that tells every
@@ -86,6 +91,8 @@ std::unordered_map<std::string, JournalLease> ParseLeases(const std::string& jou
 class JournalPool {
   public:
     explicit JournalPool(const std::vector<PoolEvent>& events);
+    // The pool as a journal's pool rows leave it.
+    static JournalPool Replay(const std::string& journal);
 
     // Applies an event as a replay does. False (and nothing changes) when the event changes
     // nothing, so no row need be written for it.
