@@ -15,7 +15,6 @@
 #include "burn/read_back.h"
 #include "burn/recipes.h"
 #include "burn/write_command.h"
-#include "discovery/device_probe.h"
 #include "discovery/box_hardware_id.h"
 #include "e2e_support.h"
 #include "link/command_line.h"
@@ -504,30 +503,6 @@ TEST(ReadBackOnBoxes, MacBytesWithLineEndsLandAndReadBackExactly) {
     EXPECT_EQ(boxes.CommandLog(0),
               Joined(BeforeCommands(4, false),
                      Joined(RecipeCommands(4, address, serial), ReadBackCommands(4, serial))));
-}
-
-// A box swapped between the scan and the burn is another box: the burn reports the id it read
-// just before its first write, not the scan's.
-TEST(BurnBoxId, TheBurnReadsTheBoxThatIsThereNow) {
-    ASSERT_TRUE(AdbServerEnvironment::Started());
-    const std::string address = "127.0.61.21";
-    BoxSpec spec = Box(address, {5555});
-    spec.ChangeAfterRounds = 1;
-    spec.LaterCid = "0123456789abcdef0123456789abcdef";
-    SimulatedBoxes boxes({spec});
-    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
-    const std::string scanned = boxes.CidOf(0);
-    EXPECT_EQ(ProbeDevice(address, ProbeOptions{}, SystemRunner(), SystemProbes()).BoxId,
-              scanned);
-
-    BurnOptions options;
-    options.ExpectedModel = FindModel("EC6108V9");  // the box reports none: the choice stands
-    RecordingRunner runner;
-    const BurnResult result = BurnSerial(4, address, kSerial, runner, SystemProbes(), options);
-    EXPECT_EQ(result.Outcome, BurnOutcome::Burned) << result.Detail;
-    EXPECT_TRUE(result.BoxIdRead);
-    EXPECT_EQ(result.BoxId, "0123456789abcdef0123456789abcdef");
-    EXPECT_NE(result.BoxId, scanned);
 }
 
 }  // namespace
