@@ -10,9 +10,8 @@
 namespace quenlor::batch {
 namespace {
 
-// The box id last: the columns before it stay where scripts read them.
-constexpr std::array<const char*, 9> kTitles = {
-    "address", "port", "model", "serial", "mac", "outcome", "verification", "detail", "box_id"};
+constexpr std::array<const char*, 8> kTitles = {"address", "port",    "model",        "serial",
+                                                "mac",     "outcome", "verification", "detail"};
 
 // The recognised model's name; what the box itself reported where none matched.
 std::string ModelText(const BoxResult& box) {
@@ -21,7 +20,7 @@ std::string ModelText(const BoxResult& box) {
                : box.Box.Model;
 }
 
-std::array<std::string, 9> Cells(const BoxResult& box) {
+std::array<std::string, 8> Cells(const BoxResult& box) {
     return {box.Box.Address,
             box.Box.Port,
             ModelText(box),
@@ -29,8 +28,7 @@ std::array<std::string, 9> Cells(const BoxResult& box) {
             box.Mac,
             BoxStateName(box.State),
             ledger::VerificationName(box.Check),
-            box.Detail,
-            box.Box.BoxId};
+            box.Detail};
 }
 
 }  // namespace
@@ -48,7 +46,7 @@ std::string FormatBatchTable(const std::vector<BoxResult>& boxes) {
 }
 
 std::string FormatBatchCsv(const std::vector<BoxResult>& boxes) {
-    std::string out = "address,port,model,serial,mac,outcome,verification,detail,box_id\n";
+    std::string out = "address,port,model,serial,mac,outcome,verification,detail\n";
     for (const BoxResult& box : boxes) {
         std::string line;
         for (const std::string& cell : Cells(box)) {

@@ -48,14 +48,9 @@ std::vector<std::string> Fields(const std::string& line) {
     for (std::string field; fields.size() < 7 && std::getline(in, field, ',');) {
         fields.push_back(field);
     }
-    // The detail may hold commas; the box id after it never does.
     std::string rest;
     std::getline(in, rest);
-    const std::size_t last = rest.rfind(',');
-    fields.push_back(rest.substr(0, last));
-    if (last != std::string::npos) {
-        fields.push_back(rest.substr(last + 1));
-    }
+    fields.push_back(rest);
     return fields;
 }
 
@@ -98,7 +93,7 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
     std::stringstream lines(run.Out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "address,port,model,serial,mac,outcome,verification,detail,box_id");
+    EXPECT_EQ(line, "address,port,model,serial,mac,outcome,verification,detail");
     std::map<std::string, std::vector<std::string>> rows;
     while (std::getline(lines, line)) {
         const auto fields = Fields(line);
@@ -111,9 +106,8 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
     for (std::size_t box = 0; box < 12; ++box) {
         SCOPED_TRACE(At(static_cast<int>(box) + 1));
         const auto& row = rows[At(static_cast<int>(box) + 1)];
-        ASSERT_EQ(row.size(), 9u);
+        ASSERT_EQ(row.size(), 8u);
         EXPECT_EQ(row[2], specs[box].Model);
-        EXPECT_EQ(row[8], boxes.CidOf(box));
         if (box == 11) {
             EXPECT_EQ(row[5], "failed");
             EXPECT_NE(row[7].find("第 2 行"), std::string::npos) << row[7];

@@ -37,7 +37,7 @@ struct Fault {
     // The operator's second line; "{box}" stands for ADDRESS:5555, and a closing "..." asks
     // for the beginning only.
     std::string Detail;
-    std::size_t RecipeLinesReceived;  // after the two reads of what the box holds
+    std::size_t RecipeLinesReceived;  // after the box id and two reads of what the box holds
     const char* Words;                // the operator's words for it (OperatorWords)
 };
 

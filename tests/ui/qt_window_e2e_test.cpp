@@ -19,6 +19,7 @@
 
 #include "burn/model_table.h"
 #include "burn/recipes.h"
+#include "discovery/box_hardware_id.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_lookup.h"
 #include "qt_window_driver.h"
@@ -103,6 +104,9 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     EXPECT_EQ(results->item(0, 3)->text(), QStringLiteral("EC6108V9"));
     EXPECT_EQ(results->item(1, 1)->text(), QStringLiteral("127.0.90.12"));
     EXPECT_EQ(results->item(1, 2)->text(), QStringLiteral("5888"));
+    // Each row shows its box's own id, read through the box's shell.
+    EXPECT_EQ(results->item(0, kColumnBoxId)->text().toStdString(), boxes.CidOf(0));
+    EXPECT_EQ(results->item(1, kColumnBoxId)->text().toStdString(), boxes.CidOf(1));
     EXPECT_EQ(Find<QProgressBar>(window, kIdScanProgress)->value(), 0);
     const Settings stored = LoadSettingsFrom(config);
     EXPECT_EQ(stored.StartIP, "127.0.90.10");
@@ -155,10 +159,10 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     EXPECT_EQ(serials->selectionModel()->selectedRows()[0].row(), 1);
     EXPECT_EQ(LoadSettingsFrom(config).CurrentIP, "127.0.90.11");
     EXPECT_EQ(LoadSettingsFrom(config).CurrentModel, 12);
-    // The recipe reached the picked box, and only it.
+    // The recipe reached the picked box, and only it (the scan sends getprop and the box id).
     auto burnt = [&](std::size_t index) {
         for (const std::string& line : boxes.CommandLog(index)) {
-            if (line.find("getprop") == std::string::npos) {
+            if (line.find("getprop") == std::string::npos && line != kBoxIdShellCommand) {
                 return true;
             }
         }
@@ -285,7 +289,8 @@ TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
               QStringLiteral("成功 1 · 失败 1 · 剩余串号 1"));
     // The unrecognised box was sent nothing past the scan's lines.
     for (const std::string& line : boxes.CommandLog(2)) {
-        EXPECT_NE(line.find("getprop"), std::string::npos) << line;
+        EXPECT_TRUE(line.find("getprop") != std::string::npos || line == kBoxIdShellCommand)
+            << line;
     }
 }
 

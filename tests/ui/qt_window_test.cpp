@@ -41,9 +41,10 @@ TEST_F(WindowFixture, FirstStartShowsDefaultsAndCreatesConfigWithTheModeOnly) {
     EXPECT_EQ(models->count(), 18);
     EXPECT_EQ(models->itemText(17), QStringLiteral("ZTE-B860A"));
     auto* results = Find<QTableWidget>(*window, kIdResultList);
-    EXPECT_EQ(results->columnCount(), 7);
+    EXPECT_EQ(results->columnCount(), 8);
     EXPECT_EQ(results->horizontalHeaderItem(5)->text(), QStringLiteral("Model"));
     EXPECT_EQ(results->horizontalHeaderItem(6)->text(), QStringLiteral("状态"));
+    EXPECT_EQ(results->horizontalHeaderItem(7)->text(), QStringLiteral("盒子标识"));
     EXPECT_EQ(results->columnWidth(1), 120);
     EXPECT_EQ(Find<QTableWidget>(*window, kIdSerialList)->columnWidth(1), 292);
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "discovery/box_hardware_id.h"
 #include "discovery/device_probe.h"
 #include "fake_adb_session.h"
 #include "link/adb_connect.h"
@@ -86,10 +87,12 @@ TEST_F(WinAdbLink, DeviceProbeOutcomes) {
         r.Model = std::move(model);
         return r;
     };
-    const Lines all = {"adb disconnect " + at(5888), "adb connect " + at(5888),
+    const Lines all = {"adb disconnect " + at(5888),
+                       "adb connect " + at(5888),
                        "adb -s " + at(5888) + " shell getprop ro.build.equipment",
                        "adb -s " + at(5888) + " shell getprop ro.build.id",
-                       "adb -s " + at(5888) + " shell getprop ro.product.model"};
+                       "adb -s " + at(5888) + " shell getprop ro.product.model",
+                       BoxIdLine(at(5888))};
     struct Case {
         const char* Name;
         Lines Open;
@@ -105,7 +108,11 @@ TEST_F(WinAdbLink, DeviceProbeOutcomes) {
          {at(5888), at(30016)},
          {box},
          "connected to " + at(5888) + "\n",
-         record(true, "5888", "HG680-FJ", "QP1A.191105.004", ""),
+         [&] {
+             DeviceRecord r = record(true, "5888", "HG680-FJ", "QP1A.191105.004", "");
+             r.BoxId = "15010038474e443352016b2f1a3f6d00";
+             return r;
+         }(),
          all},
         {"box that refuses",
          {at(5888)},
@@ -123,6 +130,8 @@ TEST_F(WinAdbLink, DeviceProbeOutcomes) {
         adb.When("ro.build.equipment").Out("HG680-FJ\r\r\n");
         adb.When("ro.build.id").Out("QP1A.191105.004\r\r\n");
         adb.When("ro.product.model").Out("\r\r\n");
+        adb.When("/proc/cpuinfo")
+            .Out("15010038474E443352016B2F1A3F6D00\r\r\n\r\r\nProcessor\r\r\n");
         RecordingRunner runner;
         ListedProber prober(c.Open, c.Pinged);
         EXPECT_EQ(ProbeDevice(box, ProbeOptions{}, runner, prober), c.Expected);

@@ -99,9 +99,10 @@ TEST(WinCommandLines, BurnReadsBackAndJudgesWhatTheBoxShows) {
                 ? std::string(kMsgVerified)
                 : R"(校验失败: mac (/dev/block/mmcblk0p4 @ 0x24) 应为 "0A:0D:0D:0A:0A:FF", 读回 "00:00:00:00:00:00")");
         ExpectArrivedAsSent(runner.Lines(), adb);
-        // disconnect, connect, wait for the box, the 2 reads of what it holds, 2 recipe lines,
-        // the link check, the 2 reads back (every field, past a mismatch), the link check
-        EXPECT_EQ(runner.Lines().size(), 11u);
+        // disconnect, connect, wait for the box, its box id, the 2 reads of what it holds, 2
+        // recipe lines, the link check, the 2 reads back (every field, past a mismatch), the
+        // link check
+        EXPECT_EQ(runner.Lines().size(), 12u);
     }
 }
 
@@ -112,7 +113,8 @@ TEST(WinCommandLines, ProbeAndRestartLinesArriveAsWritten) {
     ListedProber prober({kBox + ":30016"}, {kBox});
     ProbeDevice(kBox, ProbeOptions{}, runner, prober);
     RestartBox(runner, kBox + ":30016");
-    EXPECT_EQ(runner.Lines().size(), 7u);  // disconnect, connect, 3 getprop, 2 restart lines
+    // disconnect, connect, 3 getprop, the box id's line with its quotes, 2 restart lines
+    EXPECT_EQ(runner.Lines().size(), 8u);
     ExpectArrivedAsSent(runner.Lines(), adb);
 }
 

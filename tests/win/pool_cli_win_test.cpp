@@ -224,7 +224,8 @@ TEST_F(WinPoolCli, ReadShowsWhatABurntBoxHoldsAndItsRecord) {
     const CliRun read = Cli("read --ip " + At(11) + " --model EC6108V9 --format json");
     EXPECT_EQ(read.ExitCode, 0u) << read.Out << read.Err;
     const std::string head = "{\"address\": \"" + At(11) +
-                             "\", \"port\": 5555, \"model\": \"EC6108V9\", \"readable\": true, "
+                             "\", \"port\": 5555, \"model\": \"EC6108V9\", \"box_id\": \"\", "
+                             "\"readable\": true, "
                              "\"serial\": \"" +
                              Serial(0) +
                              "\", \"mac\": \"00:00:00:00:A0:00\", \"ledger\": {\"time\": \"";

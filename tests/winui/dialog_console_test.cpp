@@ -183,7 +183,7 @@ TEST_F(DialogConsoleTest, TheListsMenusDrawTheControllersEntries) {
 // with the pool's own word and burns nothing; the result list has its state column.
 TEST_F(DialogConsoleTest, TheListsMenuBatchRefusesAnEmptyPoolAndTheListHasAStateColumn) {
     const auto header = reinterpret_cast<HWND>(SendMessageW(Ctl(1011), LVM_GETHEADER, 0, 0));
-    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 7);
+    EXPECT_EQ(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0), 8);
     Rows(1011, {{"1", "127.0.0.171", "5555", "EC6108V9", "B", "M"}});
     Window().RunListCommand(1011, 4);
     ASSERT_EQ(Messages().size(), 1u);

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "../win/fake_adb_session.h"
+#include "discovery/box_hardware_id.h"
 #include "ui/quenlor_dlg.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/wide_text.h"
@@ -152,6 +153,7 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
         "adb -s 127.0.0.164:5555 shell getprop ro.build.equipment",
         "adb -s 127.0.0.164:5555 shell getprop ro.build.id",
         "adb -s 127.0.0.164:5555 shell getprop ro.product.model",
+        BoxIdLine("127.0.0.164:5555"),
         "adb shell swdevinfo serialno 0123456789ABCDEF0123456789ABCDEF",
         "adb shell swdevinfo mac 45:67:89:AB:CD:EF",
         "adb shell pm uninstall com.android.settings",

@@ -4,6 +4,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -109,8 +110,9 @@ TEST_F(DialogSizeTest, ALargerWindowGivesTheRoomToTheLists) {
     const RECT statusNow = PlacedWindow(BottomStatusBar());
     EXPECT_EQ(statusNow.bottom, Client().bottom);
     EXPECT_EQ(Width(statusNow), Width(Client()));
-    // Columns sized to their content still fill the list: the last one took the new room.
-    EXPECT_EQ(ColumnsOverhang(ui::kIdResultList), overhang);
+    // Columns sized to their content still fill the list: the new room first takes up what
+    // overhung (the box id's column scrolls at the smallest size), the last column the rest.
+    EXPECT_EQ(ColumnsOverhang(ui::kIdResultList), std::max(0, overhang - 120));
 
     // Smaller than the template: held at the smallest size, everything back in its place.
     SizeTo(200, 150);
