@@ -119,19 +119,23 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
         << again.Err;
     EXPECT_EQ(boxes.CommandLog(0).size(), commands);
     // Reuse is the operator's call into the box the serial was burnt into alone, known by its
-    // hardware identity: this box gives none, so the pool stops the burn before its first
-    // carrying line.
+    // hardware identity.
     const CliResult allowed = Burn(address, "0123456789abcdef0123446789abcdef", {"--allow-reuse"});
-    EXPECT_EQ(allowed.ExitCode, 1) << allowed.Err;
-    EXPECT_NE((allowed.Out + allowed.Err).find(ledger::kMsgNotThisBox), std::string::npos)
-        << allowed.Out << allowed.Err;
+    EXPECT_EQ(allowed.ExitCode, 0) << allowed.Err;
 
     // A box that does not answer: the serial taken for it goes back and comes out next again.
     const CliResult failed = Burn("127.0.91.2", "next");
     EXPECT_EQ(failed.ExitCode, 1);
     EXPECT_EQ(failed.Out, std::string("serial: ") + kSecond + "\n烧写失败!\n");
     EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nheld: 0\nburnt: 1\nretired: 0\n");
-    EXPECT_EQ(Burn(address, "next").Out,
+    // Its family cannot be read back, yet the box is known burnt: a record names its hardware
+    // identity. The next serial goes into it only over the operator's --overwrite.
+    const CliResult burnt = Burn(address, "next");
+    EXPECT_EQ(burnt.ExitCode, 3) << burnt.Out << burnt.Err;
+    EXPECT_TRUE(burnt.Err.starts_with("该机顶盒已有串号 0123456789abcdef0123446789abcdef ("))
+        << burnt.Err;
+    EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nheld: 0\nburnt: 1\nretired: 0\n");
+    EXPECT_EQ(Burn(address, "next", {"--overwrite"}).Out,
               std::string("serial: ") + kSecond + "\n烧写成功!\n" + unverifiable);
 
     const CliResult empty = Burn(address, "next");

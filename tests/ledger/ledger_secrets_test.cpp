@@ -80,7 +80,7 @@ TEST(SpreadsheetCsv, FormulaCellsAreTextInExportsAndBytesStayInTheJournal) {
     burnt.Box = box;
     burnt.Detail = "+cmd";
     const std::string batchCsv = batch::FormatBatchCsv({burnt});
-    EXPECT_TRUE(batchCsv.ends_with(",'+cmd,\n")) << batchCsv;
+    EXPECT_TRUE(batchCsv.ends_with(",'+cmd\n")) << batchCsv;
     // And the port is a number in the batch's JSON as in the scan's.
     EXPECT_NE(batch::FormatBatchJson({burnt}).find("\"port\": 5555,"), std::string::npos);
     EXPECT_NE(FormatRowsJson({{1, box}}).find("\"port\": 5555,"), std::string::npos);

@@ -64,17 +64,24 @@ TEST_F(HookBeforeCarrying, AHeldSerialGoesOnlyIntoABoxHoldingItOrNothingOfThePoo
         bool Overwrite;
         bool Goes;
     };
+    const std::string same = box_.BoxId;
+    const std::string other = "15010038474e443352a1b2c3d4e5f699";
     const Case cases[] = {
-        {{true, kHeld, ""}, false, true},     // the box that half has it: the retry
-        {{true, "", ""}, false, true},        // wiped, or never written
-        {{true, kOutside, ""}, false, true},  // a factory value, nothing of the pool
-        {{false, "", ""}, false, true},       // a family without a read form
-        {{true, kFree, ""}, false, false},    // another box now at the address
-        {{true, kFree, ""}, true, false},     // ... which overwriting does not change
-        {{true, kBurnt, ""}, false, false},   // a burnt box: already burnt
+        {{true, kHeld, "", same}, false, true},     // the box that half has it: the retry
+        {{true, "", "", same}, false, true},        // wiped, or never written
+        {{true, kOutside, "", same}, false, true},  // a factory value, nothing of the pool
+        {{false, "", "", same}, false, true},       // a family without a read form
+        {{true, kFree, "", same}, false, false},    // holds another serial of the pool
+        {{true, kFree, "", same}, true, false},     // ... which overwriting does not change
+        {{true, kBurnt, "", same}, false, false},   // a burnt box: already burnt
+        // Another box at the address (a blank one put where the failed one stood), whatever
+        // it holds, or one that names no identity: never given the first box's serial.
+        {{true, "", "", other}, false, false},
+        {{false, "", "", other}, true, false},
+        {{true, kHeld, "", ""}, false, false},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.Present.Serial + (c.Overwrite ? " overwrite" : ""));
+        SCOPED_TRACE(c.Present.Serial + " " + c.Present.BoxId + (c.Overwrite ? " overwrite" : ""));
         ASSERT_EQ(TakeForBox(*ledger_, box_), kHeld);
         const auto alreadyBurnt = std::make_shared<std::optional<LedgerRecord>>();
         const std::string refusal =
@@ -82,6 +89,9 @@ TEST_F(HookBeforeCarrying, AHeldSerialGoesOnlyIntoABoxHoldingItOrNothingOfThePoo
         EXPECT_EQ(refusal.empty(), c.Goes) << refusal;
         if (c.Present.Serial == kFree) {
             EXPECT_EQ(refusal, OtherPoolSerialText(kFree, kHeld));
+        }
+        if (c.Present.BoxId != same) {
+            EXPECT_EQ(refusal, kMsgNotThisBox);
         }
         // Refused or not, the held serial is still the box's and no one else's.
         ledger_->Release(kHeld);
