@@ -109,8 +109,10 @@ TEST(HeldSerials, ReleaseAndRetireAskFirstThenTellTheLedgerAndRefreshTheMarks) {
     EXPECT_EQ(s.Marks(), (Strings{"未用", "待处理", "待处理"}));
 
     s.Choose(1, kMenuReleaseHeld, false);
-    EXPECT_EQ(s.view.Questions, Strings{std::string("释放串号 ") + kS2 +
-                                        " (MAC 22:22:22:22:22:22)? 请先确认机顶盒 127.0.92.7:5555 上没有此串号和 MAC。"});
+    EXPECT_EQ(
+        s.view.Questions,
+        Strings{std::string("释放串号 ") + kS2 +
+                " (MAC 22:22:22:22:22:22)? 请先确认机顶盒 127.0.92.7:5555 上没有此串号和 MAC。"});
     EXPECT_TRUE(book->Settled.empty());
     EXPECT_EQ(s.Marks()[1], "待处理");
 
