@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "burn/release_check.h"
+#include "ledger/record_path.h"
 
 namespace quenlor::ledger {
 
@@ -35,8 +36,31 @@ HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::strin
         release.Refusal = "串号 " + serial + " 已不是待处理状态";
         return release;
     }
+    // A burn under way keeps its box's lease until its record: what the box holds now says
+    // nothing of what that burn is about to write.
+    const std::string lease = LeaseKey(entry->Box.BoxId, entry->Box.Address, entry->Bench);
+    if (!Guarded(guard, [&] { return ledger.TakeLease(lease); })) {
+        release.Refusal = std::string(kMsgReleaseWhileBurning);
+        return release;
+    }
     const ReleaseCheck check =
         CheckBoxBeforeRelease(entry->Serial, entry->Box.Address, entry->Box.Model, runner, prober);
+    // Given back whatever comes of the release: a burn may start on the box again.
+    struct DropAtEnd {
+        Ledger& Book;
+        std::mutex* Guard;
+        const std::string& Key;
+        ~DropAtEnd() {
+            try {
+                Guarded(Guard, [&] {
+                    Book.DropLease(Key);
+                    return 0;
+                });
+            } catch (const LedgerError&) {
+                // It lapses by itself.
+            }
+        }
+    } dropAtEnd{ledger, guard, lease};
     if (check.Refused) {
         release.Refusal = check.Text;
         return release;

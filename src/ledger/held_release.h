@@ -11,6 +11,9 @@
 
 namespace quenlor::ledger {
 
+inline constexpr const char* kMsgReleaseWhileBurning =
+    "该串号的机顶盒正在烧写, 不能释放 (请等烧写结束)";
+
 struct HeldRelease {
     bool Released = false;
     bool NotHeld = false;  // the serial is not (or no longer) held: nothing to release
@@ -18,7 +21,8 @@ struct HeldRelease {
     std::string Note;      // what could not be checked, recorded with the reason
 };
 
-// Calls the ledger under `guard` when one is given, never while the box is read.
+// Refused while a burn holds the box's lease (it may be writing the serial right now). Calls
+// the ledger under `guard` when one is given, never while the box is read.
 HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::string& serial,
                              const std::string& reason, CommandRunner& runner, Prober& prober);
 

@@ -15,6 +15,7 @@
 #include "burn/serial_rules.h"
 #include "cli_process.h"
 #include "ledger/ledger.h"
+#include "pool_bench.h"
 #include "simulated_boxes.h"
 #include "temp_folder.h"
 #include "test_adb_server.h"
@@ -29,36 +30,15 @@ std::string At(int host) {
 }
 
 BoxSpec Box(int host, const std::string& model) {
-    BoxSpec box;
-    box.Address = At(host);
-    box.Ports = {RecipePort(RecipeForModel(FindModel(model)))};
-    box.Equipment = model;
-    box.Model = model;
-    return box;
+    return test::ModelBox(At(host), model);
 }
 
 std::string PoolSerial(int n) {
-    std::string serial = "00112233445566778899000000020000";
-    const std::string digits = std::to_string(n);
-    serial.replace(serial.size() - digits.size(), digits.size(), digits);
-    return serial;
+    return test::NumberedSerial("001122334455667788990000", n + 20000);
 }
 
-struct Bench {
-    test::TempFolder Folder;
-    std::string Dir = Folder.Path().string();
-    std::string Ledger = Dir + "/ledger.db";
-
-    void Import(int count) {
-        const std::string list = Dir + "/serials.txt";
-        std::ofstream out(list);
-        for (int n = 0; n < count; ++n) {
-            out << PoolSerial(n) << "\n";
-        }
-        out.close();
-        const test::CliResult run = test::RunCli({"pool", "import", list, "--ledger", Ledger}, Dir);
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    }
+struct Bench : test::PoolBench {
+    void Import(int count) { PoolBench::Import(count, PoolSerial); }
     test::CliResult Batch(int first, int last, std::vector<std::string> more = {}) const {
         std::vector<std::string> args{"batch",    "--start", At(first),  "--end", At(last),
                                       "--format", "csv",     "--ledger", Ledger};

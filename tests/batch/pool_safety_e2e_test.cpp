@@ -19,6 +19,7 @@
 #include "burn/recipes.h"
 #include "cli_process.h"
 #include "ledger/ledger.h"
+#include "pool_bench.h"
 #include "postgres_server.h"
 #include "simulated_boxes.h"
 #include "temp_folder.h"
@@ -35,35 +36,17 @@ std::string At(int host) {
 }
 
 BoxSpec Box(int host, const std::string& model) {
-    BoxSpec box;
-    box.Address = At(host);
-    box.Ports = {RecipePort(RecipeForModel(FindModel(model)))};
-    box.Equipment = model;
-    box.Model = model;
-    return box;
+    return test::ModelBox(At(host), model);
 }
 
 std::string PoolSerial(int n) {
-    char text[33];
-    std::snprintf(text, sizeof text, "0011223344556677889900000001%04d", n);
-    return text;
+    return test::NumberedSerial("001122334455667788990000", n + 10000);
 }
 
-// A pool of `count` serials in a folder of the test's own.
-struct Bench {
-    test::TempFolder Folder;
-    std::string Dir = Folder.Path().string();
-    std::string Ledger = Dir + "/ledger.db";
-
+// A pool of serials in a folder of the test's own.
+struct Bench : test::PoolBench {
     void Import(int count, const std::string& ledger) {
-        const std::string list = Dir + "/serials.txt";
-        std::ofstream out(list);
-        for (int n = 0; n < count; ++n) {
-            out << PoolSerial(n) << "\n";
-        }
-        out.close();
-        const test::CliResult run = test::RunCli({"pool", "import", list, "--ledger", ledger}, Dir);
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
+        PoolBench::Import(count, PoolSerial, ledger);
     }
 };
 

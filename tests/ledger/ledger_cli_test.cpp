@@ -12,6 +12,7 @@
 #include "cli_process.h"
 #include "e2e_support.h"
 #include "held_serial.h"
+#include "ledger/held_release.h"
 #include "ledger/ledger.h"
 #include "ledger/record_path.h"
 
@@ -249,6 +250,21 @@ TEST_F(LedgerCli, ReleaseReadsTheBoxFirstAndRefusesWhileItHoldsTheSerial) {
         << refused.Err;
     EXPECT_EQ(Pool(), "free: 0\nreserved: 0\nheld: 2\nburnt: 0\nretired: 0\n");
 
+    {
+        // A burn holds the box's lease (it may be writing the serial now): no release.
+        const auto burning = ledger::OpenLedger((dir_ / "quenlor-ledger.db").string());
+        std::string key;
+        for (const ledger::PoolEntry& entry : burning->Held()) {
+            if (entry.Serial == kSecond) {
+                key = ledger::LeaseKey(entry.Box.BoxId, entry.Box.Address, entry.Bench);
+            }
+        }
+        ASSERT_TRUE(burning->TakeLease(key));
+        const CliResult busy = Run({"pool", "release", kSecond, "--reason", "checked"});
+        EXPECT_EQ(busy.ExitCode, 1);
+        EXPECT_NE(busy.Err.find(ledger::kMsgReleaseWhileBurning), std::string::npos) << busy.Err;
+        burning->DropLease(key);
+    }
     const CliResult unchecked = Run({"pool", "release", kSecond, "--reason", "checked"});
     EXPECT_EQ(unchecked.ExitCode, 0) << unchecked.Err;
     EXPECT_NE(unchecked.Err.find("未能核对机顶盒 127.0.91.22"), std::string::npos) << unchecked.Err;

@@ -18,6 +18,7 @@
 #include "cli_process.h"
 #include "ledger/ledger.h"
 #include "ledger/ledger_text.h"
+#include "pool_bench.h"
 #include "simulated_boxes.h"
 #include "temp_folder.h"
 #include "test_adb_server.h"
@@ -35,21 +36,11 @@ std::string At(int host) {
 }
 
 BoxSpec Box(int host, const std::string& model = "EC6108V9") {
-    BoxSpec box;
-    box.Address = At(host);
-    const int index = FindModel(model);
-    box.Ports = {index >= 0 ? RecipePort(RecipeForModel(index)) : 5555};
-    box.Equipment = model;
-    box.Model = model;
-    return box;
+    return test::ModelBox(At(host), model);
 }
 
 std::string PoolSerial(int n) {
-    const std::string digits = std::to_string(n);
-    std::string serial = "00112233445566778899aabb";
-    serial.append(8 - digits.size(), '0');
-    serial.append(digits);
-    return serial;
+    return test::NumberedSerial("00112233445566778899aabb", n);
 }
 
 std::string ReadFile(const std::string& path) {
@@ -125,22 +116,10 @@ std::string StoredSerial(const test::SimulatedBoxes& boxes, std::size_t box) {
 }
 
 // A ledger with a pool, the folder the station runs in, and its output.
-struct Bench {
-    test::TempFolder Folder;
-    std::string Dir = Folder.Path().string();
-    std::string Ledger = Dir + "/ledger.db";
+struct Bench : test::PoolBench {
     std::string Out = Dir + "/station.jsonl";
 
-    void Import(int count) {
-        const std::string list = Dir + "/serials.txt";
-        std::ofstream out(list);
-        for (int n = 0; n < count; ++n) {
-            out << PoolSerial(n) << "\n";
-        }
-        out.close();
-        const test::CliResult run = test::RunCli({"pool", "import", list, "--ledger", Ledger}, Dir);
-        ASSERT_EQ(run.ExitCode, 0) << run.Err;
-    }
+    void Import(int count) { PoolBench::Import(count, PoolSerial); }
 
     pid_t Start(int first, int last, const std::vector<std::string>& more = {"--until-idle", "3"}) {
         std::vector<std::string> args = {"station",       At(first), "--end",    At(last),

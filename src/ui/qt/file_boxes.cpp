@@ -54,17 +54,6 @@ class HideFiles final : public QSortFilterProxyModel {
     std::vector<std::string> hidden_;
 };
 
-QString Run(QFileDialog& box) {
-    if (box.exec() != QDialog::Accepted || box.selectedFiles().isEmpty()) {
-        return {};
-    }
-    return box.selectedFiles().constFirst();
-}
-
-}  // namespace
-
-namespace {
-
 // The box does not own its icon provider; this keeps it alive exactly as long as the box.
 struct OwnedBox {
     OwnedBox(QWidget* parent, const QString& title, const QString& start, const QString& filters,
@@ -87,22 +76,27 @@ struct OwnedBox {
     QFileDialog box;
 };
 
+QString Choose(QWidget* parent, const QString& title, const QString& start, const QString& filters,
+               const std::vector<std::string>& hidden, bool save) {
+    OwnedBox owned(parent, title, start, filters, hidden);
+    owned.box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+    owned.box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (owned.box.exec() != QDialog::Accepted || owned.box.selectedFiles().isEmpty()) {
+        return {};
+    }
+    return owned.box.selectedFiles().constFirst();
+}
+
 }  // namespace
 
 QString ChooseFileToOpen(QWidget* parent, const QString& title, const QString& start,
                          const QString& filters, const std::vector<std::string>& hidden) {
-    OwnedBox owned(parent, title, start, filters, hidden);
-    owned.box.setAcceptMode(QFileDialog::AcceptOpen);
-    owned.box.setFileMode(QFileDialog::ExistingFile);
-    return Run(owned.box);
+    return Choose(parent, title, start, filters, hidden, false);
 }
 
 QString ChooseFileToSave(QWidget* parent, const QString& title, const QString& start,
                          const QString& filters, const std::vector<std::string>& hidden) {
-    OwnedBox owned(parent, title, start, filters, hidden);
-    owned.box.setAcceptMode(QFileDialog::AcceptSave);
-    owned.box.setFileMode(QFileDialog::AnyFile);
-    return Run(owned.box);
+    return Choose(parent, title, start, filters, hidden, true);
 }
 
 }  // namespace quenlor::ui::qt
