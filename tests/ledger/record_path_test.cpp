@@ -116,5 +116,37 @@ TEST_F(HookBeforeCarrying, AFreshSerialIntoABurntBoxNeedsTheOverwrite) {
     EXPECT_EQ(ledger_->PoolStates({kFree})[0], PoolState::Sent);
 }
 
+// Two burns at one box from two benches (a station and a single burn, say): the second finds
+// the first's lease and sends nothing; once the first is recorded, the box is burnt by its
+// identity, though its family shows nothing to read.
+TEST_F(HookBeforeCarrying, OneBurnAtATimeOnABoxThenItIsBurntByItsIdentity) {
+    const std::string kFourth = "0011223344556677889900000000AAA4";
+    ASSERT_EQ(ledger_->ImportSerials({kFourth}).Added, 1);
+    const std::unique_ptr<Ledger> other = OpenJournalLedger(file_.string(), {});
+    other->SetParty("台架二", "op2");
+    const PresentIdentity unreadable{false, "", "", box_.BoxId};
+
+    ASSERT_EQ(ledger_->ReserveNext(), kFree);
+    const auto none = std::make_shared<std::optional<LedgerRecord>>();
+    ASSERT_EQ(GuardedSentHook(*ledger_, nullptr, kFree, box_, false, none)(unreadable), "");
+    ASSERT_EQ(other->ReserveNext(), kFourth);
+    const auto seen = std::make_shared<std::optional<LedgerRecord>>();
+    EXPECT_EQ(GuardedSentHook(*other, nullptr, kFourth, box_, false, seen)(unreadable),
+              kMsgBusyElsewhere);
+    EXPECT_EQ(other->PoolStates({kFourth})[0], PoolState::Reserved) << "nothing sent";
+
+    LedgerRecord done = SampleRecord(kFree, kOutcomeSucceeded, "2026-12-15T10:00:00Z");
+    done.Address = box_.Address;
+    done.BoxId = box_.BoxId;
+    ASSERT_TRUE(RecordOrSpool(ledger_.get(), {{done, PoolChange::MarkBurnt}}, "").Recorded);
+
+    const std::string again =
+        GuardedSentHook(*other, nullptr, kFourth, box_, false, seen)(unreadable);
+    EXPECT_EQ(again.rfind("该机顶盒已有串号 " + kFree, 0), 0u) << again;
+    ASSERT_TRUE(seen->has_value());
+    EXPECT_EQ((*seen)->BoxId, box_.BoxId);
+    EXPECT_EQ(other->PoolStates({kFourth})[0], PoolState::Reserved) << "nothing sent";
+}
+
 }  // namespace
 }  // namespace quenlor::ledger
