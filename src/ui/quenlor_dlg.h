@@ -246,7 +246,8 @@ class CQuenlorDlg {
                      const std::string& address, bool recorded);
     // The guard stopped the burn (nothing sent, the serial given back): the operator decides
     // whether the new serial goes over the recorded one.
-    void AskOverwrite(const WriteRequest& request, bool reuse, const ledger::LedgerRecord& earlier);
+    void AskOverwrite(const WriteRequest& request, bool reuse, const ledger::LedgerRecord& earlier,
+                      const std::string& boxId);
     // Says why, and is true, when a scan, a write (or its restart), a batch or a read runs:
     // none of them may start another write, batch or read.
     bool RefusedWhileBusy();

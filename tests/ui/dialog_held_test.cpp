@@ -204,6 +204,33 @@ TEST(Overwrite, ABoxHoldingARecordedSerialIsBurntOverOnlyAfterYes) {
     EXPECT_EQ(book->Records.back().Serial, kS3);
 }
 
+// A box holding a serial recorded for another box (by hardware identity) is a copy of that
+// identity: red with the alarm, the question says so, and yes gives it a serial of its own.
+TEST(Overwrite, ACloneOfAnotherBoxsIdentityIsADuplicate) {
+    auto book = std::make_shared<FakeLedger>();
+    ledger::LedgerRecord original = Record(kS1, ledger::kOutcomeSucceeded);
+    original.BoxId = "aaaa";
+    book->Records = {original};
+    HeldDialog s(book);
+    s.services.Burns->Present = {true, kS1, "11:11:11:11:11:11", "bbbb"};
+    s.Import({kS2, kS3});
+    s.dialog->OnSerialPicked(0);
+
+    s.view.AnswerYes = false;
+    s.Write();
+    EXPECT_EQ(s.view.Questions,
+              Strings{std::string("串号重复: 与机顶盒 127.0.92.5 (aaaa) 相同, 串号 ") + kS1 +
+                      "。改写为新串号?"});
+    EXPECT_EQ(book->GivenBack, Strings{kS2});
+    EXPECT_EQ(book->Records.size(), 1u);
+
+    s.view.AnswerYes = true;
+    s.Write();
+    ASSERT_EQ(book->Records.size(), 2u);
+    EXPECT_EQ(book->Records.back().Serial, kS2);
+    EXPECT_EQ(book->Claims.back(), std::make_pair(std::string(kS2), true));
+}
+
 TEST(Overwrite, WithoutALedgerTheWindowBurnsAsBefore) {
     testing::StartedDialog s;
     s.services.Burns->Present = {true, kS1, "11:11:11:11:11:11"};

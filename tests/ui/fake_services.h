@@ -128,7 +128,10 @@ class FakeBurns final : public BurnService {
         if (request.BeforeCarrying) {
             if (std::string stop = request.BeforeCarrying(Present); !stop.empty()) {
                 finished_ = true;
-                return {WriteOutcome::Failed, kMsgBurnFailed, stop, {}};
+                WriteResult stopped{WriteOutcome::Failed, kMsgBurnFailed, stop, {}};
+                stopped.BoxId = Present.BoxId;  // read before the first write, as the burn does
+                stopped.BoxIdRead = true;
+                return stopped;
             }
         }
         WaitWhile(held_);

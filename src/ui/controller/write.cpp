@@ -121,9 +121,10 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
             // gives it back, and nothing is recorded of a burn that did not happen.
             ledger->GiveBack(request.SerialText);
             request.BeforeCarrying = {};
-            workers->Post([request, reuse, earlier = **alreadyBurnt](CQuenlorDlg& dlg) {
-                dlg.AskOverwrite(request, reuse, earlier);
-            });
+            workers->Post(
+                [request, reuse, earlier = **alreadyBurnt, boxId = result.BoxId](CQuenlorDlg& dlg) {
+                    dlg.AskOverwrite(request, reuse, earlier, boxId);
+                });
             return;
         }
         const bool recorded = ledger && ledger->Record(request, result, reuse);
@@ -134,12 +135,17 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
 }
 
 void CQuenlorDlg::AskOverwrite(const WriteRequest& request, bool reuse,
-                               const ledger::LedgerRecord& earlier) {
+                               const ledger::LedgerRecord& earlier, const std::string& boxId) {
     writeRunning_ = false;
     view_.SetBusy(false);
     workers_->ReapFinished();
-    const std::string found = ledger::AlreadyBurntText(earlier, services_.LocalTime);
-    BoxFinished(request.Address, TileState::AlreadyBurnt, earlier.Serial, found, {});
+    // A box holding the serial of another box's record shares that box's identity: red, with
+    // the alarm, not the calm green of a box burnt before.
+    const bool duplicate = ledger::IsDuplicate(earlier, boxId);
+    const std::string found = duplicate ? ledger::DuplicateText(earlier)
+                                        : ledger::AlreadyBurntText(earlier, services_.LocalTime);
+    BoxFinished(request.Address, duplicate ? TileState::Failed : TileState::AlreadyBurnt,
+                earlier.Serial, found, duplicate ? found : std::string{});
     if (view_.AskYesNo(found + kOverwriteQuestionEnd)) {
         // Claimed afresh: another bench may have taken the serial while the question was open.
         StartWrite(request, reuse, true);
