@@ -247,6 +247,42 @@ TEST(StationEndToEnd, ASwappedBoxIsBurntAndARestartedOneIsNot) {
     ExpectDistinctSerials({{first.get(), 0}, {&swapped, 0}, {&restarting, 0}});
 }
 
+// The station's everyday case: a box fails after its serial's MAC went out and is taken to be
+// reworked; a blank box is plugged in at the same place (DHCP gives it the same address). It is
+// burnt with a serial of its own, and the first box's stays held for that box alone.
+TEST(StationEndToEnd, ABlankBoxWhereAFailedOneStoodGetsItsOwnSerial) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    BoxSpec failing = Box(41);
+    failing.DropOn = kSerialLine;  // after the MAC line went out
+    auto first = std::make_unique<test::SimulatedBoxes>(std::vector<BoxSpec>{failing});
+    ASSERT_TRUE(first->Ready()) << first->Error();
+    const std::string firstId = first->CidOf(0);
+    bench.Import(4);
+
+    const pid_t station = bench.Start(41, 41);
+    ASSERT_GT(station, 0);
+    ASSERT_TRUE(AwaitEvents(bench.Out, "failed", At(41))) << bench.Said();
+    first->Stop();
+    ASSERT_TRUE(AwaitEvents(bench.Out, "left", At(41))) << bench.Said();
+    test::SimulatedBoxes blank({Box(41)});
+    ASSERT_TRUE(blank.Ready()) << blank.Error();
+    ASSERT_TRUE(AwaitEvents(bench.Out, "succeeded", At(41))) << bench.Said();
+    EXPECT_EQ(test::WaitExit(station), 1) << bench.Said();
+
+    const std::vector<Event> events = EventsIn(bench.Out);
+    const std::string held = Of(events, "failed", At(41))[0].Serial;
+    const std::string own = Of(events, "succeeded", At(41))[0].Serial;
+    EXPECT_NE(own, held);
+    EXPECT_EQ(StoredSerial(blank, 0), own) << "what the new box holds is its own serial";
+    const auto book = ledger::OpenLedger(bench.Ledger);
+    const auto entry = book->PoolEntries({held})[0];
+    ASSERT_TRUE(entry.has_value());
+    EXPECT_EQ(entry->State, ledger::PoolState::Held);
+    EXPECT_EQ(entry->Box.BoxId, firstId);
+}
+
 TEST(StationEndToEnd, ThePoolRunningOutEndsItWithFourAfterTheRunningBoxes) {
     Bench bench;
     test::TestAdbServer adb;
