@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "burn/box_identity.h"
 #include "burn/model_table.h"
 #include "burn/recipes.h"
 #include "burn/serial_rules.h"
@@ -107,13 +108,14 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
                    stderr);
         return kExitFailed;
     }
-    const ledger::BoxRef box = ledger::BoxFor(request.Address, request.ModelIndex);
+    ledger::BoxRef box = ledger::BoxFor(request.Address, request.ModelIndex);
     try {
         if (next) {
             if (!ledger_->HasPool()) {
                 std::fputs("quenlor-cli: burn: this ledger keeps no serial pool\n", stderr);
                 return kExitFailed;
             }
+            box.BoxId = HeldBoxIdHere(box);
             const std::optional<std::string> taken = ledger::TakeForBox(*ledger_, box);
             if (!taken) {
                 std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
@@ -125,8 +127,15 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
         } else if (IsHexSerial(serial) && serial.size() == kSerialLength) {
             // A typed serial goes through the pool too: one another burn has taken, or that
             // may sit on another box, is not burnt here.
-            const ledger::SerialClaim claim = ledger_->ClaimSerial(serial, box);
+            ledger::SerialClaim claim = ledger_->ClaimSerial(serial, box);
             using Result = ledger::SerialClaim::Result;
+            if (claim.Outcome == Result::InUse && claim.Holder.Box.Address == box.Address &&
+                !claim.Holder.Box.BoxId.empty()) {
+                // Held for a box last seen here: the operator's retry, if the box there now is
+                // that box.
+                box.BoxId = HeldBoxIdHere(box);
+                claim = ledger_->ClaimSerial(serial, box);
+            }
             if (claim.Outcome == Result::InUse || claim.Outcome == Result::Retired) {
                 std::fprintf(stderr, "%s\n",
                              claim.Outcome == Result::InUse
@@ -151,6 +160,22 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
     request.BeforeCarrying =
         ledger::GuardedSentHook(*ledger_, nullptr, serial, box, args_.Overwrite, alreadyBurnt_);
     return std::nullopt;
+}
+
+std::string BurnLedger::HeldBoxIdHere(const ledger::BoxRef& box) {
+    bool heldHere = false;
+    for (const ledger::PoolEntry& entry : ledger_->Held()) {
+        heldHere = heldHere || (entry.Box.Address == box.Address && !entry.Box.BoxId.empty());
+    }
+    if (!heldHere) {
+        return {};
+    }
+    // A serial is held for a box last seen at this address: the box there now says who it is
+    // (its own serial back only to that box). The burn reads it again before its first write.
+    SetDiagnosticSink({});
+    return ReadBoxIdentity(RecipeForModel(FindModel(box.Model)), box.Address, SystemRunner(),
+                           SystemProbes())
+        .BoxId;
 }
 
 std::optional<int> BurnLedger::Refused(const std::string& boxId) {

@@ -71,6 +71,10 @@ class BurnLedger {
     std::optional<int> Refused(const std::string& boxId);
 
   private:
+    // The hardware identity of the box at the address, read only when the pool holds a serial
+    // for a box last seen there (a retry); empty otherwise, or when it names none.
+    std::string HeldBoxIdHere(const ledger::BoxRef& box);
+
     const BurnLedgerArgs& args_;
     std::unique_ptr<ledger::Ledger> ledger_;
     bool reuse_ = false;  // the operator allowed burning a serial burnt before

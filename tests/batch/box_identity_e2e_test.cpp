@@ -189,5 +189,31 @@ TEST(BoxIdentity, ClonesOfARecordedIdentityAreDuplicates) {
     }
 }
 
+// The command line's retry: the box whose burn failed after its serial went out gets that serial
+// again from `burn --serial next`, known by its hardware identity.
+TEST(BoxIdentity, BurnNextGivesTheHeldSerialBackToItsOwnBox) {
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    Bench bench;
+    bench.Import(3);
+    BoxSpec box = Box(41, "EC6108V9");
+    box.DropOn = "seek=$((0x54))";
+    box.DropAt = 1;  // only the first burn's serial line
+    test::SimulatedBoxes boxes({box});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::vector<std::string> burn{"burn",     "--ip", At(41),     "--model",   "EC6108V9",
+                                        "--serial", "next", "--ledger", bench.Ledger};
+    const test::CliResult failed = test::RunCli(burn, bench.Dir);
+    ASSERT_EQ(failed.ExitCode, 1) << failed.Out << failed.Err;
+    ASSERT_EQ(failed.Out.rfind("serial: ", 0), 0u) << failed.Out;
+    const std::string held = failed.Out.substr(8, 32);
+
+    const test::CliResult retry = test::RunCli(burn, bench.Dir);
+    EXPECT_EQ(retry.ExitCode, 0) << retry.Out << retry.Err;
+    EXPECT_EQ(retry.Out.rfind("serial: " + held + "\n", 0), 0u) << retry.Out;
+    EXPECT_EQ(StoredSerial(boxes, 0), held);
+    EXPECT_EQ(bench.Open()->Counts().Burnt, 1);
+}
+
 }  // namespace
 }  // namespace quenlor
