@@ -86,8 +86,9 @@ TEST_F(DialogHeldTest, AHeldSerialIsMarkedAndReleasedOrRetiredFromTheListsMenu) 
 
     Choose(1, ui::kMenuReleaseHeld, true);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0], std::string("释放串号 ") + kPool2 +
-                                "? 请先确认机顶盒 127.0.95.2:5555 上没有此串号。");
+    EXPECT_EQ(questions[0],
+              std::string("释放串号 ") + kPool2 +
+                  " (MAC 22:22:22:22:22:22)? 请先确认机顶盒 127.0.95.2:5555 上没有此串号和 MAC。");
     Choose(2, ui::kMenuRetireHeld, false);
     EXPECT_EQ(Book()->PoolStates({kPool1, kPool2, kPool3}),
               (States{ledger::PoolState::Free, ledger::PoolState::Free, ledger::PoolState::Held}));
