@@ -279,9 +279,7 @@ class BatchRun {
             records.push_back(each.Change);
         }
         const ledger::RecordResult recorded =
-            deps_.SpoolPath.empty()
-                ? RecordOnly(records)
-                : ledger::RecordOrSpool(&deps_.Ledger, records, deps_.SpoolPath);
+            ledger::RecordOrSpool(&deps_.Ledger, records, deps_.SpoolPath);
         for (const PendingRecord& each : group) {
             each.Box->Recorded = recorded.Recorded;
             if (!recorded.Recorded) {
@@ -293,18 +291,6 @@ class BatchRun {
                           ": " + recorded.Error;
             }
         }
-    }
-
-    ledger::RecordResult RecordOnly(const std::vector<ledger::RecordChange>& records) {
-        ledger::RecordResult result;
-        try {
-            deps_.Ledger.AddRecords(records);
-            result.Recorded = true;
-            ledger::DropLeases(deps_.Ledger, records);
-        } catch (const ledger::LedgerError& e) {
-            result.Error = e.what();
-        }
-        return result;
     }
 
     struct PendingRecord {

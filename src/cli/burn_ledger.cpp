@@ -1,5 +1,6 @@
 #include "cli/burn_ledger.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "burn/box_identity.h"
@@ -115,7 +116,9 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
                 std::fputs("quenlor-cli: burn: this ledger keeps no serial pool\n", stderr);
                 return kExitFailed;
             }
-            box.BoxId = HeldBoxIdHere(box);
+            if (HeldForABoxHere(box.Address)) {
+                box.BoxId = BoxIdHere(box);
+            }
             const std::optional<std::string> taken = ledger::TakeForBox(*ledger_, box);
             if (!taken) {
                 std::fprintf(stderr, "%s\n", kMsgPoolEmpty);
@@ -133,7 +136,7 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
                 !claim.Holder.Box.BoxId.empty()) {
                 // Held for a box last seen here: the operator's retry, if the box there now is
                 // that box.
-                box.BoxId = HeldBoxIdHere(box);
+                box.BoxId = BoxIdHere(box);
                 claim = ledger_->ClaimSerial(serial, box);
             }
             if (claim.Outcome == Result::InUse || claim.Outcome == Result::Retired) {
@@ -162,14 +165,14 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
     return std::nullopt;
 }
 
-std::string BurnLedger::HeldBoxIdHere(const ledger::BoxRef& box) {
-    bool heldHere = false;
-    for (const ledger::PoolEntry& entry : ledger_->Held()) {
-        heldHere = heldHere || (entry.Box.Address == box.Address && !entry.Box.BoxId.empty());
-    }
-    if (!heldHere) {
-        return {};
-    }
+bool BurnLedger::HeldForABoxHere(const std::string& address) {
+    const std::vector<ledger::PoolEntry> held = ledger_->Held();
+    return std::any_of(held.begin(), held.end(), [&](const ledger::PoolEntry& entry) {
+        return entry.Box.Address == address && !entry.Box.BoxId.empty();
+    });
+}
+
+std::string BurnLedger::BoxIdHere(const ledger::BoxRef& box) {
     // A serial is held for a box last seen at this address: the box there now says who it is
     // (its own serial back only to that box). The burn reads it again before its first write.
     SetDiagnosticSink({});

@@ -71,9 +71,11 @@ class BurnLedger {
     std::optional<int> Refused(const std::string& boxId);
 
   private:
-    // The hardware identity of the box at the address, read only when the pool holds a serial
-    // for a box last seen there (a retry); empty otherwise, or when it names none.
-    std::string HeldBoxIdHere(const ledger::BoxRef& box);
+    // Whether the pool holds a serial for a box last seen at the address (a retry may be due).
+    bool HeldForABoxHere(const std::string& address);
+    // The hardware identity of the box at the address now, read through adb (a connection
+    // more: only on a retry); empty when it names none or cannot be reached.
+    std::string BoxIdHere(const ledger::BoxRef& box);
 
     const BurnLedgerArgs& args_;
     std::unique_ptr<ledger::Ledger> ledger_;

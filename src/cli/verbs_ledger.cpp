@@ -201,9 +201,8 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
         // has it open, which drops SQLite's locks: refused before the ledger is opened.
         if (import->parsed()) {
             const std::string location = ledger::ResolveLocation(args->Location, kConfigFileName);
-            std::vector<std::string> own = ledger::LedgerFiles(location);
-            own.push_back(SpoolPathFor(args->Location));
-            if (ledger::IsAnyOf(args->File, own)) {
+            if (ledger::IsAnyOf(args->File,
+                                ledger::OwnFiles(location, SpoolPathFor(args->Location)))) {
                 std::fprintf(stderr, "quenlor-cli: pool import: %s\n",
                              EscapeForTerminal(ledger::LedgerFileRefusal(args->File)).c_str());
                 return kExitFailed;

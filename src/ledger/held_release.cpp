@@ -7,23 +7,10 @@
 
 namespace quenlor::ledger {
 
-namespace {
-
-template <typename F>
-auto Guarded(std::mutex* guard, F&& call) {
-    std::unique_lock<std::mutex> lock;
-    if (guard != nullptr) {
-        lock = std::unique_lock<std::mutex>(*guard);
-    }
-    return call();
-}
-
-}  // namespace
-
 HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::string& serial,
                              const std::string& reason, CommandRunner& runner, Prober& prober) {
     HeldRelease release;
-    const std::optional<PoolEntry> entry = Guarded(guard, [&]() -> std::optional<PoolEntry> {
+    const std::optional<PoolEntry> entry = UnderGuard(guard, [&]() -> std::optional<PoolEntry> {
         for (PoolEntry& each : ledger.Held()) {
             if (PoolKey(each.Serial) == PoolKey(serial)) {
                 return std::move(each);
@@ -39,7 +26,7 @@ HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::strin
     // A burn under way keeps its box's lease until its record: what the box holds now says
     // nothing of what that burn is about to write.
     const std::string lease = LeaseKey(entry->Box.BoxId, entry->Box.Address, entry->Bench);
-    if (!Guarded(guard, [&] { return ledger.TakeLease(lease); })) {
+    if (!UnderGuard(guard, [&] { return ledger.TakeLease(lease); })) {
         release.Refusal = std::string(kMsgReleaseWhileBurning);
         return release;
     }
@@ -51,14 +38,10 @@ HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::strin
         std::mutex* Guard;
         const std::string& Key;
         ~DropAtEnd() {
-            try {
-                Guarded(Guard, [&] {
-                    Book.DropLease(Key);
-                    return 0;
-                });
-            } catch (const LedgerError&) {
-                // It lapses by itself.
-            }
+            UnderGuard(Guard, [&] {
+                GiveBackLease(Book, Key);
+                return 0;
+            });
         }
     } dropAtEnd{ledger, guard, lease};
     if (check.Refused) {
@@ -67,7 +50,8 @@ HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::strin
     }
     release.Note = check.Text;
     const std::string recorded = check.Text.empty() ? reason : reason + " (" + check.Text + ")";
-    release.Released = Guarded(guard, [&] { return ledger.ReleaseHeld(entry->Serial, recorded); });
+    release.Released =
+        UnderGuard(guard, [&] { return ledger.ReleaseHeld(entry->Serial, recorded); });
     if (!release.Released) {
         release.NotHeld = true;
         release.Refusal = "串号 " + serial + " 已不是待处理状态";

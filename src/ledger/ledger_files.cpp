@@ -17,6 +17,14 @@ std::vector<std::string> LedgerFiles(const std::string& location) {
     return {location, location + "-wal", location + "-shm", location + "-journal"};
 }
 
+std::vector<std::string> OwnFiles(const std::string& location, const std::string& spoolPath) {
+    std::vector<std::string> files = LedgerFiles(location);
+    if (!spoolPath.empty()) {
+        files.push_back(spoolPath);
+    }
+    return files;
+}
+
 namespace {
 
 // Names compared as the file system would find them, for files that do not exist (yet).

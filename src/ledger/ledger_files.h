@@ -13,6 +13,10 @@ namespace quenlor::ledger {
 // Windows; none for a server's location.
 std::vector<std::string> LedgerFiles(const std::string& location);
 
+// Those and the spool (its records wait there; an export over it would lose them): what a
+// program that has the ledger open must not read as a list nor write over.
+std::vector<std::string> OwnFiles(const std::string& location, const std::string& spoolPath);
+
 // Whether `path` names one of them: the same file found by another name (a link, a relative
 // path) counts. Looks at names and file metadata only, never opens a file.
 bool IsLedgerFile(const std::string& path, const std::string& location);

@@ -36,24 +36,22 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string 
                                  BoxRef box) {
     return [&ledger, guard, serial = std::move(serial),
             box = std::move(box)](const PresentIdentity& present) -> std::string {
-        std::unique_lock<std::mutex> lock;
-        if (guard != nullptr) {
-            lock = std::unique_lock<std::mutex>(*guard);
-        }
         // Bound to the box the first carrying line goes to, as read just now: whatever stood at
         // the address when the serial was taken may have been swapped since.
         BoxRef reached = box;
         reached.BoxId = present.BoxId;
-        try {
-            if (ledger.MarkSent(serial, reached)) {
-                return std::string{};
+        return UnderGuard(guard, [&]() -> std::string {
+            try {
+                if (ledger.MarkSent(serial, reached)) {
+                    return {};
+                }
+                const std::vector<std::optional<PoolState>> states = ledger.PoolStates({serial});
+                return states.empty() || !states[0] ? std::string(kMsgClaimLost)
+                                                    : NotSentText(*states[0]);
+            } catch (const LedgerError& e) {
+                return std::string("串号池不可用, 未烧写: ") + e.what();
             }
-            const std::vector<std::optional<PoolState>> states = ledger.PoolStates({serial});
-            return states.empty() || !states[0] ? std::string(kMsgClaimLost)
-                                                : NotSentText(*states[0]);
-        } catch (const LedgerError& e) {
-            return std::string("串号池不可用, 未烧写: ") + e.what();
-        }
+        });
     };
 }
 
@@ -138,24 +136,7 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
     return [&ledger, guard, serial = std::move(serial), address = box.Address, allowOverwrite,
             alreadyBurnt, mark = std::move(mark)](const PresentIdentity& present) -> std::string {
         const std::string lease = LeaseKey(present.BoxId, address, ledger.Bench());
-        const auto under = [guard](auto&& call) {
-            std::unique_lock<std::mutex> lock;
-            if (guard != nullptr) {
-                lock = std::unique_lock<std::mutex>(*guard);
-            }
-            return call();
-        };
-        const auto dropLease = [&] {
-            under([&] {
-                try {
-                    ledger.DropLease(lease);
-                } catch (const LedgerError&) {
-                    // It lapses by itself.
-                }
-                return 0;
-            });
-        };
-        std::string refusal = under([&]() -> std::string {
+        std::string refusal = UnderGuard(guard, [&]() -> std::string {
             try {
                 if (!ledger.TakeLease(lease)) {
                     return kMsgBusyElsewhere;
@@ -171,7 +152,10 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
             refusal = mark(present);
         }
         if (!refusal.empty() && refusal != kMsgBusyElsewhere) {
-            dropLease();
+            UnderGuard(guard, [&] {
+                GiveBackLease(ledger, lease);
+                return 0;
+            });
         }
         return refusal;
     };
@@ -193,15 +177,18 @@ RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& re
     return change;
 }
 
+void GiveBackLease(Ledger& ledger, const std::string& key) {
+    try {
+        ledger.DropLease(key);
+    } catch (const LedgerError&) {
+        // It lapses by itself.
+    }
+}
+
 void DropLeases(Ledger& ledger, const std::vector<RecordChange>& records) {
     for (const RecordChange& each : records) {
-        try {
-            // Keyed as the hook took it: by this ledger's bench, whatever bench the record
-            // names.
-            ledger.DropLease(LeaseKey(each.Record.BoxId, each.Record.Address, ledger.Bench()));
-        } catch (const LedgerError&) {
-            // It lapses by itself.
-        }
+        // Keyed as the hook took it: by this ledger's bench, whatever bench the record names.
+        GiveBackLease(ledger, LeaseKey(each.Record.BoxId, each.Record.Address, ledger.Bench()));
     }
 }
 
@@ -228,6 +215,9 @@ RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& reco
         }
     } else {
         result.Error = "烧写记录不可用";
+    }
+    if (spoolPath.empty()) {
+        return result;
     }
     std::string spoolError;
     result.Spooled = SpoolRecords(spoolPath, records, spoolError);

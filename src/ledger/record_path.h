@@ -26,6 +26,18 @@ inline constexpr const char* kMsgBusyElsewhere = "该机顶盒正在另一处烧
 // hardware identity, or where it gave none, its address on this bench.
 std::string LeaseKey(const std::string& boxId, const std::string& address,
                      const std::string& bench);
+// Gives this ledger's lease on the key back; a ledger that cannot be reached lets it lapse.
+void GiveBackLease(Ledger& ledger, const std::string& key);
+
+// Runs `call` holding `guard` when one is given: a ledger shared by threads is called so.
+template <typename F>
+auto UnderGuard(std::mutex* guard, F&& call) {
+    std::unique_lock<std::mutex> lock;
+    if (guard != nullptr) {
+        lock = std::unique_lock<std::mutex>(*guard);
+    }
+    return call();
+}
 
 // Why the pool refused to send a serial in this state (MarkSent's false): burnt, held or sent for
 // another box (or the box gave no identity to tell), retired, or the claim lost.
@@ -99,7 +111,8 @@ struct RecordResult {
 };
 
 // Adds the records with their changes in one transaction; when the ledger is missing or
-// refuses, keeps them in the spool (on the disk before this returns) for the next open. Gives
+// refuses, keeps them in the spool (on the disk before this returns) for the next open, unless
+// no spool is given (empty `spoolPath`). Gives
 // back the leases of the records' boxes (a spooled one lapses by itself).
 RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& records,
                            const std::string& spoolPath);

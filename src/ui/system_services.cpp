@@ -115,10 +115,7 @@ class SystemLedgerService final : public LedgerService {
         : bench_(ledger::BenchName(configPath)) {
         const std::string location = ledger::ResolveLocation("", configPath);
         spool_ = ledger::SpoolPath(location, configPath);
-        ownFiles_ = ledger::LedgerFiles(location);
-        if (!spool_.empty()) {
-            ownFiles_.push_back(spool_);
-        }
+        ownFiles_ = ledger::OwnFiles(location, spool_);
         try {
             password_ = ledger::CarriesPassword(location);
             ledger_ = ledger::OpenLedger(location);
