@@ -5,8 +5,6 @@
 // test's own.
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -48,21 +46,8 @@ struct Bench : test::PoolBench {
     std::unique_ptr<ledger::Ledger> Open() const { return ledger::OpenLedger(Ledger); }
 };
 
-// The batch CSV's rows as address -> (serial, outcome).
 std::vector<std::vector<std::string>> Rows(const std::string& csv) {
-    std::vector<std::vector<std::string>> rows;
-    std::istringstream lines(csv);
-    std::string line;
-    std::getline(lines, line);  // header
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::stringstream in(line);
-        for (std::string field; std::getline(in, field, ',');) {
-            fields.push_back(field);
-        }
-        rows.push_back(fields);
-    }
-    return rows;
+    return test::BatchRows(csv);
 }
 
 // What an EC6108V9 box keeps at its serial's place.

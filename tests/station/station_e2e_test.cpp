@@ -20,6 +20,7 @@
 #include "ledger/ledger_text.h"
 #include "pool_bench.h"
 #include "simulated_boxes.h"
+#include "station_events.h"
 #include "temp_folder.h"
 #include "test_adb_server.h"
 
@@ -43,63 +44,24 @@ std::string PoolSerial(int n) {
     return test::NumberedSerial("00112233445566778899aabb", n);
 }
 
+using Event = test::StationEvent;
+
 std::string ReadFile(const std::string& path) {
-    std::ifstream in(path);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// One JSON line of the station's as the fields the tests look at.
-struct Event {
-    std::string Name, Address, Serial, Outcome, Detail, BoxId;
-};
-
-std::string Field(const std::string& line, const std::string& key) {
-    const std::string opening = "\"" + key + "\": \"";
-    std::size_t at = line.find(opening);
-    if (at == std::string::npos) {
-        return {};
-    }
-    std::string value;
-    for (at += opening.size(); at < line.size() && line[at] != '"'; ++at) {
-        if (line[at] == '\\' && at + 1 < line.size()) {
-            ++at;
-        }
-        value += line[at];
-    }
-    return value;
+    return test::ReadWholeFile(path);
 }
 
 std::vector<Event> EventsIn(const std::string& path) {
-    std::vector<Event> events;
-    std::istringstream lines(ReadFile(path));
-    for (std::string line; std::getline(lines, line);) {
-        events.push_back({Field(line, "event"), Field(line, "address"), Field(line, "serial"),
-                          Field(line, "outcome"), Field(line, "detail"), Field(line, "box_id")});
-    }
-    return events;
+    return test::StationEventsIn(path);
 }
 
 std::vector<Event> Of(const std::vector<Event>& events, const std::string& name,
                       const std::string& address) {
-    std::vector<Event> found;
-    for (const Event& event : events) {
-        if (event.Name == name && event.Address == address) {
-            found.push_back(event);
-        }
-    }
-    return found;
+    return test::EventsOf(events, name, address);
 }
 
-// Until the station has told `count` such events of the address.
 bool AwaitEvents(const std::string& path, const std::string& name, const std::string& address,
                  std::size_t count = 1) {
-    for (int wait = 0; wait < 3000; ++wait) {
-        if (Of(EventsIn(path), name, address).size() >= count) {
-            return true;
-        }
-        std::this_thread::sleep_for(10ms);
-    }
-    return false;
+    return test::AwaitStationEvents(path, name, address, count);
 }
 
 std::size_t SerialLinesSent(const test::SimulatedBoxes& boxes, std::size_t box) {

@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <sstream>
 #include <string>
+#include <vector>
 
 #include "burn/model_table.h"
 #include "burn/recipes.h"
@@ -31,6 +33,24 @@ inline BoxSpec ModelBox(const std::string& address, const std::string& model) {
 inline std::string NumberedSerial(const std::string& head, int n) {
     const std::string digits = std::to_string(n);
     return head + std::string(8 - digits.size(), '0') + digits;
+}
+
+// A batch CSV's rows (the header left out), each as its fields: address, port, model, serial,
+// mac, outcome, verification, detail, ...
+inline std::vector<std::vector<std::string>> BatchRows(const std::string& csv) {
+    std::vector<std::vector<std::string>> rows;
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::stringstream in(line);
+        for (std::string field; std::getline(in, field, ',');) {
+            fields.push_back(field);
+        }
+        rows.push_back(fields);
+    }
+    return rows;
 }
 
 struct PoolBench {
