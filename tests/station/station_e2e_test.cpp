@@ -245,6 +245,78 @@ TEST(StationEndToEnd, ABlankBoxWhereAFailedOneStoodGetsItsOwnSerial) {
     EXPECT_EQ(entry->Box.BoxId, firstId);
 }
 
+// Boxes whose family keeps its serial where it cannot be read back: a station started again over
+// them finds each burnt by its hardware identity, takes no serial and writes nothing.
+TEST(StationEndToEnd, ARestartOverFamiliesThatCannotBeReadBackBurnsNothing) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> families = {
+        {"CM101s", {"swdevinfo", "serialno"}},   // recipe 0
+        {"CM201-2_CH", {"writedeviceinfo", "sn"}},  // 5
+        {"E900V21E", {"skset", "sn"}},              // 6
+    };
+    std::vector<BoxSpec> specs;
+    for (std::size_t n = 0; n < families.size(); ++n) {
+        specs.push_back(Box(51 + static_cast<int>(n), families[n].first));
+    }
+    specs[1].Equipment = "CM201-2";  // told from CM201-2_ZN by its build
+    specs[1].BuildId = "KOT49H";
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    bench.Import(5);
+    EXPECT_EQ(test::WaitExit(bench.Start(51, 53)), 0) << bench.Said();
+    std::vector<std::string> stored;
+    for (std::size_t n = 0; n < families.size(); ++n) {
+        const auto& [tool, field] = families[n].second;
+        stored.push_back(boxes.ToolValue(n, tool, field));
+        EXPECT_FALSE(stored.back().empty()) << families[n].first;
+    }
+
+    bench.Out = bench.Dir + "/again.jsonl";
+    EXPECT_EQ(test::WaitExit(bench.Start(51, 53)), 0) << bench.Said();
+    EXPECT_TRUE(Of(EventsIn(bench.Out), "succeeded", "").empty()) << bench.Said();
+    for (std::size_t n = 0; n < families.size(); ++n) {
+        const auto& [tool, field] = families[n].second;
+        EXPECT_EQ(boxes.ToolValue(n, tool, field), stored[n]) << families[n].first;
+        EXPECT_EQ(Of(EventsIn(bench.Out), "skipped", At(51 + static_cast<int>(n))).size(), 1u)
+            << bench.Said();
+    }
+    const auto book = ledger::OpenLedger(bench.Ledger);
+    EXPECT_EQ(book->RecordsSince("").size(), 3u);
+    EXPECT_EQ(book->Counts().Free, 2);
+}
+
+// More boxes than free serials, most of them burnt before: the station burns the new ones and
+// does not say the pool is dry while it is not.
+TEST(StationEndToEnd, BurntBoxesTakeNoSerialSoAShortPoolStillServesTheNewOnes) {
+    Bench bench;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs;
+    for (int host = 61; host <= 66; ++host) {
+        specs.push_back(Box(host));
+    }
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    bench.Import(6);
+    const test::CliResult batch =
+        test::RunCli({"batch", "--start", At(61), "--end", At(65), "--ledger", bench.Ledger},
+                     bench.Dir);
+    ASSERT_EQ(batch.ExitCode, 0) << batch.Out << batch.Err;
+
+    EXPECT_EQ(test::WaitExit(bench.Start(61, 66)), 0) << bench.Said();
+    const std::vector<Event> events = EventsIn(bench.Out);
+    EXPECT_EQ(Of(events, "succeeded", "").size(), 1u) << bench.Said();
+    EXPECT_EQ(Of(events, "succeeded", At(66)).size(), 1u) << bench.Said();
+    for (const Event& event : Of(events, "skipped", "")) {
+        EXPECT_NE(event.Detail, ledger::kMsgPoolEmpty) << bench.Said();
+    }
+    ExpectDistinctSerials({{&boxes, 0}, {&boxes, 1}, {&boxes, 2}, {&boxes, 3}, {&boxes, 4},
+                           {&boxes, 5}});
+    EXPECT_EQ(ledger::OpenLedger(bench.Ledger)->Counts().Burnt, 6);
+}
+
 TEST(StationEndToEnd, ThePoolRunningOutEndsItWithFourAfterTheRunningBoxes) {
     Bench bench;
     test::TestAdbServer adb;
