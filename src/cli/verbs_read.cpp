@@ -14,6 +14,7 @@
 #include "cli/cli_verbs.h"
 #include "discovery/device_probe.h"
 #include "ledger/ledger_lookup.h"
+#include "ledger/record_path.h"
 #include "link/adb_connect.h"
 #include "link/command_runner.h"
 #include "link/ipv4_text.h"
@@ -116,7 +117,9 @@ std::string Json(const std::string& address, int port, const std::string& model,
         ledgerText = "{\"time\": " + JsonStringLiteral(ledger::LocalTimeText(record->Time)) +
                      ", \"bench\": " + JsonStringLiteral(record->Bench) +
                      ", \"address\": " + JsonStringLiteral(record->Address) +
-                     ", \"outcome\": " + JsonStringLiteral(record->Outcome) + "}";
+                     ", \"outcome\": " + JsonStringLiteral(record->Outcome) +
+                     ", \"box_id\": " + JsonStringLiteral(record->BoxId) + ", \"duplicate\": " +
+                     (ledger::IsDuplicate(*record, box.BoxId) ? "true" : "false") + "}";
     }
     return "{\"address\": " + JsonStringLiteral(address) + ", \"port\": " + std::to_string(port) +
            ", \"model\": " + JsonStringLiteral(model) +
@@ -143,6 +146,10 @@ std::string Text(const std::string& address, int port, const std::string& model,
     if (record) {
         text += "记录: " + ledger::LocalTimeText(record->Time) + " · " + record->Bench + " · " +
                 record->Address + " · " + record->Outcome + "\n";
+        // A clone: the box holds a serial the ledger gave another box.
+        if (ledger::IsDuplicate(*record, box.BoxId)) {
+            text += ledger::DuplicateText(*record) + "\n";
+        }
     } else if (askedLedger && !box.Serial.empty()) {
         text += "记录: 不在记录中\n";
     }

@@ -152,6 +152,10 @@ TEST(BoxIdentity, ClonesOfARecordedIdentityAreDuplicates) {
         ASSERT_EQ(copied.ExitCode, 0) << copied.Out << copied.Err;
     }
 
+    const test::CliResult read = test::RunCli(
+        {"read", "--ip", At(32), "--model", "EC6108V9", "--ledger", bench.Ledger}, bench.Dir);
+    EXPECT_NE(read.Out.find("串号重复: 与机顶盒 " + At(31)), std::string::npos) << read.Out;
+
     const test::CliResult run = bench.Batch(32, 33);
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;
     for (const auto& row : Rows(run.Out)) {
