@@ -85,15 +85,15 @@ struct Bench : test::PoolBench {
         return test::RunCli(args, Dir);
     }
     test::CliResult Batch(int first, int last, std::vector<std::string> more = {}) const {
-        std::vector<std::string> args{"batch", "--start", At(first), "--end", At(last),
-                                      "--format", "csv"};
+        std::vector<std::string> args{"batch",  "--start",  At(first), "--end",
+                                      At(last), "--format", "csv"};
         args.insert(args.end(), more.begin(), more.end());
         return Run(args);
     }
     std::vector<std::string> StationArgs(int first, int last) const {
-        return {"station", "--start",  At(first), "--end",      At(last), "--interval-ms",
-                "300",     "--format", "json",    "--ledger",   Location, "--until-idle",
-                "3"};
+        return {"station",       "--start",      At(first),  "--end", At(last),
+                "--interval-ms", "300",          "--format", "json",  "--ledger",
+                Location,        "--until-idle", "3"};
     }
     pid_t StartStation(int first, int last, const std::string& out) const {
         return test::StartCli(StationArgs(first, last), Dir, out);
@@ -247,15 +247,15 @@ TEST_P(SharedLedger, ABatchPausedPastTheReservationAgeLosesItsClaimToAnotherBenc
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
 
     const std::string out = paused.Dir + "/batch.csv";
-    const pid_t batch = test::StartCli({"batch", "--start", At(31), "--end", At(32), "--jobs",
-                                        "1", "--format", "csv", "--ledger", paused.Location},
+    const pid_t batch = test::StartCli({"batch", "--start", At(31), "--end", At(32), "--jobs", "1",
+                                        "--format", "csv", "--ledger", paused.Location},
                                        paused.Dir, out);
     ASSERT_TRUE(AwaitReceived(boxes, 0, kMacLine)) << test::ReadWholeFile(out + ".err");
     ::kill(-batch, SIGSTOP);
     paused.AgeReservations();
     std::string taken;
-    for (const auto& entry : paused.Open()->PoolEntries(
-             {PoolSerial(0), PoolSerial(1), PoolSerial(2), PoolSerial(3)})) {
+    for (const auto& entry :
+         paused.Open()->PoolEntries({PoolSerial(0), PoolSerial(1), PoolSerial(2), PoolSerial(3)})) {
         if (entry.has_value() && entry->State == ledger::PoolState::Free && taken.empty()) {
             taken = entry->Serial;
         }
@@ -300,8 +300,8 @@ TEST_P(SharedLedger, AStationABatchAndSingleBurnsOverTheSameBoxesBurnEachOnce) {
 
     std::vector<pid_t> children;
     children.push_back(bench.StartStation(41, 44, bench.Dir + "/station.jsonl"));
-    children.push_back(test::StartCli({"batch", "--start", At(41), "--end", At(44), "--jobs",
-                                       "4", "--format", "csv", "--ledger", bench.Location},
+    children.push_back(test::StartCli({"batch", "--start", At(41), "--end", At(44), "--jobs", "4",
+                                       "--format", "csv", "--ledger", bench.Location},
                                       beside.Dir, beside.Dir + "/batch.csv"));
     for (int host = 41; host <= 44; ++host) {
         children.push_back(test::StartCli({"burn", "--ip", At(host), "--model", "EC6108V9",
@@ -414,9 +414,9 @@ TEST(ReleaseWhileBurning, IsRefusedAndTheBurnKeepsItsSerial) {
     test::SimulatedBoxes boxes({slow});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     const std::string out = bench.Dir + "/batch.csv";
-    const pid_t batch = test::StartCli(
-        {"batch", "--start", At(71), "--end", At(71), "--format", "csv", "--ledger", bench.Location},
-        bench.Dir, out);
+    const pid_t batch = test::StartCli({"batch", "--start", At(71), "--end", At(71), "--format",
+                                        "csv", "--ledger", bench.Location},
+                                       bench.Dir, out);
     ASSERT_TRUE(AwaitReceived(boxes, 0, kMacLine));
     std::string sent;
     for (const auto& entry : bench.Open()->Held()) {

@@ -252,7 +252,7 @@ TEST(StationEndToEnd, ARestartOverFamiliesThatCannotBeReadBackBurnsNothing) {
     test::TestAdbServer adb;
     ASSERT_TRUE(adb.Started());
     const std::vector<std::pair<std::string, std::pair<std::string, std::string>>> families = {
-        {"CM101s", {"swdevinfo", "serialno"}},   // recipe 0
+        {"CM101s", {"swdevinfo", "serialno"}},      // recipe 0
         {"CM201-2_CH", {"writedeviceinfo", "sn"}},  // 5
         {"E900V21E", {"skset", "sn"}},              // 6
     };
@@ -300,9 +300,8 @@ TEST(StationEndToEnd, BurntBoxesTakeNoSerialSoAShortPoolStillServesTheNewOnes) {
     test::SimulatedBoxes boxes(specs);
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
     bench.Import(6);
-    const test::CliResult batch =
-        test::RunCli({"batch", "--start", At(61), "--end", At(65), "--ledger", bench.Ledger},
-                     bench.Dir);
+    const test::CliResult batch = test::RunCli(
+        {"batch", "--start", At(61), "--end", At(65), "--ledger", bench.Ledger}, bench.Dir);
     ASSERT_EQ(batch.ExitCode, 0) << batch.Out << batch.Err;
 
     EXPECT_EQ(test::WaitExit(bench.Start(61, 66)), 0) << bench.Said();
@@ -312,8 +311,8 @@ TEST(StationEndToEnd, BurntBoxesTakeNoSerialSoAShortPoolStillServesTheNewOnes) {
     for (const Event& event : Of(events, "skipped", "")) {
         EXPECT_NE(event.Detail, ledger::kMsgPoolEmpty) << bench.Said();
     }
-    ExpectDistinctSerials({{&boxes, 0}, {&boxes, 1}, {&boxes, 2}, {&boxes, 3}, {&boxes, 4},
-                           {&boxes, 5}});
+    ExpectDistinctSerials(
+        {{&boxes, 0}, {&boxes, 1}, {&boxes, 2}, {&boxes, 3}, {&boxes, 4}, {&boxes, 5}});
     EXPECT_EQ(ledger::OpenLedger(bench.Ledger)->Counts().Burnt, 6);
 }
 
