@@ -204,6 +204,44 @@ TEST_F(WinPoolCli, AFailedBurnAfterItsLinesHoldsItsSerialForItsBox) {
     EXPECT_EQ(records[0].Outcome, ledger::kOutcomeFailed);
 }
 
+// The journal binds a held serial to the box's hardware identity, not its address: a blank box
+// put where a failed one stood gets a serial of its own; the first box, back, gets its held one.
+TEST_F(WinPoolCli, AHeldSerialGoesBackToItsOwnBoxNotToTheNextAtItsAddress) {
+    WriteList(3);
+    ASSERT_EQ(Cli("pool import list.txt").ExitCode, 0u);
+    const std::string first = "1501004d3447424432520bd1a8e0f2aa";
+    const std::string burn = "burn --ip " + At(13) + " --model EC6108V9 --serial next --no-verify";
+    const auto boxWithId = [](FakeAdbSession& adb, const std::string& cid) {
+        adb.When("device/cid").Out(cid + "\r\n");
+    };
+    {
+        FakeAdbSession adb;
+        AddBox(13, adb);
+        boxWithId(adb, first);
+        adb.When("adb get-state").Out("offline\n");  // dropped after the serial went out
+        AnswerAsBlank(adb);
+        const CliRun run = Cli(burn);
+        ASSERT_EQ(run.ExitCode, 1u) << run.Out << run.Err;
+    }
+    {
+        FakeAdbSession adb;
+        adb.When("adb connect " + At(13) + ":5555").Out("connected to " + At(13) + ":5555\n");
+        boxWithId(adb, "1501004d34474244325200000000beef");
+        AnswerAsBoxes(adb);
+        const CliRun run = Cli(burn);
+        EXPECT_EQ(run.ExitCode, 0u) << run.Out << run.Err;
+        EXPECT_EQ(run.Out.rfind("serial: " + Serial(1) + "\n", 0), 0u) << run.Out;
+    }
+    FakeAdbSession adb;
+    adb.When("adb connect " + At(13) + ":5555").Out("connected to " + At(13) + ":5555\n");
+    boxWithId(adb, first);
+    AnswerAsBoxes(adb);
+    const CliRun run = Cli(burn);
+    EXPECT_EQ(run.ExitCode, 0u) << run.Out << run.Err;
+    EXPECT_EQ(run.Out.rfind("serial: " + Serial(0) + "\n", 0), 0u) << run.Out;
+    EXPECT_EQ(Cli("pool").Out, "free: 1\nreserved: 0\nheld: 0\nburnt: 2\nretired: 0\n");
+}
+
 // read: what a box burnt from the pool holds, with the journal's record of that serial.
 TEST_F(WinPoolCli, ReadShowsWhatABurntBoxHoldsAndItsRecord) {
     WriteList(1);
@@ -230,7 +268,9 @@ TEST_F(WinPoolCli, ReadShowsWhatABurntBoxHoldsAndItsRecord) {
                              Serial(0) +
                              "\", \"mac\": \"00:00:00:00:A0:00\", \"ledger\": {\"time\": \"";
     EXPECT_EQ(read.Out.rfind(head, 0), 0u) << read.Out;
-    const std::string tail = "\"address\": \"" + At(11) + "\", \"outcome\": \"succeeded\"}}\n";
+    const std::string tail =
+        "\"address\": \"" + At(11) +
+        "\", \"outcome\": \"succeeded\", \"box_id\": \"\", \"duplicate\": false}}\n";
     EXPECT_TRUE(read.Out.size() > tail.size() &&
                 read.Out.compare(read.Out.size() - tail.size(), tail.size(), tail) == 0)
         << read.Out;
