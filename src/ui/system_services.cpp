@@ -1,9 +1,11 @@
 // The real services behind the dialog: config.ini, the scanner over the system's adb client
 // and probes, the write command, the serial list file.
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <mutex>
 #include <utility>
 
@@ -20,6 +22,7 @@
 #include "ledger/locked_ledger.h"
 #include "ledger/record_path.h"
 #include "ledger/record_spool.h"
+#include "ledger/spool_keeper.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "link/run_command.h"
@@ -109,6 +112,9 @@ class SerialListFiles final : public SerialListSource {
 
 // The ledger opened once when the window starts; a ledger that fails later (a server gone)
 // makes single calls find nothing, and the burn says it was not recorded.
+// How often an idle window looks whether the ledger takes its spooled records again.
+constexpr std::chrono::seconds kSpoolLookEvery{30};
+
 class SystemLedgerService final : public LedgerService {
   public:
     explicit SystemLedgerService(const std::string& configPath)
@@ -123,6 +129,10 @@ class SystemLedgerService final : public LedgerService {
             ledger::ReplaySpool(*ledger_, spool_);
         } catch (const ledger::LedgerError& e) {
             error_ = e.what();
+        }
+        if (ledger_) {
+            keeper_ =
+                std::make_unique<ledger::SpoolKeeper>(*ledger_, mutex_, spool_, kSpoolLookEvery);
         }
     }
     std::string OpenError() override { return error_; }
@@ -286,6 +296,8 @@ class SystemLedgerService final : public LedgerService {
     std::string error_;
     bool password_ = false;  // the location names a password
     std::unique_ptr<ledger::Ledger> ledger_;
+    // Last: stopped before the ledger it reads goes.
+    std::unique_ptr<ledger::SpoolKeeper> keeper_;
 };
 
 }  // namespace
