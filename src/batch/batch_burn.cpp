@@ -195,6 +195,7 @@ class BatchRun {
         request.BeforeCarrying = ledger::GuardedSentHook(
             deps_.Ledger, &ledgerMutex_, serial, ledger::BoxFor(box.Box.Address, box.ModelIndex),
             options_.Overwrite, alreadyBurnt);
+        request.DuringCarrying = ledger::LeaseKeeper(deps_.Ledger, &ledgerMutex_, box.Box.Address);
         // The restart runs here, on this box's own thread, so the batch ends only once every
         // box has been sent its restart lines.
         const WriteResult result =

@@ -146,16 +146,26 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
         result.BoxIdRead = true;
         return result;
     };
+    const PresentIdentity held{present.Readable, presentSerial, present.Mac, boxId.BoxId};
+    bool carrying = false;
+    const SendLine kept = [&](const std::string& line) {
+        if (carrying && options.DuringCarrying) {
+            options.DuringCarrying(held);
+        }
+        return send(line);
+    };
     std::string lastOutput;
     std::size_t number = 0;
     for (const std::string& line : plan->Lines) {
-        if (number == plan->FirstCarrying && options.BeforeCarrying) {
-            const PresentIdentity held{present.Readable, presentSerial, present.Mac, boxId.BoxId};
-            if (std::string stop = options.BeforeCarrying(held); !stop.empty()) {
-                return finish(Result(BurnOutcome::Stopped, std::move(stop)), false);
+        if (number == plan->FirstCarrying) {
+            if (options.BeforeCarrying) {
+                if (std::string stop = options.BeforeCarrying(held); !stop.empty()) {
+                    return finish(Result(BurnOutcome::Stopped, std::move(stop)), false);
+                }
             }
+            carrying = true;
         }
-        LineStep step = send(line);
+        LineStep step = kept(line);
         ++number;
         if (step.AdbMissing) {
             // The line never reached the box; calling that a burn would be a lie.
@@ -177,7 +187,7 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
         lastOutput = std::move(step.Output);
     }
     const bool sent = number > plan->FirstCarrying;
-    if (const std::string lost = LinkLost(send); !lost.empty()) {
+    if (const std::string lost = LinkLost(kept); !lost.empty()) {
         return finish(Result(BurnOutcome::TransportFailed, LineFailure(number, lost)), sent);
     }
     if (!plan->RefusalMark.empty() && lastOutput.find(plan->RefusalMark) != std::string::npos) {
@@ -188,15 +198,15 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
         return finish(Result(BurnOutcome::Burned), sent);
     }
     std::size_t reads = 0;
-    const SendLine counted = [&send, &reads](const std::string& line) {
+    const SendLine counted = [&kept, &reads](const std::string& line) {
         ++reads;
-        return send(line);
+        return kept(line);
     };
     BurnResult checked = ReadBackBurn(recipeId, address, serial, counted);
     // A box that drops the link while answering a read gives it no error of adb's either; what
     // was read then says nothing sure of what the box keeps.
     if (reads > 0 && checked.Outcome != BurnOutcome::TransportFailed) {
-        if (const std::string lost = LinkLost(send); !lost.empty()) {
+        if (const std::string lost = LinkLost(kept); !lost.empty()) {
             checked.Outcome = BurnOutcome::TransportFailed;
             checked.Check = Verification::Off;
             checked.Detail = "读回时 adb 出错: " + lost;

@@ -65,11 +65,15 @@ struct PresentIdentity {
 // Asked just before the first line that carries the serial or its MAC goes to the box. Empty to
 // go on; otherwise why the burn stops there (nothing carrying the serial has been sent).
 using BeforeFirstCarrying = std::function<std::string(const PresentIdentity& present)>;
+// Asked before every adb call after that, while the box may hold the serial (the pool keeps
+// the box's lease through a long burn); never stops it.
+using WhileCarrying = std::function<void(const PresentIdentity& present)>;
 
 struct BurnOptions {
     bool Verify = true;  // read back what the recipe wrote before calling the burn done
     int LineTimeLimitMs = kAdbCallLimitMs;  // each line's limit; tests shorten it
     BeforeFirstCarrying BeforeCarrying{};   // may be empty
+    WhileCarrying DuringCarrying{};         // may be empty
     // The model chosen for the box (a ModelTable index). Just before the first write the box's
     // properties are read again, and a box recognised as another model stops the burn. A box
     // recognised as none goes on: the operator may have chosen its model by hand because no

@@ -51,6 +51,7 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     BurnOptions options;
     options.Verify = request.Verify;
     options.BeforeCarrying = request.BeforeCarrying;
+    options.DuringCarrying = request.DuringCarrying;
     // Chosen at the scan (or by hand): the box must still be that model when the burn starts.
     options.ExpectedModel = request.ModelIndex;
     const BurnResult burn = BurnSerial(RecipeForModel(request.ModelIndex), request.Address,

@@ -23,6 +23,8 @@ struct WriteRequest {
     bool Verify = true;  // read back what the recipe wrote (settings key VerifyAfterWrite)
     // Asked just before the first line carrying the serial goes out (the pool marks it sent).
     BeforeFirstCarrying BeforeCarrying{};
+    // Asked before each adb call after it (the pool keeps the box's lease).
+    WhileCarrying DuringCarrying{};
     // The box's hardware identity as the scan read it (empty: unknown): the pool gives back a
     // serial held for that box. The burn reads the identity again before its first write, and
     // the pool refuses the serial to any other box.

@@ -162,6 +162,7 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
     }
     request.BeforeCarrying =
         ledger::GuardedSentHook(*ledger_, nullptr, serial, box, args_.Overwrite, alreadyBurnt_);
+    request.DuringCarrying = ledger::LeaseKeeper(*ledger_, nullptr, box.Address);
     return std::nullopt;
 }
 

@@ -161,6 +161,26 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
     };
 }
 
+WhileCarrying LeaseKeeper(Ledger& ledger, std::mutex* guard, std::string address,
+                          std::chrono::steady_clock::duration every) {
+    return [&ledger, guard, address = std::move(address), every,
+            last = std::chrono::steady_clock::now()](const PresentIdentity& present) mutable {
+        const auto now = std::chrono::steady_clock::now();
+        if (now - last < every) {
+            return;
+        }
+        last = now;
+        UnderGuard(guard, [&] {
+            try {
+                ledger.TakeLease(LeaseKey(present.BoxId, address, ledger.Bench()));
+            } catch (const LedgerError&) {
+                // Unreachable now: the burn goes on, and its record settles the box.
+            }
+            return 0;
+        });
+    };
+}
+
 PoolChange ChangeFor(const WriteResult& result) {
     if (result.Outcome == WriteOutcome::Succeeded) {
         return PoolChange::MarkBurnt;

@@ -3,6 +3,7 @@
 // one path for the window, the command line and the batch. A serial that may sit on a box is
 // never handed to another box: it is marked sent before its first line goes out, and a failure
 // after that holds it for its box instead of freeing it.
+#include <chrono>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -95,6 +96,12 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
 // it was sent; else held for the box, whatever the read-back found (a field read back empty
 // does not prove the box kept nothing: only the operator frees a serial that was sent).
 PoolChange ChangeFor(const WriteResult& result);
+
+// Keeps the lease GuardedSentHook took while the burn goes on: a slow box (up to adb's 20 s a
+// line, and the read-back's lines) can outlast a lease, and another burn must not start on it
+// then. Takes the lease again at most every `every`; one a crash left behind still lapses.
+WhileCarrying LeaseKeeper(Ledger& ledger, std::mutex* guard, std::string address,
+                          std::chrono::steady_clock::duration every = kLeaseLifetime / 4);
 
 // The record of a burn, its pool change and who made it.
 RecordChange BurnRecordChange(const WriteRequest& request, const WriteResult& result,

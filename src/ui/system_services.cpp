@@ -187,6 +187,7 @@ class SystemLedgerService final : public LedgerService {
         }
         request.BeforeCarrying = ledger::GuardedSentHook(*ledger_, &mutex_, request.SerialText, box,
                                                          allowOverwrite, std::move(alreadyBurnt));
+        request.DuringCarrying = ledger::LeaseKeeper(*ledger_, &mutex_, box.Address);
         return {};
     }
     void GiveBack(const std::string& serial) override {

@@ -418,6 +418,12 @@ TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
         linesAtHook = runner.Lines().size();
         return std::string();
     };
+    // While the box may hold the serial, every later adb call is announced (the lease kept).
+    std::vector<std::size_t> linesWhileCarrying;
+    options.DuringCarrying = [&](const PresentIdentity& present) {
+        EXPECT_EQ(present.BoxId, kCid);
+        linesWhileCarrying.push_back(runner.Lines().size());
+    };
     const BurnResult result = BurnSerial(2, kAddress, kSerial, runner, prober, options);
     EXPECT_EQ(result.Outcome, BurnOutcome::Burned);
     EXPECT_EQ(result.PreviousSerial, held);
@@ -431,6 +437,9 @@ TEST(BurnSerial, WhatTheBoxHoldsIsReadBeforeTheFirstWrite) {
     // disconnect, connect, wait, the box id, four identity lines, then recipe 2's two lines
     // before its first carrying one.
     EXPECT_EQ(linesAtHook, 3 + 1 + 4 + PlanRecipe(2, kAddress, kSerial)->FirstCarrying);
+    ASSERT_FALSE(linesWhileCarrying.empty());
+    EXPECT_EQ(linesWhileCarrying.front(), linesAtHook) << "from the first carrying line";
+    EXPECT_EQ(linesWhileCarrying.back() + 1, runner.Lines().size()) << "to the last";
 
     FakeRunner refusing;
     refusing.Answer(

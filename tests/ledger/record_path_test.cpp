@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <cstdlib>
 #include <ctime>
 #include <filesystem>
@@ -146,6 +148,31 @@ TEST_F(HookBeforeCarrying, OneBurnAtATimeOnABoxThenItIsBurntByItsIdentity) {
     ASSERT_TRUE(seen->has_value());
     EXPECT_EQ((*seen)->BoxId, box_.BoxId);
     EXPECT_EQ(other->PoolStates({kFourth})[0], PoolState::Reserved) << "nothing sent";
+}
+
+// A burn that outlasts a lease keeps it while its lines go out; one that stops (a crash) lets it
+// lapse, so the box can be burnt again.
+TEST_F(HookBeforeCarrying, ALongBurnKeepsItsLeaseAndACrashedOneLetsItLapse) {
+    auto now =
+        std::make_shared<std::chrono::system_clock::time_point>(std::chrono::system_clock::now());
+    const Clock clock = [now] { return *now; };
+    const std::unique_ptr<Ledger> burning = OpenJournalLedger(file_.string(), clock);
+    const std::unique_ptr<Ledger> other = OpenJournalLedger(file_.string(), clock);
+    burning->SetParty("台架一", "op");
+    other->SetParty("台架二", "op2");
+    const PresentIdentity present{false, "", "", box_.BoxId};
+    const std::string key = LeaseKey(box_.BoxId, box_.Address, "台架一");
+    ASSERT_EQ(burning->ReserveNext(), kFree);
+    const auto none = std::make_shared<std::optional<LedgerRecord>>();
+    ASSERT_EQ(GuardedSentHook(*burning, nullptr, kFree, box_, false, none)(present), "");
+    WhileCarrying keep = LeaseKeeper(*burning, nullptr, box_.Address, {});
+
+    *now += kLeaseLifetime - std::chrono::seconds(10);
+    keep(present);  // a line goes out
+    *now += std::chrono::seconds(30);
+    EXPECT_FALSE(other->TakeLease(key)) << "kept past the first lease's life";
+    *now += kLeaseLifetime;  // no line since: the burning process died
+    EXPECT_TRUE(other->TakeLease(key));
 }
 
 }  // namespace

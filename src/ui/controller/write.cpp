@@ -121,6 +121,7 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
             // gives it back, and nothing is recorded of a burn that did not happen.
             ledger->GiveBack(request.SerialText);
             request.BeforeCarrying = {};
+            request.DuringCarrying = {};
             workers->Post(
                 [request, reuse, earlier = **alreadyBurnt, boxId = result.BoxId](CQuenlorDlg& dlg) {
                     dlg.AskOverwrite(request, reuse, earlier, boxId);
