@@ -76,8 +76,8 @@ struct Scanner : WindowFixture {
     QString Field() { return Find<QLineEdit>(*window, kIdSerialField)->text(); }
     void WaitForBoxes(std::size_t count) {
         ASSERT_TRUE(QTest::qWaitFor([&] { return boxes.size() == count; }, 10000));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; },
-                                    10000));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return QApplication::activeModalWidget() == nullptr; }, 10000));
     }
 };
 
