@@ -45,6 +45,9 @@ enum ExtraControlId : int {
     kIdStatusTarget = 2002,   // what the write button would burn, and where
     kIdStatusOutcome = 2003,  // the last outcome with its time
     kIdSerialCounter = 2004,  // "n/32" beside the serial field
+    // A banner across the form while the window waits for boxes to finish before it closes;
+    // hidden while empty.
+    kIdClosingNotice = 2005,
 };
 
 enum class MessageKind {

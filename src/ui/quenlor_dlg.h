@@ -162,10 +162,11 @@ class CQuenlorDlg {
     // The batch burn over the selected rows of the result list, or all of them when none is
     // selected: each recognised box with the next free serial of the pool, several at once.
     void OnBatchBurn();
-    // The close box or Esc: true when the window may close now. During a batch the first
-    // request stops it and closes the window once the running boxes are finished and
-    // recorded; a second one closes at once, ending their adb calls (each box is still
-    // recorded, as failed).
+    // The close box or Esc: true when the window may close now. While a burn, a batch or the
+    // station runs it asks first (default No). During a batch or the station the first yes
+    // stops it and closes the window once the running boxes are finished and recorded, the
+    // banner saying how many it waits for; a second yes closes at once, ending their adb
+    // calls (each box is still recorded, as failed).
     bool OnCloseRequested();
     // The close box or Esc, as both views handle it: OnCloseRequested, and when the window
     // may close, Shutdown. True when the view should close now.
@@ -287,7 +288,8 @@ class CQuenlorDlg {
     // False when the serial was burnt before and the operator does not want it burnt again.
     bool ConfirmReuse(const std::string& serial, bool& reuse);
     // Marks the serial's row and, after a success, moves to the next unused serial below it.
-    void AfterBurnInList(const std::string& serial, WriteOutcome outcome);
+    // `moveToNext` false keeps the field as it is: the operator scanned the next label meanwhile.
+    void AfterBurnInList(const std::string& serial, WriteOutcome outcome, bool moveToNext);
     bool LedgerOpen() const { return services_.Ledger && ledgerError_.empty(); }
 
     // The board (controller/board.cpp).
@@ -298,6 +300,9 @@ class CQuenlorDlg {
     void DrawBoard();
     void DrawCounters();
     void FinishStation(bool poolRanOut, bool stopped);
+    // The closing banner with the number of boxes still burning; empty once none is awaited.
+    void ShowClosingNotice();
+    int BurningBoxes() const;
     void ShowLedgerPage();
     void ShowStationEvent(const station::StationEvent& event);
 
@@ -328,6 +333,10 @@ class CQuenlorDlg {
     int batchFailed_ = 0;
     std::optional<long long> batchFree_;
     std::set<std::string> batchTold_;  // the boxes whose end reached the board
+    int batchUnfinished_ = 0;          // boxes of the batch not finished yet, skipped ones aside
+    int batchJobs_ = 0;                // boxes the batch burns at once
+    // Boxes a closing batch still waits for: those under way when the close stopped it.
+    int closingWait_ = 0;
 
     std::vector<ResultRow> results_;
 
@@ -344,6 +353,11 @@ class CQuenlorDlg {
 
     std::string serialListPath_;  // the list last loaded (or tried)
     std::string filledSerial_;    // the serial field's text as the program last filled it
+    // The serial of the write last started: still in the field, it waits for no other box.
+    std::string writeSerial_;
+    // A serial the operator scanned while a burn ran or no box was chosen: it belongs to the
+    // box picked next, and that pick keeps it.
+    std::string waitingSerial_;
     std::string ledgerError_;
 };
 

@@ -2,6 +2,7 @@
 // the rows it chooses, their states and the counters, the refusals, and closing mid-batch.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <mutex>
 #include <thread>
 
@@ -27,11 +28,14 @@ TEST(DialogBatch, BurnsEveryRowWhenNoneIsSelectedAndShowsEachBoxsState) {
     s.AddRow("127.0.150.2", "nobody");
     s.AddRow("127.0.150.3", "HG680V");
     s.AddRow("127.0.150.4", "", "");  // answered the echo only: no box
+    // The one row a double-click left selected is no choice of boxes: the whole bench burns.
+    s.view.Selected[kIdResultList] = {2};
     s.Burn();
 
     ASSERT_EQ(s.view.Questions.size(), 1u);
     EXPECT_EQ(s.view.Questions[0],
-              "批量烧写 2 台机顶盒 (另有 1 台型号未识别, 将跳过), 串号池剩余 3 个。开始?");
+              "批量烧写 2 台机顶盒 (列表中全部) (另有 1 台型号未识别, 将跳过), 串号池剩余 3 个。"
+              "开始?");
     const Strings states = s.States();
     ASSERT_EQ(states.size(), 4u);
     EXPECT_EQ(states[0], "成功 " + Serial(1));
@@ -68,7 +72,8 @@ TEST(DialogBatch, BurnsOnlyTheSelectedRowsWithTheWindowsReadBackAndRestart) {
     s.AddRow("127.0.150.11", "EC6108V9");
     s.AddRow("127.0.150.12", "EC6108V9");
     s.AddRow("127.0.150.13", "EC6108V9");
-    s.view.Selected[kIdResultList] = {1};
+    s.AddRow("127.0.150.14", "EC6108V9");
+    s.view.Selected[kIdResultList] = {1, 3};
     s.view.Checked[kIdRebootCheck] = true;
     // Boxes without a hex-dump tool: the read-back runs, cannot tell, and says so.
     s.runner->Script.Answer("| od ", "/system/bin/sh: od: not found\r\n");
@@ -79,13 +84,16 @@ TEST(DialogBatch, BurnsOnlyTheSelectedRowsWithTheWindowsReadBackAndRestart) {
     EXPECT_EQ(s.States()[2], "");
     EXPECT_FALSE(s.Sent("127.0.150.11"));
     EXPECT_FALSE(s.Sent("127.0.150.13"));
-    EXPECT_EQ(s.view.Questions.at(0), "批量烧写 1 台机顶盒, 串号池剩余 3 个。开始?");
+    EXPECT_EQ(s.view.Questions.at(0), "批量烧写 2 台机顶盒 (所选的行), 串号池剩余 3 个。开始?");
     const auto records = s.Records();
-    ASSERT_EQ(records.size(), 1u);
-    EXPECT_EQ(records[0].Address, "127.0.150.12");
-    EXPECT_NE(records[0].Verification, "off");
-    // The restart follows the success.
-    ASSERT_EQ(records[0].Outcome, ledger::kOutcomeSucceeded) << records[0].Detail;
+    ASSERT_EQ(records.size(), 2u);
+    for (const auto& record : records) {
+        EXPECT_TRUE(record.Address == "127.0.150.12" || record.Address == "127.0.150.14")
+            << record.Address;
+        EXPECT_NE(record.Verification, "off");
+        // The restart follows the success.
+        ASSERT_EQ(record.Outcome, ledger::kOutcomeSucceeded) << record.Detail;
+    }
     EXPECT_TRUE(s.Sent("LogoutActivity"));
 }
 
@@ -192,8 +200,17 @@ struct ClosingBatch : BatchDialog {
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         }
         EXPECT_EQ(runner->Waiting(), 8);
+        // The close box asks first; No leaves the batch running.
+        view.AnswerYes = false;
+        EXPECT_FALSE(dialog->OnCloseRequested());
+        EXPECT_EQ(view.Questions.back(),
+                  "正在批量烧写, 关闭程序? 烧写中的机顶盒完成并记录后关闭。");
+        EXPECT_EQ(view.Texts[kIdStatusScan].rfind(kMsgBatchStopping, 0), std::string::npos);
+        EXPECT_TRUE(view.Texts[kIdClosingNotice].empty());
+        view.AnswerYes = true;
         EXPECT_FALSE(dialog->OnCloseRequested());
         EXPECT_EQ(view.Texts[kIdStatusScan].rfind(kMsgBatchStopping, 0), 0u);
+        EXPECT_EQ(view.Texts[kIdClosingNotice], "正在等待 8 台完成, 完成后自动关闭");
     }
 };
 
@@ -203,6 +220,11 @@ TEST(DialogBatch, ClosingLetsTheRunningBoxesFinishThenClosesTheWindow) {
     s.runner->Release();
     ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->BatchRunning(); }));
     EXPECT_EQ(s.view.Log.back(), "close");
+    // The banner counted the boxes down as they finished.
+    EXPECT_NE(std::find(s.view.Log.begin(), s.view.Log.end(),
+                        "text:" + std::to_string(kIdClosingNotice) +
+                            "=正在等待 1 台完成, 完成后自动关闭"),
+              s.view.Log.end());
     EXPECT_TRUE(s.view.Messages.empty());  // no box stands in the way of the close
     const Strings states = s.States();
     for (int i = 0; i < 8; ++i) {
@@ -218,6 +240,10 @@ TEST(DialogBatch, ClosingLetsTheRunningBoxesFinishThenClosesTheWindow) {
 
 TEST(DialogBatch, ASecondCloseEndsTheChildrenAndEveryBoxIsStillRecorded) {
     ClosingBatch s;
+    s.view.AnswerYes = false;
+    EXPECT_FALSE(s.dialog->OnCloseRequested());
+    EXPECT_EQ(s.view.Questions.back(), "正在等待 8 台完成。立即关闭? 未完成的机顶盒记为失败。");
+    s.view.AnswerYes = true;
     EXPECT_TRUE(s.dialog->OnCloseRequested());
     s.dialog->Shutdown();  // as the view does once the close is let through
     const auto records = s.Records();

@@ -3,6 +3,8 @@
 // running out, and the ledger page's filters.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <memory>
 #include <string>
 #include <vector>
@@ -181,6 +183,38 @@ TEST(BenchBoardStation, BurnsWhatArrivesOnceAndRetriesAFailureOnlyWhenAsked) {
         succeeded += r.Outcome == ledger::kOutcomeSucceeded ? 1 : 0;
     }
     EXPECT_EQ(succeeded, 1);
+}
+
+// The serial list's marks follow the station's burns as they land, not only when it stops;
+// closing while it runs asks first, then waits for the boxes under way with a banner.
+TEST(BenchBoardStation, MarksFollowItsBurnsAndClosingAsksFirst) {
+    StationDialog s(10);
+    s.services.SerialFiles->Files["/l.txt"] = {{Serial(1), Serial(2)}, ""};
+    s.view.Texts[kIdImportPath] = "/l.txt";
+    s.dialog->OnImportPathConfirmed();
+    s.dialog->OnStationSwitch();
+    ASSERT_TRUE(s.Until(TileState::Succeeded, TileState::Failed));
+    ASSERT_TRUE(s.dialog->StationRunning());
+    std::vector<std::string> marks;
+    for (const auto& row : s.view.Rows[kIdSerialList]) {
+        marks.push_back(row.at(kSerialColumnMark));
+    }
+    // One burnt, one held for the box it failed on, whichever took which.
+    std::sort(marks.begin(), marks.end());
+    std::vector<std::string> expected{kMarkBurnt, kMarkHeld};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(marks, expected);
+
+    s.view.AnswerYes = false;
+    EXPECT_FALSE(s.dialog->OnCloseRequested());
+    EXPECT_EQ(s.view.Questions.back(),
+              "工位模式运行中, 关闭程序? 烧写中的机顶盒完成并记录后关闭。");
+    EXPECT_TRUE(s.dialog->StationRunning());
+    s.view.AnswerYes = true;
+    EXPECT_FALSE(s.dialog->OnCloseRequested());
+    EXPECT_EQ(s.view.Texts[kIdClosingNotice], "正在等待 0 台完成, 完成后自动关闭");
+    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->StationRunning(); }));
+    EXPECT_EQ(s.view.Log.back(), "close");
 }
 
 TEST(BenchBoardStation, ThePoolRunningOutStopsTheStationWithAWarningAndABeep) {

@@ -401,5 +401,67 @@ TEST(DialogWrite, ABurnOutlastingTheCloseNeverReachesTheView) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // lets the detached thread end
 }
 
+// A scanner's label arriving while a burn runs, or right after its success, is the next
+// box's serial: it replaces the one being burnt whole, the list's next serial does not push it
+// out, the pick of the next box keeps it, and only it is burnt there.
+TEST(DialogWrite, ALabelScannedDuringOrAfterABurnWaitsForTheNextBox) {
+    const std::string first = "11111111111111111111111111111111";
+    const std::string during = "22222222222222222222222222222222";
+    const std::string after = "33333333333333333333333333333333";
+    struct Case {
+        const char* name;
+        bool whileBurning;  // else right after the success, while its box is open
+    };
+    for (const Case c : {Case{"during the burn", true}, Case{"after the success", false}}) {
+        SCOPED_TRACE(c.name);
+        ScanWriteDialog s;
+        s.ListRows({{"1", "127.0.93.1", "5555", "EC6108V9", "B", "M"},
+                    {"2", "127.0.93.2", "5555", "EC6108V9", "B", "M"}});
+        // The list's next serial would otherwise be filled in after the success.
+        s.services.SerialFiles->Files["/l.txt"] = {{first, "44444444444444444444444444444444"}, ""};
+        s.view.Texts[kIdImportPath] = "/l.txt";
+        s.dialog->OnImportPathConfirmed();
+        s.dialog->OnResultPicked(0);
+        s.view.Type(kIdSerialField, first);
+        s.dialog->OnFormChanged();
+        const std::string next = c.whileBurning ? during : after;
+        auto scan = [&] {
+            s.view.Type(kIdSerialField, next);
+            s.dialog->OnFormChanged();
+        };
+        if (c.whileBurning) {
+            s.services.Burns->HoldNext();
+            s.dialog->OnWriteSerial();
+            scan();
+            s.services.Burns->Release();
+            ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->WriteRunning(); }));
+        } else {
+            s.view.WhileMessageOpen = scan;
+            s.Write();
+            s.view.WhileMessageOpen = nullptr;
+        }
+        EXPECT_EQ(s.view.Messages.back().first, "烧写成功!");
+        EXPECT_EQ(s.view.Texts[kIdSerialField], next);
+        s.dialog->OnResultPicked(1);
+        EXPECT_EQ(s.view.Texts[kIdSerialField], next);
+        s.Write();
+        const auto requests = s.services.Burns->Requests();
+        ASSERT_EQ(requests.size(), 2u);
+        EXPECT_EQ(requests[0].SerialText, first);
+        EXPECT_EQ(requests[0].Address, "127.0.93.1");
+        EXPECT_EQ(requests[1].SerialText, next);
+        EXPECT_EQ(requests[1].Address, "127.0.93.2");
+    }
+    // A serial typed for a chosen box was meant for it: picking another drops it.
+    ScanWriteDialog s;
+    s.ListRows({{"1", "127.0.93.1", "5555", "EC6108V9", "B", "M"},
+                {"2", "127.0.93.2", "5555", "EC6108V9", "B", "M"}});
+    s.dialog->OnResultPicked(0);
+    s.view.Type(kIdSerialField, first);
+    s.dialog->OnFormChanged();
+    s.dialog->OnResultPicked(1);
+    EXPECT_EQ(s.view.Texts[kIdSerialField], "");
+}
+
 }  // namespace
 }  // namespace quenlor::ui

@@ -64,20 +64,28 @@ TEST_F(Batch, TheButtonBurnsTheListAndTheRowsAndStatusBarShowHowItWent) {
     EXPECT_EQ(messages[0].first.rfind("批量烧写结束\n成功 1 台", 0), 0u) << messages[0].first;
 }
 
-TEST_F(Batch, TheListsMenuBurnsTheSelectedRowsOnly) {
+// The row a double-click selected is no choice of boxes: the menu's batch burns the bench,
+// and its question says so.
+TEST_F(Batch, AfterADoubleClickTheListsMenuBurnsTheWholeBench) {
     OpenWithBoxesAndPool();
+    std::vector<std::string> questions;
+    window->SetQuestionHandler([&](const std::string& text) {
+        questions.push_back(text);
+        return true;
+    });
     auto* results = Find<QTableWidget>(*window, kIdResultList);
-    results->selectRow(1);
+    DoubleClickRow(kIdResultList, 1);
+    ASSERT_EQ(results->selectionModel()->selectedRows().size(), 1);
     std::unique_ptr<QMenu> menu(window->BuildListMenu(results));
     auto* entry = menu->findChild<QAction*>(QStringLiteral("batchBurn"));
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->text(), QStringLiteral("批量烧写"));
     entry->trigger();
-    // The one selected box is not recognised: nothing to burn.
-    ASSERT_EQ(messages.size(), 1u);
-    EXPECT_EQ(messages[0].first, kMsgModelUnknown);
-    EXPECT_EQ(State(0), QString());
-    EXPECT_TRUE(gate->Script.Lines().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().BatchRunning(); }, 10000));
+    ASSERT_EQ(questions.size(), 1u);
+    EXPECT_EQ(questions[0].rfind("批量烧写 1 台机顶盒 (列表中全部) (另有 1 台型号未识别", 0), 0u)
+        << questions[0];
+    EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kBatchSerial1));
 }
 
 TEST_F(Batch, ClosingWaitsForTheRunningBoxThenCloses) {
@@ -87,6 +95,10 @@ TEST_F(Batch, ClosingWaitsForTheRunningBoxThenCloses) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return State(0) == QStringLiteral("烧写中"); }, 10000));
     window->close();
     EXPECT_TRUE(window->isVisible());
+    // Across the form, not only in the status bar.
+    auto* notice = Find<QLabel>(*window, kIdClosingNotice);
+    EXPECT_TRUE(notice->isVisible());
+    EXPECT_EQ(notice->text(), QStringLiteral("正在等待 1 台完成, 完成后自动关闭"));
     EXPECT_TRUE(Counters().startsWith(QString::fromUtf8(kMsgBatchStopping)))
         << Counters().toStdString();
     // Scan and write stay refused meanwhile.

@@ -286,6 +286,8 @@ TEST(ChineseTexts, TheStandardButtonsReadChinese) {
 
 TEST_F(Console, TabFollowsTheFormsReadingOrder) {
     Open();
+    // The window opens on the form's first stop, not on the tab bar above it.
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ctl1000"));
     auto* serial = Find<QWidget>(*window, kIdSerialField);
     serial->setFocus();
     std::vector<QString> order;
@@ -306,6 +308,14 @@ TEST_F(Console, TabFollowsTheFormsReadingOrder) {
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("batchBurn"));
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ctl1011"));
+    // The list is one stop however many cells it has: the arrows move inside it, Tab leaves.
+    scans->Found = {{"127.0.0.1", {true, "127.0.0.1", "5555", "EC6108V9", "B", "M"}}};
+    Click(kIdScanButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().ScanRunning(); }, 10000));
+    auto* results = Find<QWidget>(*window, kIdResultList);
+    results->setFocus();
+    QTest::keyClick(results, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ctl1013"));
 }
 
 }  // namespace

@@ -17,12 +17,17 @@
 namespace quenlor::ui {
 namespace {
 
-std::string ConfirmText(int boxes, int unrecognised, long long freeSerials) {
-    std::string text = "批量烧写 " + std::to_string(boxes) + " 台机顶盒";
+std::string ConfirmText(int boxes, bool chosen, int unrecognised, long long freeSerials) {
+    std::string text = "批量烧写 " + std::to_string(boxes) + " 台机顶盒" +
+                       (chosen ? " (所选的行)" : " (列表中全部)");
     if (unrecognised > 0) {
         text += " (另有 " + std::to_string(unrecognised) + " 台型号未识别, 将跳过)";
     }
     return text + ", 串号池剩余 " + std::to_string(freeSerials) + " 个。开始?";
+}
+
+std::string ClosingWaitText(int boxes) {
+    return "正在等待 " + std::to_string(boxes) + " 台完成";
 }
 
 }  // namespace
@@ -38,8 +43,12 @@ void CQuenlorDlg::OnBatchBurn() {
         return;
     }
 
+    // One selected row is what a double-click leaves behind, not a choice of boxes: the batch
+    // then burns the whole bench. Rows chosen on purpose are several.
     std::vector<int> rows = view_.SelectedRows(kIdResultList);
-    if (rows.empty()) {
+    const bool chosen = rows.size() > 1;
+    if (!chosen) {
+        rows.clear();
         for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {
             rows.push_back(row);
         }
@@ -73,7 +82,7 @@ void CQuenlorDlg::OnBatchBurn() {
                           MessageKind::Warning);
         return;
     }
-    if (!view_.AskYesNo(ConfirmText(recognised, unrecognised, *freeSerials))) {
+    if (!view_.AskYesNo(ConfirmText(recognised, chosen, unrecognised, *freeSerials))) {
         return;
     }
 
@@ -89,6 +98,8 @@ void CQuenlorDlg::OnBatchBurn() {
     batchFailed_ = 0;
     batchFree_ = freeSerials;
     batchTold_.clear();
+    batchUnfinished_ = recognised;
+    batchJobs_ = std::max(1, options.Jobs);
     for (std::size_t i = 0; i < boxes.size(); ++i) {
         batch::BoxResult waiting;
         if (skipped[i]) {
@@ -122,6 +133,10 @@ void CQuenlorDlg::OnBatchBurn() {
                                                        const batch::BoxResult& box) {
             const std::optional<long long> left = ledger::FreeSerials(*pool);
             workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
+                --dlg.batchUnfinished_;
+                if (dlg.closeAfterBatch_ && dlg.closingWait_ > 0) {
+                    --dlg.closingWait_;
+                }
                 dlg.ShowBatchState(number, BatchStateText(box), TileStateOf(box.State), box.Detail);
                 dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial,
                                 TileWordsOf(box), box.Detail);
@@ -229,22 +244,57 @@ bool CQuenlorDlg::RequestClose() {
 }
 
 bool CQuenlorDlg::OnCloseRequested() {
-    if (stationRunning_ && !closeAfterStation_) {
-        // As for a batch: the boxes under way finish and are recorded, then the window closes.
-        closeAfterStation_ = true;
-        stationStop_->store(true);
-        view_.SetText(kIdStatusScan, "工位模式正在停止, 等待烧写中的机顶盒完成…");
-        return false;
+    const bool waiting = closeAfterBatch_ || closeAfterStation_;
+    if (waiting) {
+        // Closing now cuts the running boxes off in the middle of their lines.
+        return view_.AskYesNo(ClosingWaitText(BurningBoxes()) +
+                              "。立即关闭? 未完成的机顶盒记为失败。");
     }
-    if (!batchRunning_ || closeAfterBatch_) {
+    if (writeRunning_) {
+        return view_.AskYesNo("正在烧写, 关闭程序? 烧写中的机顶盒可能未写完。");
+    }
+    if (!stationRunning_ && !batchRunning_) {
         return true;
+    }
+    if (!view_.AskYesNo(stationRunning_
+                            ? "工位模式运行中, 关闭程序? 烧写中的机顶盒完成并记录后关闭。"
+                            : "正在批量烧写, 关闭程序? 烧写中的机顶盒完成并记录后关闭。")) {
+        return false;
     }
     // A box cut off in the middle of its lines would be half-written; the running boxes
     // finish (each adb call has its time limit) and are recorded, and no new one starts.
-    closeAfterBatch_ = true;
-    batchStop_->store(true);
-    ShowBatchCounters();
+    if (stationRunning_) {
+        closeAfterStation_ = true;
+        stationStop_->store(true);
+        view_.SetText(kIdStatusScan, "工位模式正在停止, 等待烧写中的机顶盒完成…");
+    }
+    if (batchRunning_) {
+        closeAfterBatch_ = true;
+        closingWait_ = std::max(0, std::min(batchJobs_, batchUnfinished_));
+        batchStop_->store(true);
+        ShowBatchCounters();
+    }
+    ShowClosingNotice();
     return false;
+}
+
+int CQuenlorDlg::BurningBoxes() const {
+    // A batch's boxes show on the board only once they have their serial; those still
+    // connecting are under way too.
+    if (closeAfterBatch_) {
+        return closingWait_;
+    }
+    int burning = 0;
+    for (const Tile& tile : board_.Tiles()) {
+        burning += tile.State == TileState::Burning ? 1 : 0;
+    }
+    return burning;
+}
+
+void CQuenlorDlg::ShowClosingNotice() {
+    const bool waiting = closeAfterBatch_ || closeAfterStation_;
+    view_.SetText(kIdClosingNotice,
+                  waiting ? ClosingWaitText(BurningBoxes()) + ", 完成后自动关闭" : std::string());
 }
 
 }  // namespace quenlor::ui

@@ -102,6 +102,9 @@ void CQuenlorDlg::BoxFinished(const std::string& address, TileState state,
         boardView_->Beep();
     }
     DrawBoard();
+    if (closeAfterBatch_ || closeAfterStation_) {
+        ShowClosingNotice();
+    }
 }
 
 void CQuenlorDlg::DrawBoard() {
@@ -280,10 +283,12 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
             return;
         case station::EventKind::Succeeded:
             BoxFinished(event.Address, TileState::Succeeded, event.Serial, event.Detail, {});
+            MarkSerialRows();
             return;
         case station::EventKind::Failed:
             BoxFinished(event.Address, TileState::Failed, event.Serial,
                         BurnFailureWords(event.Burn, event.Detail), event.Detail);
+            MarkSerialRows();
             return;
         case station::EventKind::Skipped: {
             if (event.Outcome == batch::BoxStateName(batch::BoxState::Duplicate)) {

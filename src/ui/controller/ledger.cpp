@@ -85,10 +85,14 @@ bool CQuenlorDlg::ConfirmReuse(const std::string& serial, bool& reuse) {
         return true;
     }
     reuse = view_.AskYesNo(ledger::ReuseQuestion(*earlier, services_.LocalTime));
+    if (!reuse) {
+        MarkSerialRows();  // the list shows the serial's burn that the question just named
+    }
     return reuse;
 }
 
-void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcome) {
+void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcome,
+                                  bool moveToNext) {
     if (outcome == WriteOutcome::InvalidSerial) {
         return;
     }
@@ -112,6 +116,9 @@ void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcom
         return;
     }
     view_.SetCellText(kIdSerialList, burnt, kSerialColumnMark, kMarkBurnt);
+    if (!moveToNext) {
+        return;
+    }
     // Unmarked rows count as unused: without a ledger only this session's burns are known.
     for (int row = burnt + 1; row < rows; ++row) {
         const std::string mark = view_.GetCellText(kIdSerialList, row, kSerialColumnMark);

@@ -29,10 +29,12 @@ void CQuenlorDlg::OnResultPicked(int row) {
         view_.SetComboSelection(kIdModelCombo, modelIndex);
     }
     view_.SetAddress(kIdBoxAddress, AddressToNumbers(ParseAddressText(address)));
-    // A serial the program filled in (the list's next one, a pick) waits for this box; one the
-    // operator typed was meant for the box before.
+    // A serial the program filled in (the list's next one, a pick) waits for this box, and so
+    // does a label scanned before any box was chosen for it; one the operator typed with a box
+    // chosen was meant for that box.
     const std::string serial = view_.GetText(kIdSerialField);
-    const bool keep = !serial.empty() && serial == filledSerial_;
+    const bool keep = !serial.empty() && (serial == filledSerial_ || serial == waitingSerial_);
+    waitingSerial_.clear();
     if (!keep) {
         FillSerialField("");
     }

@@ -8,6 +8,12 @@ namespace quenlor::ui {
 
 void CQuenlorDlg::OnFormChanged() {
     const std::string serial = view_.GetText(kIdSerialField);
+    // Typed with no box to go to yet (a burn runs, or the last one succeeded): the label is for
+    // the box the operator picks next.
+    if (!serial.empty() && serial != filledSerial_ && serial != writeSerial_ &&
+        (writeRunning_ || TargetAddress().empty())) {
+        waitingSerial_ = serial;
+    }
     view_.SetText(kIdSerialCounter, SerialCounterText(serial));
     view_.SetText(
         kIdStatusTarget,

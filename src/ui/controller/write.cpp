@@ -79,6 +79,12 @@ void CQuenlorDlg::OnWriteSerial() {
 
 void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
     writeRunning_ = true;
+    writeSerial_ = request.SerialText;
+    // The field stays open to the scanner while the burn runs: the next label replaces the
+    // serial being burnt whole instead of joining it.
+    if (view_.GetText(kIdSerialField) == request.SerialText) {
+        view_.SetText(kIdSerialField, request.SerialText);
+    }
     view_.SetBusy(true);
     BoxStarted(request.Address, {}, std::string(ModelNameOf(request.ModelIndex)),
                request.SerialText);
@@ -152,6 +158,8 @@ void CQuenlorDlg::AskOverwrite(const WriteRequest& request, bool reuse,
         StartWrite(request, reuse, true);
         return;
     }
+    // The serial went back to the pool and another bench may have burnt meanwhile.
+    MarkSerialRows();
     ShowOutcome(kMsgNotOverwritten, found);
 }
 
@@ -169,13 +177,17 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
         BoxFinished(address, TileState::Failed, serial,
                     BurnFailureWords(result.Burn, result.Detail), result.Detail);
     }
+    // A label scanned while the burn ran is the operator's next serial: the list's next one
+    // does not replace it.
+    const std::string shown = view_.GetText(kIdSerialField);
+    const bool scannedMeanwhile = !shown.empty() && shown == waitingSerial_;
     if (result.Outcome == WriteOutcome::Succeeded) {
         // A second Enter must not burn the next serial into the box just burnt.
         view_.ClearAddress(kIdBoxAddress);
     }
     // Another bench's burns and this one's pool change show too, before the move to the next.
     MarkSerialRows();
-    AfterBurnInList(serial, result.Outcome);
+    AfterBurnInList(serial, result.Outcome, !scannedMeanwhile);
     if (result.Outcome == WriteOutcome::Succeeded && view_.GetText(kIdSerialField) == serial) {
         // No serial followed it in the list: the one just burnt must not wait for a next box.
         filledSerial_.clear();

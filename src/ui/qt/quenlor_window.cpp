@@ -20,6 +20,7 @@
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/message_box.h"
 #include "ui/qt/qt_text.h"
+#include "ui/qt/scan_guard.h"
 #include "ui/qt/serial_edit.h"
 #include "ui/quenlor_dlg.h"
 
@@ -57,6 +58,15 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
     ConnectControls();
     BuildPages();
     PlaceForSize(size());
+    // The form's first stop has the focus at the start, not the tab bar above it.
+    for (QWidget* next = pages_->nextInFocusChain(); next != pages_;
+         next = next->nextInFocusChain()) {
+        if (body_->isAncestorOf(next) && (next->focusPolicy() & Qt::TabFocus) != 0 &&
+            next->isVisibleTo(this) && next->isEnabled()) {
+            next->setFocus(Qt::OtherFocusReason);
+            break;
+        }
+    }
 }
 
 void QuenlorWindow::BuildPages() {
@@ -155,6 +165,9 @@ std::string QuenlorWindow::GetText(int id) {
     if (const QLineEdit* edit = LineEdit(id)) {
         return S(edit->text());
     }
+    if (id == kIdClosingNotice) {
+        return S(closingNotice_->text());
+    }
     if (const auto it = texts_.find(id); it != texts_.end()) {
         return S(it->second->text());
     }
@@ -170,6 +183,10 @@ void QuenlorWindow::SetText(int id, const std::string& text) {
     } else if (id == kIdImportPath) {
         const QSignalBlocker quiet(importPath_);  // the controller loads the list itself
         importPath_->setText(Q(text));
+    } else if (id == kIdClosingNotice) {
+        closingNotice_->setText(Q(text));
+        closingNotice_->setVisible(!text.empty());
+        closingNotice_->raise();
     } else if (QLineEdit* edit = LineEdit(id)) {
         edit->setText(Q(text));
     } else if (const auto it = texts_.find(id); it != texts_.end()) {
@@ -263,6 +280,7 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
         return;
     }
     const auto box = MakeMessageBox(this, title_, Q(text), kind);
+    const ScanGuard guard(box.get(), serial_);
     box->exec();
 }
 
@@ -274,6 +292,7 @@ bool QuenlorWindow::AskYesNo(const std::string& text) {
                     this);
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::No);  // Enter alone must not burn a serial twice
+    const ScanGuard guard(&box, serial_);
     return box.exec() == QMessageBox::Yes;
 }
 
@@ -289,11 +308,23 @@ void QuenlorWindow::SelectRow(int id, int row) {
 void QuenlorWindow::SetBusy(bool busy) {
     if (busy) {
         focusBeforeBusy_ = focusWidget();
-        body_->setEnabled(false);
+        // The serial field stays open: a label scanned meanwhile is the next box's serial.
+        for (QWidget* control : body_->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            if (control != serial_ && control->isEnabled()) {
+                control->setEnabled(false);
+                lockedWhileBusy_.emplace_back(control);
+            }
+        }
+        serial_->setFocus(Qt::OtherFocusReason);
         setCursor(Qt::BusyCursor);
         setWindowTitle(title_ + QStringLiteral(" - 正在烧写..."));
     } else {
-        body_->setEnabled(true);
+        for (const QPointer<QWidget>& control : lockedWhileBusy_) {
+            if (control != nullptr) {
+                control->setEnabled(true);
+            }
+        }
+        lockedWhileBusy_.clear();
         unsetCursor();
         setWindowTitle(title_);
         if (focusBeforeBusy_ != nullptr) {

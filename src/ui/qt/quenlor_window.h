@@ -137,6 +137,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
 
     QWidget* body_ = nullptr;
     QFrame* statusBar_ = nullptr;
+    QLabel* closingNotice_ = nullptr;  // across the form while the window waits to close
     QToolButton* browse_ = nullptr;
     QPushButton* batch_ = nullptr;  // "批量烧写", beside the result list
     QPushButton* read_ = nullptr;   // "读取", beside the write button
@@ -156,6 +157,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     int unitY_ = 13;  // character height
     QString title_;
     QPointer<QWidget> focusBeforeBusy_;
+    std::vector<QPointer<QWidget>> lockedWhileBusy_;
     MessageHandler messageHandler_;
     SavePathHandler savePathHandler_;
     std::function<bool(const std::string&)> questionHandler_;

@@ -256,6 +256,19 @@ void QuenlorWindow::BuildStatusBar() {
     for (auto& [id, l] : texts_) {
         l->clear();
     }
+    // Big and across the form: an operator waiting for the window to close reads it from the
+    // bench, not only in the status bar.
+    closingNotice_ = new QLabel(this);
+    closingNotice_->setObjectName(ControlName(kIdClosingNotice));
+    closingNotice_->setTextFormat(Qt::PlainText);
+    closingNotice_->setAlignment(Qt::AlignCenter);
+    closingNotice_->setStyleSheet(QStringLiteral(
+        "QLabel { background: #FFF3C4; color: #7A4B00; border: 2px solid #E0A800; }"));
+    QFont big = closingNotice_->font();
+    big.setPointSize(big.pointSize() * 2);
+    big.setBold(true);
+    closingNotice_->setFont(big);
+    closingNotice_->hide();
 }
 
 void QuenlorWindow::SetTabOrder() {
@@ -306,6 +319,7 @@ void QuenlorWindow::PlaceForSize(QSize size) {
         widget->setGeometry(box.X, box.Y, box.Width, box.Height);
     }
     statusBar_->setGeometry(0, tabHeight_ + body_->height(), size.width(), barHeight);
+    closingNotice_->setGeometry(0, tabHeight_, size.width(), unitY_ * 3);
 }
 
 void QuenlorWindow::resizeEvent(QResizeEvent* event) {

@@ -92,6 +92,8 @@ QTableWidget* QuenlorWindow::MakeTable(int id) {
     t->setSelectionBehavior(QAbstractItemView::SelectRows);
     t->setSelectionMode(QAbstractItemView::ExtendedSelection);
     t->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    // One Tab stop, as the native list: the arrows move inside it, Tab leaves it.
+    t->setTabKeyNavigation(false);
     t->setSortingEnabled(false);  // sorted once per header click, never under an insert
     t->setShowGrid(true);
     t->setWordWrap(false);

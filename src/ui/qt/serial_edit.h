@@ -15,6 +15,9 @@ class SerialEdit final : public QLineEdit {
 
     // Shows letters in upper case, as the field does with everything it holds.
     void SetProgramText(const QString& text);
+    // Text typed elsewhere that belongs here (a scanner's burst into a message box): taken as
+    // if typed into the field.
+    void TypeText(const QString& text) { InsertTyped(text, false); }
 
   protected:
     void keyPressEvent(QKeyEvent* event) override;

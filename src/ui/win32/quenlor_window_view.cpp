@@ -40,6 +40,12 @@ std::string QuenlorWindow::GetText(int id) {
 }
 
 void QuenlorWindow::SetText(int id, const std::string& text) {
+    if (id == kIdClosingNotice) {
+        // The title bar is what stays in sight while the window waits to close.
+        SetWindowTextW(
+            hwnd_, text.empty() ? title_.c_str() : (title_ + L" - " + Utf8ToWide(text)).c_str());
+        return;
+    }
     // On 1023 its EN_CHANGE loads nothing.
     if (!SetStatusText(id, Utf8ToWide(text))) {
         settingText_ = true;
@@ -262,12 +268,13 @@ void QuenlorWindow::SetBusy(bool busy) {
         focusBeforeBusy_ = GetFocus();
         for (HWND child = GetWindow(hwnd_, GW_CHILD); child != nullptr;
              child = GetWindow(child, GW_HWNDNEXT)) {
-            if (IsWindowEnabled(child)) {
+            // The serial field stays open: a label scanned meanwhile is the next box's serial.
+            if (child != Control(kIdSerialField) && IsWindowEnabled(child)) {
                 EnableWindow(child, FALSE);
                 disabledWhileBusy_.push_back(child);
             }
         }
-        ::SetFocus(hwnd_);
+        SendMessageW(hwnd_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(Control(kIdSerialField)), TRUE);
         SetWindowTextW(hwnd_, (title_ + L" - 正在烧写...").c_str());
         SetCursor(LoadCursorW(nullptr, IDC_WAIT));
     } else {
