@@ -142,8 +142,9 @@ TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
     EXPECT_EQ(StartBatchFromTheMenu(), L"批量烧写");
     WaitFor([&] { return yes.Acted() && !Window().Controller().BatchRunning(); }, 60000,
             "the batch's end");
-    EXPECT_NE(question.find(L"批量烧写 2 台机顶盒 (另有 1 台型号未识别, 将跳过), 串号池剩余 3 "
-                            L"个。开始?"),
+    EXPECT_NE(question.find(
+                  L"批量烧写 2 台机顶盒 (列表中全部) (另有 1 台型号未识别, 将跳过), 串号池剩余 3 "
+                  L"个。开始?"),
               std::wstring::npos)
         << WideToUtf8(question);
 
