@@ -297,6 +297,8 @@ class CQuenlorDlg {
                      const std::string& words, const std::string& raw);
     void DrawBoard();
     void DrawCounters();
+    // The pool's free serials on the board, red below PoolLowWarning; "-" without a pool.
+    void ShowPoolCount();
     void FinishStation(bool poolRanOut, bool stopped);
     void ShowLedgerPage();
     void ShowStationEvent(const station::StationEvent& event);

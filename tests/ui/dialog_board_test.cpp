@@ -3,6 +3,7 @@
 // running out, and the ledger page's filters.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -65,6 +66,96 @@ TEST(BenchBoardTiles, ABatchsBoxesLandOnTheBoardAndAFailureBeepsOnceUntilAcknowl
     EXPECT_EQ(board.Counters.Succeeded, 0);
 }
 
+// A box burnt before keeps its own serial, a failure that sent nothing gives its serial back
+// (another box may get it), one that sent it keeps it; a box failing twice is one failure.
+TEST(BenchBoardTiles, EachTileShowsItsBoxsOwnSerialAndTheCountersCountBoxes) {
+    BatchDialog s(6, true, NoReadBack());
+    FakeBoardView board;
+    s.dialog->AttachBoard(&board);
+    EXPECT_EQ(board.Counters.FreeSerials, 6) << "the pool is shown outside station mode too";
+    const std::string cid = "0123456789abcdef0123456789abcdef";
+    const std::string earlier = "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB1";
+    ledger::LedgerRecord burnt;
+    burnt.Time = "2026-12-14T08:00:00Z";
+    burnt.Address = "127.0.165.9";
+    burnt.Model = "EC6108V9";
+    burnt.Serial = earlier;
+    burnt.Outcome = ledger::kOutcomeSucceeded;
+    burnt.BoxId = cid;
+    {
+        const std::lock_guard lock(s.ledgerMutex);
+        s.store->AddRecords({{burnt, ledger::PoolChange::None}});
+    }
+    s.runner->Script.Answer("adb -s 127.0.165.1:5555 shell \"cat /sys/block", cid + "\n\n");
+    const std::string cid2 = "1123456789abcdef0123456789abcdef";
+    s.runner->Script.Answer("adb -s 127.0.165.2:5555 shell \"cat /sys/block", cid2 + "\n\n");
+    s.runner->Script.Answer("skset sn", "error: closed\n");
+    s.runner->Script.Answer("adb connect 127.0.165.3", "failed to connect to 127.0.165.3:5555\n");
+    s.AddRow("127.0.165.1", "EC6108V9");  // burnt before, by its identity
+    s.AddRow("127.0.165.2", "E900V21E", "5555", cid2);  // cut off on the line carrying the serial
+    s.AddRow("127.0.165.3", "EC6108V9");  // never reached
+    s.AddRow("127.0.165.4", "EC6108V9");
+    s.Burn();
+
+    ASSERT_EQ(board.StateAt("127.0.165.1"), TileState::AlreadyBurnt);
+    EXPECT_EQ(board.At("127.0.165.1")->Serial, earlier);
+    ASSERT_EQ(board.StateAt("127.0.165.2"), TileState::Failed);
+    const std::string held = board.At("127.0.165.2")->Serial;
+    ASSERT_EQ(board.StateAt("127.0.165.3"), TileState::Failed);
+    EXPECT_EQ(board.At("127.0.165.3")->Serial, "") << "its serial went back to the pool";
+    ASSERT_EQ(board.StateAt("127.0.165.4"), TileState::Succeeded);
+    const std::string done = board.At("127.0.165.4")->Serial;
+    const std::vector<ledger::PoolEntry> holds = [&] {
+        const std::lock_guard lock(s.ledgerMutex);
+        return s.store->Held();
+    }();
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_EQ(held, holds[0].Serial);
+    EXPECT_NE(done, held);
+    EXPECT_NE(done, earlier);
+    EXPECT_FALSE(done.empty());
+    EXPECT_EQ(board.Counters.Succeeded, 1);
+    EXPECT_EQ(board.Counters.Failed, 2);
+    EXPECT_EQ(board.Counters.FreeSerials, s.Counts().Free);
+
+    // The same boxes again: the failures are the same two boxes.
+    s.Burn();
+    EXPECT_EQ(board.StateAt("127.0.165.2"), TileState::Failed);
+    EXPECT_EQ(board.At("127.0.165.2")->Serial, held) << "the serial held for it, again";
+    EXPECT_EQ(board.Counters.Failed, 2);
+    EXPECT_EQ(board.Counters.FreeSerials, s.Counts().Free);
+}
+
+// Counted by box; the rate is left out until a few minutes of work are behind it, then taken
+// over the last hour.
+TEST(BenchBoardCounters, CountBoxesAndRateOverASensibleWindow) {
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    const std::chrono::steady_clock::time_point t0{};
+    BenchBoard board;
+    board.Started(t0);
+    EXPECT_TRUE(board.Finish("a", TileState::Failed, t0 + seconds(5)));
+    board.Finish("a", TileState::Failed, t0 + seconds(9));
+    board.Finish("b", TileState::Succeeded, t0 + seconds(20));
+    EXPECT_EQ(board.Counters(t0 + seconds(20)).Failed, 1);
+    EXPECT_FALSE(board.Counters(t0 + seconds(20)).PerHour) << "one box is no rate";
+    board.Finish("a", TileState::Succeeded, t0 + minutes(2));
+    board.Finish("c", TileState::AlreadyBurnt, t0 + minutes(3));
+    BoardCounters counters = board.Counters(t0 + minutes(10));
+    EXPECT_EQ(counters.Succeeded, 2);
+    EXPECT_EQ(counters.Failed, 0) << "a failed box that then succeeded is a success";
+    EXPECT_EQ(counters.PerHour, 12);  // two boxes in ten minutes
+    EXPECT_EQ(board.Counters(t0 + minutes(61)).PerHour, 1) << "the last hour only";
+
+    board.NewBoxAt("a");  // another box where the first one stood
+    board.Finish("a", TileState::Failed, t0 + minutes(62));
+    counters = board.Counters(t0 + minutes(62));
+    EXPECT_EQ(counters.Succeeded, 2);
+    EXPECT_EQ(counters.Failed, 1);
+    board.Clear();
+    EXPECT_FALSE(board.Counters(t0 + minutes(90)).PerHour);
+}
+
 TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
     testing::StartedDialog s;
     FakeBoardView board;
@@ -75,13 +166,25 @@ TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
     s.services.Burns->Answer = {
         WriteOutcome::Failed, kMsgBurnFailed, "第 2 行: error: device offline", {}};
     s.services.Burns->Answer.Burn = BurnOutcome::TransportFailed;
-    s.dialog->OnWriteSerial();
-    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->WriteRunning(); }));
-    ASSERT_EQ(board.Tiles.size(), 1u);
-    EXPECT_EQ(board.Tiles[0].State, TileState::Failed);
-    EXPECT_EQ(board.Tiles[0].Words, "机顶盒已断开");
-    EXPECT_EQ(board.Tiles[0].Serial, Serial(7));
-    EXPECT_EQ(board.Beeps, 1);
+    for (const bool sent : {false, true}) {
+        SCOPED_TRACE(sent);
+        s.services.Burns->Answer.SerialSent = sent;
+        s.view.Texts[kIdSerialField] = Serial(7);
+        s.dialog->OnWriteSerial();
+        ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->WriteRunning(); }));
+        ASSERT_EQ(board.Tiles.size(), 1u);
+        EXPECT_EQ(board.Tiles[0].State, TileState::Failed);
+        EXPECT_EQ(board.Tiles[0].Words, "机顶盒已断开");
+        // Sent, it may sit on the box (held for it); not sent, it is the pool's again.
+        EXPECT_EQ(board.Tiles[0].Serial, sent ? Serial(7) : "");
+        EXPECT_EQ(board.Counters.Failed, 1) << "one box";
+        // The operator reads the board's words; adb's own stay in the status line.
+        EXPECT_EQ(s.view.Messages.back().first, "烧写失败!\n机顶盒已断开");
+        EXPECT_NE(s.view.Texts[kIdStatusOutcome].find("第 2 行: error: device offline"),
+                  std::string::npos)
+            << s.view.Texts[kIdStatusOutcome];
+    }
+    EXPECT_EQ(board.Beeps, 2);
 
     s.services.Burns->Answer = {WriteOutcome::Succeeded, kMsgBurnSucceeded, "", {}};
     s.view.Texts[kIdSerialField] = Serial(7);

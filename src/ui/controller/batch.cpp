@@ -123,7 +123,7 @@ void CQuenlorDlg::OnBatchBurn() {
             const std::optional<long long> left = ledger::FreeSerials(*pool);
             workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
                 dlg.ShowBatchState(number, BatchStateText(box), TileStateOf(box.State), box.Detail);
-                dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial,
+                dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.BoxSerial,
                                 TileWordsOf(box), box.Detail);
                 dlg.batchTold_.insert(box.Box.Address);
                 if (box.State == batch::BoxState::Succeeded) {
@@ -133,6 +133,8 @@ void CQuenlorDlg::OnBatchBurn() {
                 }
                 dlg.batchFree_ = left;
                 dlg.ShowBatchCounters();
+                dlg.board_.SetPool(left, left && *left < dlg.poolLowWarning_);
+                dlg.DrawCounters();
             });
         };
         const batch::BatchReport report = batch::RunBatch(
@@ -181,7 +183,7 @@ void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::Batc
         const batch::BoxResult& box = report.Boxes[i];
         ShowBatchState(numbers[i], BatchStateText(box), TileStateOf(box.State), box.Detail);
         if (batchTold_.count(box.Box.Address) == 0) {
-            BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial, TileWordsOf(box),
+            BoxFinished(box.Box.Address, TileStateOf(box.State), box.BoxSerial, TileWordsOf(box),
                         box.Detail);
         }
         succeeded += box.State == batch::BoxState::Succeeded ? 1 : 0;

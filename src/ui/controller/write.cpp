@@ -161,11 +161,13 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
     workers_->ReapFinished();
     if (result.Outcome == WriteOutcome::InvalidSerial) {
         // The box was not touched: its tile says why and counts nothing.
-        BoxFinished(address, TileState::Waiting, serial, result.Message, {});
+        BoxFinished(address, TileState::Waiting, {}, result.Message, {});
     } else if (result.Outcome == WriteOutcome::Succeeded) {
         BoxFinished(address, TileState::Succeeded, serial, result.Message, result.Detail);
     } else {
-        BoxFinished(address, TileState::Failed, serial,
+        // A serial never sent went back to the pool and may be the next box's.
+        BoxFinished(address, TileState::Failed,
+                    ledger::ChangeFor(result) == ledger::PoolChange::Hold ? serial : std::string{},
                     BurnFailureWords(result.Burn, result.Detail), result.Detail);
     }
     if (result.Outcome == WriteOutcome::Succeeded) {
@@ -180,15 +182,24 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
         filledSerial_.clear();
     }
     OnFormChanged();
+    // The board's words for a failure; adb's own line stays in the status bar and the tile.
+    const std::string words = result.Outcome == WriteOutcome::Failed
+                                  ? BurnFailureWords(result.Burn, result.Detail)
+                                  : result.Detail;
     std::string text = result.Message;
-    if (!result.Detail.empty()) {
-        text += "\n" + result.Detail;
+    if (!words.empty()) {
+        text += "\n" + words;
+    }
+    std::string logged = text;
+    if (words != result.Detail && !result.Detail.empty()) {
+        logged += "\n" + result.Detail;
     }
     if (services_.Ledger && !recorded) {
         text += std::string("\n") + kMsgNotRecorded;
+        logged += std::string("\n") + kMsgNotRecorded;
     }
     // Kept in the status bar too, for an operator who dismissed the box too quickly.
-    ShowOutcome(result.Message, text.substr(result.Message.size()));
+    ShowOutcome(result.Message, logged.substr(result.Message.size()));
     view_.ShowMessage(
         text, result.Outcome == WriteOutcome::Succeeded ? MessageKind::Info : MessageKind::Warning);
 }
