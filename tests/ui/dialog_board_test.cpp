@@ -330,6 +330,12 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
         Burnt("2026-12-15T10:00:00Z", "00112233445566778899AABBCCDDEEFF", "HG680V",
               ledger::kOutcomeSucceeded),
     };
+    // Three boxes: one known by its address alone, one by its identity, and one that failed
+    // and was then burnt.
+    book->Records[1].BoxId = "b2";
+    book->Records[2].BoxId = book->Records[3].BoxId = "b3";
+    book->Records[2].Address = book->Records[3].Address = "127.0.164.8";
+    book->Records[2].Detail = "第 3 行: error: closed";
     testing::StartedDialog s({}, book);
     FakeBoardView board;
     s.dialog->AttachBoard(&board);
@@ -344,20 +350,23 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
         {"today",
          {},
          {"00112233445566778899AABBCCDDEEFF", Serial(3), Serial(2)},
-         "共 3 条 · HG680V 2 · EC6108V9 1"},
+         "共 2 台 (3 条记录) · EC6108V9 1 台 · HG680V 1 台"},
         {"all",
          {false, OutcomeFilter::All, ""},
          {"00112233445566778899AABBCCDDEEFF", Serial(3), Serial(2), Serial(1)},
-         "共 4 条 · EC6108V9 2 · HG680V 2"},
+         "共 3 台 (4 条记录) · EC6108V9 2 台 · HG680V 1 台"},
         {"succeeded today",
          {true, OutcomeFilter::Succeeded, ""},
          {"00112233445566778899AABBCCDDEEFF", Serial(2)},
-         "共 2 条 · EC6108V9 1 · HG680V 1"},
-        {"failed", {false, OutcomeFilter::Failed, ""}, {Serial(3)}, "共 1 条 · HG680V 1"},
+         "共 2 台 (2 条记录) · EC6108V9 1 台 · HG680V 1 台"},
+        {"failed",
+         {false, OutcomeFilter::Failed, ""},
+         {Serial(3)},
+         "共 1 台 (1 条记录) · HG680V 1 台"},
         {"search, any case",
          {false, OutcomeFilter::All, "ccddee"},
          {"00112233445566778899AABBCCDDEEFF"},
-         "共 1 条 · HG680V 1"},
+         "共 1 台 (1 条记录) · HG680V 1 台"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -372,9 +381,10 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
     s.dialog->OnLedgerFilter({});
     ASSERT_EQ(board.LedgerRows.size(), 3u);
     EXPECT_EQ(board.LedgerRows[0],
-              (std::vector<std::string>{"local 2026-12-15T10:00:00Z", "B1", "", "127.0.164.7:5555",
+              (std::vector<std::string>{"local 2026-12-15T10:00:00Z", "B1", "", "127.0.164.8:5555",
                                         "HG680V", "00112233445566778899AABBCCDDEEFF", "", "成功",
-                                        "已校验", ""}));
+                                        "已校验", "", ""}));
+    EXPECT_EQ(board.LedgerRows[1].at(9), "第 3 行: error: closed") << "the reason column";
     EXPECT_EQ(board.Pool, "串号池: 无法读取") << "the fake keeps no pool";
 
     s.view.SavePathAnswer = "/out/records.csv";
