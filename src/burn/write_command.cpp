@@ -7,16 +7,6 @@
 namespace quenlor {
 namespace {
 
-// Where the platform looked for a program named without a path, for the operator's second
-// line when adb could not be started.
-#ifdef _WIN32
-constexpr const char* kAdbLookup =
-    "'adb.exe' not found in the application folder, the current folder, the system folders "
-    "or PATH";
-#else
-constexpr const char* kAdbLookup = "'adb' not found on PATH";
-#endif
-
 WriteResult Result(WriteOutcome outcome, const char* message) {
     WriteResult result;
     result.Outcome = outcome;
@@ -37,6 +27,16 @@ void Carry(WriteResult& result, const BurnResult& burn) {
 }
 
 }  // namespace
+
+bool AdbCanStart(CommandRunner& runner) {
+    RunOptions options;
+    options.TimeLimitMs = 5000;
+    return runner.Run("adb version", options).Started;
+}
+
+std::string AdbMissingText() {
+    return std::string(kMsgAdbNotFound) + "。" + kMsgAdbInstall;
+}
 
 WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies& deps) {
     // The box and model are remembered on every press, also when the serial is refused next,
@@ -59,7 +59,7 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
         Carry(result, burn);
         result.Detail = burn.Outcome == BurnOutcome::AdbNotStarted
-                            ? std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")"
+                            ? AdbMissingText()
                             : burn.Detail;
         return result;
     }

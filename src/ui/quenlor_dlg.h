@@ -299,6 +299,8 @@ class CQuenlorDlg {
     void DrawCounters();
     // The pool's free serials on the board, red below PoolLowWarning; "-" without a pool.
     void ShowPoolCount();
+    // Says once that adb was not found, and what to install, when its client cannot start.
+    bool RefusedWithoutAdb();
     void FinishStation(bool poolRanOut, bool stopped);
     void ShowLedgerPage();
     void ShowStationEvent(const station::StationEvent& event);

@@ -139,7 +139,7 @@ std::vector<std::string> BeforeCommands(int recipeId, bool modelChecked = true) 
 // The read-back's line on a box that keeps what it is sent.
 std::string HealthyDetail(int recipeId) {
     if (recipeId == 0 || recipeId == 5 || recipeId == 6) {
-        return "未校验: 烧写方式 (配方 " + std::to_string(recipeId) + ") 没有读回办法";
+        return "未校验: 此型号无法读回";
     }
     return kMsgVerified;
 }
@@ -431,7 +431,7 @@ const std::vector<ReadBackCase> kReadBackCases = {
      "sys/class/aml_keys/aml_keys/key_read", true, WriteOutcome::Failed,
      "读取现有串号时: mac (aml_keys): cat: ", false},
     {"FirmwareToolKeptNothingCannotBeTold", "127.0.61.17", 3, true, false, nullptr, true,
-     WriteOutcome::Succeeded, "未校验: 烧写方式 (配方 5) 没有读回办法"},
+     WriteOutcome::Succeeded, "未校验: 此型号无法读回"},
     {"TurnedOffOnABoxThatKeptNothing", "127.0.61.18", 11, true, false, nullptr, false,
      WriteOutcome::Succeeded, ""},
 };

@@ -38,6 +38,9 @@ void CQuenlorDlg::OnBatchBurn() {
         return;
     }
 
+    if (RefusedWithoutAdb()) {
+        return;
+    }
     std::vector<int> rows = view_.SelectedRows(kIdResultList);
     if (rows.empty()) {
         for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {

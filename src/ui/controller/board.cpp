@@ -209,6 +209,9 @@ void CQuenlorDlg::OnStationSwitch() {
                           MessageKind::Warning);
         return;
     }
+    if (RefusedWithoutAdb()) {
+        return;
+    }
     ReadControls();
     ComputeScanRange();
     station::StationOptions options;

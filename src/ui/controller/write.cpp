@@ -31,6 +31,18 @@ bool CQuenlorDlg::RefusedWhileBusy() {
     return running != nullptr;
 }
 
+bool CQuenlorDlg::RefusedWithoutAdb() {
+    // Without the client every box would be listed with a blank identity, or fail alike: one
+    // message naming what to install instead.
+    if (!services_.Runner || AdbCanStart(*services_.Runner)) {
+        return false;
+    }
+    const std::string text = AdbMissingText();
+    view_.SetText(kIdStatusScan, kMsgAdbNotFound);
+    view_.ShowMessage(text, MessageKind::Stop);
+    return true;
+}
+
 std::string CQuenlorDlg::TargetAddress() {
     const AddressNumbers numbers = view_.GetAddress(kIdBoxAddress);
     return numbers == AddressNumbers{} ? std::string() : FormatAddress(numbers);

@@ -131,7 +131,7 @@ QRect QuenlorWindow::DialogUnits(int x, int y, int width, int height) const {
 
 void QuenlorWindow::BrowseForList() {
     const QString chosen = ChooseFileToOpen(this, QString(), importPath_->text(),
-                                            QStringLiteral("Text Files(*.txt);;All Files (*.*)"),
+                                            QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"),
                                             controller_->FilesNotToList());
     if (!chosen.isEmpty()) {
         controller_->OnSerialListChosen(S(chosen));
