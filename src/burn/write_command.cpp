@@ -31,7 +31,9 @@ void Carry(WriteResult& result, const BurnResult& burn) {
 bool AdbCanStart(CommandRunner& runner) {
     RunOptions options;
     options.TimeLimitMs = 5000;
-    return runner.Run("adb version", options).Started;
+    const CommandResult result = runner.Run("adb version", options);
+    // Ended: the program is closing and starts nothing, which says nothing of adb.
+    return result.Started || result.Ended;
 }
 
 std::string AdbMissingText() {

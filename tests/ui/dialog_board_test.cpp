@@ -195,6 +195,25 @@ TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
     EXPECT_FALSE(board.Tiles[0].Alarm);
 }
 
+// Without the adb client a scan would list boxes with blank identities and a batch fail every
+// box alike: one message instead, naming what to install.
+TEST(BenchAdb, MissingAdbIsSaidInsteadOfScanningOrBurning) {
+    BatchDialog s(3);
+    s.runner->Script.SetAdbMissing();
+    const std::size_t before = s.view.Messages.size();
+    s.dialog->OnScan();
+    EXPECT_FALSE(s.dialog->ScanRunning());
+    EXPECT_TRUE(s.services.Scans->LastAddresses.empty()) << "nothing scanned";
+    ASSERT_EQ(s.view.Messages.size(), before + 1);
+    EXPECT_EQ(s.view.Messages.back().first, AdbMissingText());
+    EXPECT_NE(AdbMissingText().find("apt install adb"), std::string::npos);
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], kMsgAdbNotFound);
+    s.dialog->OnBatchBurn();
+    EXPECT_FALSE(s.dialog->BatchRunning());
+    ASSERT_EQ(s.view.Messages.size(), before + 2);
+    EXPECT_EQ(s.view.Messages.back().first, AdbMissingText());
+}
+
 // The window's station over two scripted boxes, one whose writes are cut off.
 struct StationDialog {
     static constexpr const char* kGood = "127.0.164.1";

@@ -80,6 +80,9 @@ void CQuenlorDlg::OnWriteSerial() {
     if (RefusedWithoutTarget(request.Address, request.ModelIndex)) {
         return;
     }
+    // Stored at the press, also when the reuse question or the pool refuses the write next.
+    services_.Settings->Write("CurrentIP", request.Address);
+    services_.Settings->Write("CurrentModel", std::to_string(request.ModelIndex));
     request.RebootAfterWrite = RebootAfterWrite;
     request.Verify = VerifyAfterWrite;
     bool reuse = false;
@@ -97,10 +100,9 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
     // Everything the burn thread touches is shared with it, so it stays valid if the window
     // closes and the thread is left to finish on its own.
     const auto workers = workers_;
-    const auto settings = services_.Settings;
     const auto burns = services_.Burns;
     const auto ledger = LedgerOpen() ? services_.Ledger : nullptr;
-    workers->StartThread([workers, settings, burns, ledger, request, reuse, overwrite]() mutable {
+    workers->StartThread([workers, burns, ledger, request, reuse, overwrite]() mutable {
         // A serial another bench is burning, or that may sit on another box, is not burnt here.
         const auto alreadyBurnt = std::make_shared<std::optional<ledger::LedgerRecord>>();
         if (ledger) {
@@ -115,9 +117,8 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
                 return;
             }
         }
-        auto writeSetting = [settings](const std::string& key, const std::string& value) {
-            settings->Write(key, value);
-        };
+        // CurrentIP and CurrentModel were stored at the press.
+        auto writeSetting = [](const std::string&, const std::string&) {};
         // Posted before the outcome, so the window counts the restart as running from the
         // moment the write is over until the restart thread posts its end.
         auto startRestart = [workers, burns] {
