@@ -41,7 +41,7 @@ struct BoxResult {
     // failure (held for the box), or the one its earlier record names; empty when none. Unlike
     // Serial, never one taken and given back.
     std::string BoxSerial;
-    std::string Mac;     // taken from the serial
+    std::string Mac;  // taken from the serial
     Verification Check = Verification::Off;
     BurnOutcome Burn = BurnOutcome::Burned;  // how a failed burn failed
     std::string Detail;     // the operator's second line (the failed step, the read-back's finding)

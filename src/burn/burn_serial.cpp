@@ -118,11 +118,9 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
         // Two models burnt alike take the same lines: the operator's choice stands.
         if (now.ModelIndex != kModelNotRecognised &&
             RecipeForModel(now.ModelIndex) != RecipeForModel(options.ExpectedModel)) {
-            return Result(BurnOutcome::ModelChanged, "所选型号 " +
-                                                         ModelName(options.ExpectedModel) +
-                                                         " 与机顶盒报告的 " +
-                                                         ModelName(now.ModelIndex) +
-                                                         " 烧写方式不同，未写入");
+            return Result(BurnOutcome::ModelChanged,
+                          "所选型号 " + ModelName(options.ExpectedModel) + " 与机顶盒报告的 " +
+                              ModelName(now.ModelIndex) + " 烧写方式不同，未写入");
         }
     }
     // Read for every family: a box without a read form is told from one burnt before by it
@@ -143,9 +141,9 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
     // A store that cannot be read shows no serial a guard could weigh: only the box's
     // identity then tells a box burnt before, and without one the burn does not start.
     if (!present.Readable && present.Note == kMsgNoReadFile && boxId.BoxId.empty()) {
-        BurnResult failed = Result(BurnOutcome::ReadFailed,
-                                   kReadBeforeWritePrefix + std::string(kMsgNoReadFile) +
-                                       "，也没有硬件标识");
+        BurnResult failed =
+            Result(BurnOutcome::ReadFailed,
+                   kReadBeforeWritePrefix + std::string(kMsgNoReadFile) + "，也没有硬件标识");
         failed.BoxIdRead = true;
         return failed;
     }

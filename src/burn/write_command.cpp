@@ -60,9 +60,7 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     if (burn.Outcome != BurnOutcome::Burned) {
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
         Carry(result, burn);
-        result.Detail = burn.Outcome == BurnOutcome::AdbNotStarted
-                            ? AdbMissingText()
-                            : burn.Detail;
+        result.Detail = burn.Outcome == BurnOutcome::AdbNotStarted ? AdbMissingText() : burn.Detail;
         return result;
     }
     // The restart is started before the message is shown, so it runs while the operator

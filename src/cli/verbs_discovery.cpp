@@ -9,11 +9,11 @@
 #include <thread>
 #include <vector>
 
+#include "burn/write_command.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
-#include "burn/write_command.h"
 #include "discovery/device_probe.h"
 #include "discovery/scan_plan.h"
 #include "discovery/scan_report.h"

@@ -132,7 +132,8 @@ BoardCounters BenchBoard::Counters(std::chrono::steady_clock::time_point now) co
     counters.PoolLow = low_;
     if (firstStart_ && now - *firstStart_ >= kRateWarmUp) {
         constexpr auto kHour = std::chrono::hours(1);
-        const auto window = std::min<std::chrono::steady_clock::duration>(now - *firstStart_, kHour);
+        const auto window =
+            std::min<std::chrono::steady_clock::duration>(now - *firstStart_, kHour);
         const auto inWindow = std::count_if(successTimes_.begin(), successTimes_.end(),
                                             [&](auto time) { return now - time <= kHour; });
         const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(window).count();

@@ -100,8 +100,8 @@ std::vector<std::vector<std::string>> LedgerPageRows(
     for (const ledger::LedgerRecord& r : records) {
         rows.push_back({localTime(r.Time), r.Bench, r.Operator,
                         r.Address + ":" + std::to_string(r.Port), r.Model, r.Serial, r.Mac,
-                        RecordOutcomeWord(r.Outcome), VerificationWord(r.Verification),
-                        r.Detail, r.PreviousSerial});
+                        RecordOutcomeWord(r.Outcome), VerificationWord(r.Verification), r.Detail,
+                        r.PreviousSerial});
     }
     return rows;
 }

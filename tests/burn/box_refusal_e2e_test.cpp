@@ -83,8 +83,8 @@ const std::vector<BoxFault> kBoxFaults = {
          s.ChangeAfterRounds = 1;
          s.LaterEquipment = "MGV2000-U_HN";
      },
-     BurnOutcome::ModelChanged, "所选型号 EC6108V9 与机顶盒报告的 MGV2000-U_HN 烧写方式不同，未写入", "型号与所选不符",
-     false,
+     BurnOutcome::ModelChanged,
+     "所选型号 EC6108V9 与机顶盒报告的 MGV2000-U_HN 烧写方式不同，未写入", "型号与所选不符", false,
      [](const SimulatedBoxes& b) {
          return PartitionBlank(b, "mmcblk0p4") && !b.HasStoredKey(0, "unifykeys", "usid");
      }},

@@ -364,8 +364,7 @@ TEST(BurnSerial, AStoreWithoutItsReadFileIsBurntUnverifiedWhenTheBoxNamesItself)
             runner.Answer("mmcblk0/device/cid", "0123456789abcdef0123456789abcdef\n\n");
         }
         runner.Answer("adb get-state", "device\n");
-        const BurnResult result =
-            BurnSerial(recipe::Unifykeys, kAddress, kSerial, runner, prober);
+        const BurnResult result = BurnSerial(recipe::Unifykeys, kAddress, kSerial, runner, prober);
         if (named) {
             EXPECT_EQ(result.Outcome, BurnOutcome::Burned) << result.Detail;
             EXPECT_EQ(result.Check, Verification::Unverifiable);

@@ -176,8 +176,7 @@ TEST(VerifyRecipe, HealthyBoxVerifiesEveryFamilyWithItsOwnLinesOnly) {
         EXPECT_EQ(box.Sent, healthy);
         if (healthy.empty()) {
             EXPECT_EQ(result.Check, Verification::Unverifiable);
-            EXPECT_EQ(result.Detail,
-                      "未校验: 此型号无法读回");
+            EXPECT_EQ(result.Detail, "未校验: 此型号无法读回");
         } else {
             EXPECT_EQ(result.Check, Verification::Verified);
             EXPECT_EQ(result.Detail, "已校验: 串号与 MAC 已读回一致");

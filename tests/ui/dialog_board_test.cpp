@@ -91,9 +91,9 @@ TEST(BenchBoardTiles, EachTileShowsItsBoxsOwnSerialAndTheCountersCountBoxes) {
     s.runner->Script.Answer("adb -s 127.0.165.2:5555 shell \"cat /sys/block", cid2 + "\n\n");
     s.runner->Script.Answer("skset sn", "error: closed\n");
     s.runner->Script.Answer("adb connect 127.0.165.3", "failed to connect to 127.0.165.3:5555\n");
-    s.AddRow("127.0.165.1", "EC6108V9");  // burnt before, by its identity
+    s.AddRow("127.0.165.1", "EC6108V9");                // burnt before, by its identity
     s.AddRow("127.0.165.2", "E900V21E", "5555", cid2);  // cut off on the line carrying the serial
-    s.AddRow("127.0.165.3", "EC6108V9");  // never reached
+    s.AddRow("127.0.165.3", "EC6108V9");                // never reached
     s.AddRow("127.0.165.4", "EC6108V9");
     s.Burn();
 
@@ -199,6 +199,8 @@ TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
 // box alike: one message instead, naming what to install.
 TEST(BenchAdb, MissingAdbIsSaidInsteadOfScanningOrBurning) {
     BatchDialog s(3);
+    s.AddRow("127.0.166.1", "EC6108V9");
+    s.services.Scans->LastAddresses.clear();
     s.runner->Script.SetAdbMissing();
     const std::size_t before = s.view.Messages.size();
     s.dialog->OnScan();

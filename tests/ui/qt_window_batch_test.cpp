@@ -77,7 +77,8 @@ TEST_F(Batch, TheListsMenuBurnsTheSelectedRowsOnly) {
     ASSERT_EQ(messages.size(), 1u);
     EXPECT_EQ(messages[0].first, kMsgModelUnknown);
     EXPECT_EQ(State(0), QString());
-    EXPECT_TRUE(gate->Script.Lines().empty());
+    // Only the scan's look for the adb client went out.
+    EXPECT_EQ(gate->Script.Lines(), std::vector<std::string>{"adb version"});
 }
 
 TEST_F(Batch, ClosingWaitsForTheRunningBoxThenCloses) {

@@ -38,9 +38,6 @@ void CQuenlorDlg::OnBatchBurn() {
         return;
     }
 
-    if (RefusedWithoutAdb()) {
-        return;
-    }
     std::vector<int> rows = view_.SelectedRows(kIdResultList);
     if (rows.empty()) {
         for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {
@@ -74,6 +71,9 @@ void CQuenlorDlg::OnBatchBurn() {
     if (!freeSerials || *freeSerials == 0) {
         view_.ShowMessage(freeSerials ? ledger::kMsgPoolEmpty : kMsgBatchNeedsPool,
                           MessageKind::Warning);
+        return;
+    }
+    if (RefusedWithoutAdb()) {
         return;
     }
     if (!view_.AskYesNo(ConfirmText(recognised, unrecognised, *freeSerials))) {
