@@ -117,6 +117,7 @@ class BatchRun {
             try {
                 if (const auto earlier = deps_.Ledger.FindSucceededForBox(box.Box.BoxId)) {
                     box.State = BoxState::AlreadyBurnt;
+                    box.BoxSerial = earlier->Serial;
                     box.Detail = ledger::AlreadyBurntText(*earlier);
                 }
             } catch (const ledger::LedgerError&) {
@@ -212,6 +213,11 @@ class BatchRun {
         box.Check = result.Check;
         box.Burn = result.Burn;
         box.Detail = result.Detail;
+        // A failure that sent nothing gives the serial back to the pool: another box may get
+        // it, so it is not said to be this one's.
+        if (ledger::ChangeFor(result) != ledger::PoolChange::Release) {
+            box.BoxSerial = serial;
+        }
         if (alreadyBurnt->has_value()) {
             // A box burnt before (a second batch over the same bench) is left as it is: its
             // serial goes back untouched and nothing is recorded of a burn that did not happen.
@@ -220,6 +226,9 @@ class BatchRun {
             box.State = duplicate ? BoxState::Duplicate : BoxState::AlreadyBurnt;
             box.Detail = duplicate ? ledger::DuplicateText(**alreadyBurnt)
                                    : ledger::AlreadyBurntText(**alreadyBurnt);
+            // Found by the box's identity or by what it holds: either way the record's serial
+            // is the one in the box, not the one this batch took for it.
+            box.BoxSerial = (*alreadyBurnt)->Serial;
             {
                 std::lock_guard<std::mutex> lock(slotMutex_);
                 --running_;

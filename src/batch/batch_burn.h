@@ -37,7 +37,11 @@ struct BoxResult {
     int ModelIndex = -1;  // -1 when not recognised
     BoxState State = BoxState::NotStarted;
     std::string Serial;  // empty when none was taken
-    std::string Mac;     // taken from the serial
+    // The serial the box holds as far as the batch knows: the one burnt, the one sent before a
+    // failure (held for the box), or the one its earlier record names; empty when none. Unlike
+    // Serial, never one taken and given back.
+    std::string BoxSerial;
+    std::string Mac;  // taken from the serial
     Verification Check = Verification::Off;
     BurnOutcome Burn = BurnOutcome::Burned;  // how a failed burn failed
     std::string Detail;     // the operator's second line (the failed step, the read-back's finding)

@@ -76,6 +76,8 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
     // recipe because of its serial.
     const std::optional<RecipePlan> plan = PlanRecipe(recipeId, address, serial);
     if (!plan) {
+        // No address:port to name without a recipe: the one plain disconnect, and nothing else.
+        runner.Run("adb disconnect");
         return Result(BurnOutcome::NoRecipe);
     }
     const std::string endpoint = address + ":" + std::to_string(plan->Port);
@@ -113,10 +115,12 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
             return Result(now.LinkFailed ? BurnOutcome::TransportFailed : BurnOutcome::BoxRefused,
                           "读取型号时: " + now.Failure);
         }
-        if (now.ModelIndex != kModelNotRecognised && now.ModelIndex != options.ExpectedModel) {
-            return Result(BurnOutcome::ModelChanged, "型号已变: 扫描时 " +
-                                                         ModelName(options.ExpectedModel) +
-                                                         ", 现在 " + ModelName(now.ModelIndex));
+        // Two models burnt alike take the same lines: the operator's choice stands.
+        if (now.ModelIndex != kModelNotRecognised &&
+            RecipeForModel(now.ModelIndex) != RecipeForModel(options.ExpectedModel)) {
+            return Result(BurnOutcome::ModelChanged,
+                          "所选型号 " + ModelName(options.ExpectedModel) + " 与机顶盒报告的 " +
+                              ModelName(now.ModelIndex) + " 烧写方式不同，未写入");
         }
     }
     // Read for every family: a box without a read form is told from one burnt before by it
@@ -129,8 +133,17 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
     if (!present.Failure.empty()) {
         BurnResult failed =
             Result(present.LinkFailed ? BurnOutcome::TransportFailed : BurnOutcome::ReadFailed,
-                   "读取现有串号时: " + present.Failure);
+                   kReadBeforeWritePrefix + present.Failure);
         failed.BoxId = boxId.BoxId;
+        failed.BoxIdRead = true;
+        return failed;
+    }
+    // A store that cannot be read shows no serial a guard could weigh: only the box's
+    // identity then tells a box burnt before, and without one the burn does not start.
+    if (!present.Readable && present.Note == kMsgNoReadFile && boxId.BoxId.empty()) {
+        BurnResult failed =
+            Result(BurnOutcome::ReadFailed,
+                   kReadBeforeWritePrefix + std::string(kMsgNoReadFile) + "，也没有硬件标识");
         failed.BoxIdRead = true;
         return failed;
     }

@@ -24,6 +24,9 @@ enum class BurnOutcome {
     ModelChanged,     // the box reports another model than the one chosen
 };
 
+// How the detail of a failed read before the first write begins: nothing was written.
+inline constexpr const char* kReadBeforeWritePrefix = "读取现有串号时: ";
+
 // What the read-back after the recipe's lines found.
 enum class Verification {
     Off,           // not asked for, the burn failed before it, or a read failed

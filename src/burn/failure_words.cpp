@@ -124,6 +124,23 @@ std::string MismatchWords(std::string_view detail) {
            ", " + Side("读回", readValue);
 }
 
+// A box whose shell may not read its own partitions or keys (not root) may not write them
+// either, and nothing was written yet: the guide's words for it. A tool or file missing, or
+// the link lost, say so; only the read-back after the writes "could not read back".
+std::string ReadFailedWords(std::string_view detail) {
+    if (!detail.starts_with(kReadBeforeWritePrefix)) {
+        return kWordsReadFailed;
+    }
+    if (detail.find(kMsgNoReadFile) != std::string_view::npos) {
+        return kWordsNoReadPath;
+    }
+    const Clue* clue = FirstClue(detail);
+    if (clue != nullptr && clue->Means != Sign::NoRights) {
+        return SignWords(clue->Means, false);
+    }
+    return kWordsNoWriteRights;
+}
+
 }  // namespace
 
 FailureWords OperatorWords(BurnOutcome outcome, std::string_view detail) {
@@ -136,7 +153,9 @@ FailureWords OperatorWords(BurnOutcome outcome, std::string_view detail) {
             words.Words = kWordsNoRecipe;
             return words;
         case BurnOutcome::AdbNotStarted:
-            words.Words = kWordsAdbNotStarted;
+            // The client itself could not be started: it is not there (a server that will not
+            // start is a clue in adb's own words, below).
+            words.Words = kWordsAdbMissing;
             return words;
         case BurnOutcome::RightsRefused:
             words.Words = kWordsNoWriteRights;
@@ -148,7 +167,7 @@ FailureWords OperatorWords(BurnOutcome outcome, std::string_view detail) {
             words.Words = kWordsStopped;
             return words;
         case BurnOutcome::ReadFailed:
-            words.Words = kWordsReadFailed;
+            words.Words = ReadFailedWords(detail);
             return words;
         case BurnOutcome::ModelChanged:
             words.Words = kWordsModelChanged;

@@ -210,6 +210,10 @@ FieldRead FieldReader::ReadPartition(const ReadBackItem& item) {
     return read;
 }
 
+bool IsMissingFile(std::string_view refusal) {
+    return refusal.ends_with("No such file or directory");
+}
+
 FieldRead FieldReader::ReadKey(const ReadBackItem& item) {
     FieldRead read;
     for (const std::string* line : {&item.SelectLine, &item.ReadLine}) {
@@ -222,6 +226,13 @@ FieldRead FieldReader::ReadKey(const ReadBackItem& item) {
         std::string refusal = BoxRefusal(step.Output);
         if (refusal.empty() && step.Output.rfind("cat: ", 0) == 0) {
             refusal = LastLine(step.Output);
+        }
+        // A store without its read file (some unifykeys boxes write but never show a key): the
+        // field cannot be read, as a box without a dump tool, rather than refused.
+        if (line == &item.ReadLine && IsMissingFile(refusal)) {
+            read.Bytes.reset();  // the name line's empty answer is no value
+            read.NoTool = kMsgNoReadFile;
+            return read;
         }
         if (!refusal.empty()) {
             read.Refusal = PrintableBytes(refusal);
@@ -236,9 +247,9 @@ ReadBackResult VerifyRecipe(int recipeId, std::string_view /*address*/, std::str
                             const SendLine& send) {
     const std::vector<ReadBackItem> items = PlanReadBack(recipeId, serial);
     if (items.empty()) {
-        return Finding(Verification::Unverifiable, std::string(kUnverifiedPrefix) +
-                                                       "烧写方式 (配方 " +
-                                                       std::to_string(recipeId) + ") 没有读回办法");
+        // The operator knows models, not recipes.
+        return Finding(Verification::Unverifiable,
+                       std::string(kUnverifiedPrefix) + kMsgModelNotReadable);
     }
     FieldReader reader(send);
     std::string cause;

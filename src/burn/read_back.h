@@ -20,6 +20,10 @@ inline constexpr const char* kMismatchPrefix = "校验失败: ";
 inline constexpr const char* kMismatchExpected = " 应为 \"";
 inline constexpr const char* kMismatchRead = "\", 读回 \"";
 inline constexpr const char* kUnverifiedPrefix = "未校验: ";
+// Why a key cannot be read on a box whose store has no read file.
+inline constexpr const char* kMsgNoReadFile = "机顶盒没有读取路径";
+// The finding of a model whose recipe has no read form.
+inline constexpr const char* kMsgModelNotReadable = "此型号无法读回";
 
 // One field a recipe line left on the box, and how to read it.
 struct ReadBackItem {
@@ -47,6 +51,9 @@ inline constexpr std::size_t kHexDumpToolCount = 3;
 
 // The line reading a partition field through hex-dump tool `tool` (0 to kHexDumpToolCount-1).
 std::string PartitionReadLine(const ReadBackItem& item, std::size_t tool);
+
+// The shell's words for a file that is not there (cat's, the shell's own).
+bool IsMissingFile(std::string_view refusal);
 
 // The bytes of a hex dump ("45 67 ab" in any line layout, "\r\n" included); nullopt when the
 // text is anything else, e.g. the shell saying the tool is not found.

@@ -7,16 +7,6 @@
 namespace quenlor {
 namespace {
 
-// Where the platform looked for a program named without a path, for the operator's second
-// line when adb could not be started.
-#ifdef _WIN32
-constexpr const char* kAdbLookup =
-    "'adb.exe' not found in the application folder, the current folder, the system folders "
-    "or PATH";
-#else
-constexpr const char* kAdbLookup = "'adb' not found on PATH";
-#endif
-
 WriteResult Result(WriteOutcome outcome, const char* message) {
     WriteResult result;
     result.Outcome = outcome;
@@ -37,6 +27,18 @@ void Carry(WriteResult& result, const BurnResult& burn) {
 }
 
 }  // namespace
+
+bool AdbCanStart(CommandRunner& runner) {
+    RunOptions options;
+    options.TimeLimitMs = 5000;
+    const CommandResult result = runner.Run("adb version", options);
+    // Ended: the program is closing and starts nothing, which says nothing of adb.
+    return result.Started || result.Ended;
+}
+
+std::string AdbMissingText() {
+    return std::string(kMsgAdbNotFound) + "。" + kMsgAdbInstall;
+}
 
 WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies& deps) {
     // The box and model are remembered on every press, also when the serial is refused next,
@@ -59,9 +61,7 @@ WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies
     if (burn.Outcome != BurnOutcome::Burned) {
         WriteResult result = Result(WriteOutcome::Failed, kMsgBurnFailed);
         Carry(result, burn);
-        result.Detail = burn.Outcome == BurnOutcome::AdbNotStarted
-                            ? std::string(kMsgAdbNotFound) + " (" + kAdbLookup + ")"
-                            : burn.Detail;
+        result.Detail = burn.Outcome == BurnOutcome::AdbNotStarted ? AdbMissingText() : burn.Detail;
         return result;
     }
     // The restart is started before the message is shown, so it runs while the operator

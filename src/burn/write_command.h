@@ -14,6 +14,13 @@ inline constexpr const char* kMsgInvalidSerial = "串号不合法";
 inline constexpr const char* kMsgBurnFailed = "烧写失败!";
 inline constexpr const char* kMsgBurnSucceeded = "烧写成功!";
 inline constexpr const char* kMsgAdbNotFound = "未找到 adb 程序";
+// What the operator installs, said with kMsgAdbNotFound: where this platform looks for adb.
+#ifdef _WIN32
+inline constexpr const char* kMsgAdbInstall =
+    "请把 adb.exe 放在 quenlor.exe 所在的文件夹，或放在 PATH 中的文件夹里。";
+#else
+inline constexpr const char* kMsgAdbInstall = "请安装 adb（Debian：sudo apt install adb）。";
+#endif
 
 struct WriteRequest {
     std::string SerialText;  // as read from the serial field, not trimmed
@@ -64,6 +71,13 @@ struct WriteDependencies {
 };
 
 WriteResult RunWriteCommand(const WriteRequest& request, const WriteDependencies& deps);
+
+// Whether the adb client can be started at all ("adb version": no server, no box). A scan
+// without it would list every box with a blank identity, a batch fail every box alike.
+bool AdbCanStart(CommandRunner& runner);
+
+// "未找到 adb 程序。" and what to install, for the window's message and the CLI's stderr.
+std::string AdbMissingText();
 
 // The two restart command lines, in order, sent to the box at endpoint ("ADDRESS:PORT").
 void RestartBox(CommandRunner& runner, const std::string& endpoint);

@@ -28,6 +28,7 @@ struct CliScanResult {
     std::vector<ScanRow> Rows;
     bool Interrupted = false;         // Ctrl-C stopped it
     bool ShortOfDescriptors = false;  // said on standard error already
+    bool AdbMissing = false;          // said on standard error already; nothing was scanned
 };
 
 // The addresses a scan of this request visits, in order, and how each is probed.
@@ -45,5 +46,9 @@ std::optional<CliScanPlan> PlanForCli(const CliScanRequest& args);
 
 // Nothing when an address option is malformed (said on standard error).
 std::optional<CliScanResult> ScanForCli(const CliScanRequest& args);
+
+// True when the adb client can be started; otherwise says on standard error that it was not
+// found and what to install, as the window does.
+bool AdbFoundOrSay();
 
 }  // namespace quenlor::cli

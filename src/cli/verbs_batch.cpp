@@ -83,6 +83,9 @@ int RunBatchVerb(const BatchArgs& args) {
     if (!scan) {
         return kExitUsage;
     }
+    if (scan->AdbMissing) {
+        return kExitFailed;
+    }
     const std::vector<DeviceRecord> boxes = BoxesOf(scan->Rows);
     if (scan->Interrupted) {
         std::fputs(Format({}, args.Format).c_str(), stdout);

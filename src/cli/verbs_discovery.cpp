@@ -9,6 +9,7 @@
 #include <thread>
 #include <vector>
 
+#include "burn/write_command.h"
 #include "cli/cli_scan.h"
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
@@ -141,6 +142,14 @@ std::optional<CliScanPlan> PlanForCli(const CliScanRequest& given) {
     return CliScanPlan{PlanScanAddresses(mode, range), {args.StbOnly, args.TimeoutMs}};
 }
 
+bool AdbFoundOrSay() {
+    if (AdbCanStart(SystemRunner())) {
+        return true;
+    }
+    std::fprintf(stderr, "quenlor-cli: %s\n", AdbMissingText().c_str());
+    return false;
+}
+
 std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
     const std::optional<CliScanPlan> plan = PlanForCli(args);
     if (!plan) {
@@ -149,6 +158,10 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
 
     std::mutex rowsMutex;
     CliScanResult result;
+    if (!AdbFoundOrSay()) {
+        result.AdbMissing = true;
+        return result;
+    }
     ProgressBar bar("扫描", StderrIsTerminal());
     ScanEvents events;
     events.OnRange = [&bar](int maximum) { bar.SetRange(maximum); };
@@ -214,6 +227,9 @@ int RunScan(const ScanArgs& args) {
     const std::optional<CliScanResult> scan = ScanForCli(args.Scan);
     if (!scan) {
         return kExitUsage;
+    }
+    if (scan->AdbMissing) {
+        return kExitFailed;
     }
     const std::string text = args.Format == "csv"    ? FormatRowsCsv(scan->Rows)
                              : args.Format == "json" ? FormatRowsJson(scan->Rows)

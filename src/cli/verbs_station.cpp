@@ -37,6 +37,9 @@ int RunStationVerb(const StationArgs& args) {
     if (!plan) {
         return kExitUsage;
     }
+    if (!AdbFoundOrSay()) {
+        return kExitFailed;
+    }
     const Settings stored = LoadSettings();
     const std::unique_ptr<ledger::Ledger> ledger = OpenPoolLedgerOrSay(args.Ledger, "station");
     if (!ledger) {

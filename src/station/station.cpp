@@ -47,6 +47,7 @@ StationEvent ResultEvent(const batch::BoxResult& box) {
                                                                    : EventKind::Skipped;
     StationEvent event = BoxEvent(kind, box.Box, box.ModelIndex);
     event.Serial = box.Serial;
+    event.BoxSerial = box.BoxSerial;
     event.Mac = box.Mac;
     event.Outcome = batch::BoxStateName(box.State);
     event.Verification = ledger::VerificationName(box.Check);

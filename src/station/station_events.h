@@ -15,10 +15,12 @@ struct StationEvent {
     EventKind Kind = EventKind::Arrived;
     std::chrono::system_clock::time_point Time{};
     std::string Address;
-    std::string Port;          // as found; empty when none
-    std::string Model;         // the recognised model's name, else what the box reported
-    std::string BoxId;         // the box's hardware identity; empty when it names none
-    std::string Serial;        // the serial burnt or being burnt; empty when none
+    std::string Port;    // as found; empty when none
+    std::string Model;   // the recognised model's name, else what the box reported
+    std::string BoxId;   // the box's hardware identity; empty when it names none
+    std::string Serial;  // the serial burnt or being burnt; empty when none
+    // A finished box's own serial (batch::BoxResult::BoxSerial); not printed, for the board.
+    std::string BoxSerial;
     std::string Mac;           // taken from the serial
     std::string Outcome;       // a finished box's state ("succeeded", "already-burnt", ...)
     std::string Verification;  // what the read-back found ("verified", "off", ...)

@@ -66,24 +66,45 @@ const Tile* BenchBoard::Find(const std::string& address) const {
     return found == tiles_.end() ? nullptr : &*found;
 }
 
+Tile& BenchBoard::NewBoxAt(const std::string& address) {
+    counted_.erase(address);
+    Tile& tile = TileAt(address);
+    tile = Tile{};
+    tile.Address = address;
+    return tile;
+}
+
+void BenchBoard::Started(std::chrono::steady_clock::time_point now) {
+    if (!firstStart_) {
+        firstStart_ = now;
+    }
+}
+
 bool BenchBoard::Finish(const std::string& address, TileState state,
                         std::chrono::steady_clock::time_point now) {
     Tile& tile = TileAt(address);
     tile.State = state;
-    if (!firstFinish_) {
-        firstFinish_ = now;
+    tile.Alarm = state == TileState::Failed;
+    if (state != TileState::Succeeded && state != TileState::Failed) {
+        return false;
     }
+    if (!firstStart_) {
+        firstStart_ = now;
+    }
+    // The box moves between the counters rather than being counted again.
+    const auto before = counted_.find(address);
+    if (before != counted_.end()) {
+        (before->second == TileState::Succeeded ? succeeded_ : failed_) -= 1;
+    }
+    counted_[address] = state;
+    (state == TileState::Succeeded ? succeeded_ : failed_) += 1;
     if (state == TileState::Succeeded) {
-        ++succeeded_;
-        tile.Alarm = false;
-    } else if (state == TileState::Failed) {
-        ++failed_;
-        tile.Alarm = true;
-        return true;
-    } else {
-        tile.Alarm = false;
+        successTimes_.push_back(now);
+        while (now - successTimes_.front() > std::chrono::hours(1)) {
+            successTimes_.pop_front();
+        }
     }
-    return false;
+    return state == TileState::Failed;
 }
 
 void BenchBoard::Acknowledge(const std::string& address) {
@@ -96,9 +117,11 @@ void BenchBoard::Acknowledge(const std::string& address) {
 
 void BenchBoard::Clear() {
     tiles_.clear();
+    counted_.clear();
     succeeded_ = 0;
     failed_ = 0;
-    firstFinish_.reset();
+    firstStart_.reset();
+    successTimes_.clear();
 }
 
 BoardCounters BenchBoard::Counters(std::chrono::steady_clock::time_point now) const {
@@ -107,10 +130,14 @@ BoardCounters BenchBoard::Counters(std::chrono::steady_clock::time_point now) co
     counters.Failed = failed_;
     counters.FreeSerials = free_;
     counters.PoolLow = low_;
-    if (firstFinish_ && succeeded_ > 0) {
-        const auto elapsed = std::max<long long>(
-            60, std::chrono::duration_cast<std::chrono::seconds>(now - *firstFinish_).count());
-        counters.PerHour = static_cast<int>(succeeded_ * 3600LL / elapsed);
+    if (firstStart_ && now - *firstStart_ >= kRateWarmUp) {
+        constexpr auto kHour = std::chrono::hours(1);
+        const auto window =
+            std::min<std::chrono::steady_clock::duration>(now - *firstStart_, kHour);
+        const auto inWindow = std::count_if(successTimes_.begin(), successTimes_.end(),
+                                            [&](auto time) { return now - time <= kHour; });
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(window).count();
+        counters.PerHour = static_cast<int>(static_cast<long long>(inWindow) * 3600LL / seconds);
     }
     return counters;
 }

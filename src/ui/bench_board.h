@@ -4,6 +4,8 @@
 // feeds it and hands its tiles to the view; the time is given, never read.
 #include <chrono>
 #include <cstdint>
+#include <deque>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -37,15 +39,20 @@ struct Tile {
     bool Station = false;
 };
 
+// Boxes, not attempts: a box that failed and then succeeded is one success, one that failed
+// twice one failure.
 struct BoardCounters {
     int Succeeded = 0;
     int Failed = 0;
-    std::optional<long long> FreeSerials;  // nothing when the pool could not be read
+    std::optional<long long> FreeSerials;  // nothing without a pool, or when it could not be read
     bool PoolLow = false;                  // below PoolLowWarning: shown in red
-    // Successes per hour since the board's first finished box; the first minute counts as a
-    // whole one, so two quick boxes do not promise seven thousand an hour.
-    int PerHour = 0;
+    // Boxes burnt in the last hour, or since the first burn started when that is less than an
+    // hour ago, scaled to an hour; nothing before kRateWarmUp, when one quick box would promise
+    // hundreds an hour.
+    std::optional<int> PerHour;
 };
+
+inline constexpr std::chrono::minutes kRateWarmUp{5};
 
 class BenchBoard {
   public:
@@ -53,6 +60,12 @@ class BenchBoard {
     // place on the board, so the operator finds a box where it was.
     Tile& TileAt(const std::string& address);
     const Tile* Find(const std::string& address) const;
+
+    // Another box stands at the address (the station saw it arrive): a fresh tile, and the box
+    // that stood there keeps its place in the counters.
+    Tile& NewBoxAt(const std::string& address);
+    // A burn started, for the hourly rate's start.
+    void Started(std::chrono::steady_clock::time_point now);
 
     // A box finished: counted, and a failure raises the tile's alarm. True when the bench
     // should beep (a new failure).
@@ -70,11 +83,14 @@ class BenchBoard {
 
   private:
     std::vector<Tile> tiles_;
+    // Each tile's box as counted: Succeeded or Failed, the last of either it ended in.
+    std::map<std::string, TileState> counted_;
     int succeeded_ = 0;
     int failed_ = 0;
     std::optional<long long> free_;
     bool low_ = false;
-    std::optional<std::chrono::steady_clock::time_point> firstFinish_;
+    std::optional<std::chrono::steady_clock::time_point> firstStart_;
+    std::deque<std::chrono::steady_clock::time_point> successTimes_;  // the last hour's
 };
 
 }  // namespace quenlor::ui

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <utility>
 
 namespace quenlor::ui {
@@ -71,8 +72,8 @@ std::string RecordOutcomeWord(const std::string& outcome) {
 }
 
 const std::vector<std::string>& LedgerPageColumns() {
-    static const std::vector<std::string> kColumns = {"时间", "工位", "操作员", "地址", "型号",
-                                                      "串号", "MAC",  "结果",   "校验", "原串号"};
+    static const std::vector<std::string> kColumns = {
+        "时间", "工位", "操作员", "地址", "型号", "串号", "MAC", "结果", "校验", "原因", "原串号"};
     return kColumns;
 }
 
@@ -99,23 +100,34 @@ std::vector<std::vector<std::string>> LedgerPageRows(
     for (const ledger::LedgerRecord& r : records) {
         rows.push_back({localTime(r.Time), r.Bench, r.Operator,
                         r.Address + ":" + std::to_string(r.Port), r.Model, r.Serial, r.Mac,
-                        RecordOutcomeWord(r.Outcome), VerificationWord(r.Verification),
+                        RecordOutcomeWord(r.Outcome), VerificationWord(r.Verification), r.Detail,
                         r.PreviousSerial});
     }
     return rows;
 }
 
 std::string PerModelLine(const std::vector<ledger::LedgerRecord>& records) {
-    std::map<std::string, int> counts;
+    // A box burnt twice, or failed and then burnt, is one box: known by its identity, by its
+    // address only where the record names none.
+    const auto boxOf = [](const ledger::LedgerRecord& r) {
+        return r.BoxId.empty() ? "@" + r.Address : r.BoxId;
+    };
+    std::map<std::string, std::set<std::string>> boxes;
+    std::set<std::string> all;
     for (const ledger::LedgerRecord& r : records) {
-        ++counts[r.Model.empty() ? "-" : r.Model];
+        boxes[r.Model.empty() ? "-" : r.Model].insert(boxOf(r));
+        all.insert(boxOf(r));
     }
-    std::vector<std::pair<std::string, int>> byCount(counts.begin(), counts.end());
+    std::vector<std::pair<std::string, std::size_t>> byCount;
+    for (const auto& [model, ids] : boxes) {
+        byCount.emplace_back(model, ids.size());
+    }
     std::stable_sort(byCount.begin(), byCount.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
-    std::string line = "共 " + std::to_string(records.size()) + " 条";
+    std::string line =
+        "共 " + std::to_string(all.size()) + " 台 (" + std::to_string(records.size()) + " 条记录)";
     for (const auto& [model, count] : byCount) {
-        line += " · " + model + " " + std::to_string(count);
+        line += " · " + model + " " + std::to_string(count) + " 台";
     }
     return line;
 }

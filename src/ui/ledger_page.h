@@ -21,7 +21,7 @@ struct LedgerFilter {
 // A record's outcome in the operator's words: 成功, 失败, 串号不合法.
 std::string RecordOutcomeWord(const std::string& outcome);
 
-// 时间, 工位, 操作员, 地址, 型号, 串号, MAC, 结果, 校验, 原串号.
+// 时间, 工位, 操作员, 地址, 型号, 串号, MAC, 结果, 校验, 原因, 原串号.
 const std::vector<std::string>& LedgerPageColumns();
 
 // The records the filter lets through, newest first. `today` is the local date
@@ -34,7 +34,8 @@ std::vector<ledger::LedgerRecord> ShownRecords(std::vector<ledger::LedgerRecord>
 std::vector<std::vector<std::string>> LedgerPageRows(
     const std::vector<ledger::LedgerRecord>& records, const ledger::TimeText& localTime);
 
-// "共 N 条 · EC6108V9 3 · MGV2000-U_HN 1", the models by count, most first.
+// "共 4 台 (5 条记录) · EC6108V9 3 台 · MGV2000-U_HN 1 台": boxes, not records (a box by its
+// identity, else its address), the models by count, most first.
 std::string PerModelLine(const std::vector<ledger::LedgerRecord>& records);
 
 // "串号池: 剩余 F · 待处理 H · 已烧写 B · 作废 R"; what to say when it could not be read.

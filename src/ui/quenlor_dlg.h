@@ -299,6 +299,10 @@ class CQuenlorDlg {
                      const std::string& words, const std::string& raw);
     void DrawBoard();
     void DrawCounters();
+    // The pool's free serials on the board, red below PoolLowWarning; "-" without a pool.
+    void ShowPoolCount();
+    // Says once that adb was not found, and what to install, when its client cannot start.
+    bool RefusedWithoutAdb();
     void FinishStation(bool poolRanOut, bool stopped);
     // The closing banner with the number of boxes still burning; empty once none is awaited.
     void ShowClosingNotice();

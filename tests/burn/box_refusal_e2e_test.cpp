@@ -46,14 +46,14 @@ const std::vector<BoxFault> kBoxFaults = {
          s.NotRoot = true;
      },
      BurnOutcome::ReadFailed,
-     "读取现有串号时: mac (/dev/block/mmcblk0p4 @ 0x24): 读不出 /dev/block/mmcblk0p4", "无法读回",
+     "读取现有串号时: mac (/dev/block/mmcblk0p4 @ 0x24): 读不出 /dev/block/mmcblk0p4", "无写入权限",
      false, [](const SimulatedBoxes&) { return true; }},  // the shell could not have written
     {"ShellNotRootUnifykeys", "127.0.163.2", "MGV2000-U_HN",
      [](BoxSpec& s) {
          s.Equipment = "MGV2000-U_HN";
          s.NotRoot = true;
      },
-     BurnOutcome::ReadFailed, "读取现有串号时: usid (unifykeys): ", "无法读回", false,
+     BurnOutcome::ReadFailed, "读取现有串号时: usid (unifykeys): ", "无写入权限", false,
      [](const SimulatedBoxes& b) { return !b.HasStoredKey(0, "unifykeys", "usid"); }},
     // Taken for a CM101s by the "86" rule; recipe 0's uninstall line is never reached.
     {"VendorToolMissing", "127.0.163.3", "CM101s",
@@ -83,8 +83,8 @@ const std::vector<BoxFault> kBoxFaults = {
          s.ChangeAfterRounds = 1;
          s.LaterEquipment = "MGV2000-U_HN";
      },
-     BurnOutcome::ModelChanged, "型号已变: 扫描时 EC6108V9, 现在 MGV2000-U_HN", "型号与所选不符",
-     false,
+     BurnOutcome::ModelChanged,
+     "所选型号 EC6108V9 与机顶盒报告的 MGV2000-U_HN 烧写方式不同，未写入", "型号与所选不符", false,
      [](const SimulatedBoxes& b) {
          return PartitionBlank(b, "mmcblk0p4") && !b.HasStoredKey(0, "unifykeys", "usid");
      }},

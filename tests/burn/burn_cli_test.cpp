@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "burn/write_command.h"
 #include "discovery/box_hardware_id.h"
 #include "e2e_support.h"
 #include "run_process.h"
@@ -139,7 +140,7 @@ const std::vector<CliCase> kDryRuns = {
     {"NoModelSelected",
      {"burn", "--ip", "192.168.1.101", "--model-index", "-1", "--serial", kSerial, "--dry-run"},
      1,
-     ""},
+     "adb disconnect\n"},
     {"InvalidSerial",
      {"burn", "--ip", "192.168.1.101", "--model-index", "0", "--serial", "0123", "--dry-run"},
      2,
@@ -197,7 +198,7 @@ TEST(CliBurnE2e, BurnsAndWaitsForTheRestart) {
     const ProcessResult result = CliOffLedger(
         {"burn", "--ip", address, "--model", "E900V21E", "--serial", kSerial, "--reboot"});
     EXPECT_EQ(result.ExitCode, 0);
-    EXPECT_EQ(result.Output, "烧写成功!\nunverifiable: 烧写方式 (配方 6) 没有读回办法\n");
+    EXPECT_EQ(result.Output, "烧写成功!\nunverifiable: 此型号无法读回\n");
     EXPECT_EQ(boxes.ToolValue(0, "skset", "sn"), kSerial);
     // A box no rule recognises keeps the model the operator chose.
     EXPECT_EQ(boxes.CommandLog(0),
@@ -225,7 +226,7 @@ TEST(CliBurnE2e, MissingAdbIsNamedOnStandardError) {
         CliOffLedger({"burn", "--ip", "127.0.60.62", "--model-index", "0", "--serial", kSerial});
     ::setenv("PATH", saved.c_str(), 1);
     EXPECT_EQ(result.ExitCode, 1);
-    EXPECT_EQ(result.Output, "烧写失败!\n未找到 adb 程序 ('adb' not found on PATH)\n");
+    EXPECT_EQ(result.Output, std::string("烧写失败!\n未找到 adb 程序。") + kMsgAdbInstall + "\n");
 }
 
 }  // namespace

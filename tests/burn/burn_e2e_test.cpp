@@ -139,7 +139,7 @@ std::vector<std::string> BeforeCommands(int recipeId, bool modelChecked = true) 
 // The read-back's line on a box that keeps what it is sent.
 std::string HealthyDetail(int recipeId) {
     if (recipeId == 0 || recipeId == 5 || recipeId == 6) {
-        return "未校验: 烧写方式 (配方 " + std::to_string(recipeId) + ") 没有读回办法";
+        return "未校验: 此型号无法读回";
     }
     return kMsgVerified;
 }
@@ -253,7 +253,7 @@ struct Scenario {
     int ModelIndex;
     bool Reboot;
     const char* Message;
-    enum class Sent { Nothing, OnlyDisconnect, Recipe } Reaches;
+    enum class Sent { Nothing, OnlyDisconnect, PlainDisconnect, Recipe } Reaches;
     bool Restarted;
 };
 
@@ -296,7 +296,7 @@ const std::vector<Scenario> kScenarios = {
      -1,
      true,
      "烧写失败!",
-     Scenario::Sent::Nothing,
+     Scenario::Sent::PlainDisconnect,
      false},
     {"InvalidSerial",
      "127.0.60.54",
@@ -373,6 +373,9 @@ TEST_P(WriteScenario, SendsAndShowsWhatItShould) {
                       std::vector<std::string>{std::string("adb disconnect ") + s.Address + ":" +
                                                std::to_string(RecipePort(recipe))});
             break;
+        case Scenario::Sent::PlainDisconnect:  // no recipe: no port to name
+            EXPECT_EQ(runner.Lines(), std::vector<std::string>{"adb disconnect"});
+            break;
         case Scenario::Sent::Recipe:
             commands = Joined(BeforeCommands(recipe), RecipeCommands(recipe, s.Address));
             if (result.Outcome == WriteOutcome::Succeeded) {
@@ -424,14 +427,14 @@ const std::vector<ReadBackCase> kReadBackCases = {
     {"UnifykeysKeptNothing", "127.0.61.13", 11, true, false, nullptr, true, WriteOutcome::Failed,
      R"(校验失败: usid (unifykeys) 应为 "0123456789ABCDEF0123456789abcdef", 读回 "")"},
     {"UnifykeysWithoutReadFile", "127.0.61.14", 14, false, false, "sys/class/unifykeys/read", true,
-     WriteOutcome::Failed, "读取现有串号时: usid (unifykeys): cat: ", false},
+     WriteOutcome::Succeeded, "未校验: 机顶盒没有读取路径"},
     {"AmlKeysKeptNothing", "127.0.61.15", 17, true, false, nullptr, true, WriteOutcome::Failed,
      R"(校验失败: mac (aml_keys) 应为 "45:67:89:AB:CD:EF", 读回 "")"},
     {"AmlKeysWithoutReadFile", "127.0.61.16", 17, false, false,
-     "sys/class/aml_keys/aml_keys/key_read", true, WriteOutcome::Failed,
-     "读取现有串号时: mac (aml_keys): cat: ", false},
+     "sys/class/aml_keys/aml_keys/key_read", true, WriteOutcome::Succeeded,
+     "未校验: 机顶盒没有读取路径"},
     {"FirmwareToolKeptNothingCannotBeTold", "127.0.61.17", 3, true, false, nullptr, true,
-     WriteOutcome::Succeeded, "未校验: 烧写方式 (配方 5) 没有读回办法"},
+     WriteOutcome::Succeeded, "未校验: 此型号无法读回"},
     {"TurnedOffOnABoxThatKeptNothing", "127.0.61.18", 11, true, false, nullptr, false,
      WriteOutcome::Succeeded, ""},
 };

@@ -5,7 +5,9 @@
 #include <string>
 #include <vector>
 
+#include "burn/failure_words.h"
 #include "burn/read_back.h"
+#include "burn/recipe_ids.h"
 #include "burn/recipes.h"
 #include "discovery/box_hardware_id.h"
 #include "fake_link.h"
@@ -106,7 +108,7 @@ TEST(BurnSerial, EveryLineGoesToItsBoxAloneWithinTheLimit) {
     EXPECT_EQ(runner.Lines().front(), "adb disconnect 192.168.1.101:5888");
 }
 
-TEST(BurnSerial, UnknownRecipeRunsNothing) {
+TEST(BurnSerial, UnknownRecipeOnlyDisconnects) {
     for (int recipe : {99, 11, -1}) {
         SCOPED_TRACE(recipe);
         FakeRunner runner;
@@ -114,7 +116,7 @@ TEST(BurnSerial, UnknownRecipeRunsNothing) {
         prober.Open(kAddress, 5555);
         EXPECT_EQ(BurnSerial(recipe, kAddress, kSerial, runner, prober).Outcome,
                   BurnOutcome::NoRecipe);
-        EXPECT_EQ(runner.Lines(), Lines{});
+        EXPECT_EQ(runner.Lines(), Lines{"adb disconnect"});
         EXPECT_TRUE(prober.Probes().empty());
     }
 }
@@ -348,6 +350,34 @@ TEST(BurnSerial, ReadBackFollowsTheRecipeAndDecides) {
     }
 }
 
+// A unifykeys box that writes its keys but has no read file shows no serial to weigh: burnt,
+// unverified, where its hardware identity guards it; not started where it names none.
+TEST(BurnSerial, AStoreWithoutItsReadFileIsBurntUnverifiedWhenTheBoxNamesItself) {
+    for (const bool named : {true, false}) {
+        SCOPED_TRACE(named);
+        FakeRunner runner;
+        FakeProber prober;
+        prober.Open(kAddress, 5555);
+        runner.Answer("cat /sys/class/unifykeys/read",
+                      "cat: /sys/class/unifykeys/read: No such file or directory\r\n");
+        if (named) {
+            runner.Answer("mmcblk0/device/cid", "0123456789abcdef0123456789abcdef\n\n");
+        }
+        runner.Answer("adb get-state", "device\n");
+        const BurnResult result = BurnSerial(recipe::Unifykeys, kAddress, kSerial, runner, prober);
+        if (named) {
+            EXPECT_EQ(result.Outcome, BurnOutcome::Burned) << result.Detail;
+            EXPECT_EQ(result.Check, Verification::Unverifiable);
+            EXPECT_EQ(result.Detail, "未校验: 机顶盒没有读取路径");
+            EXPECT_TRUE(result.SerialSent);
+        } else {
+            EXPECT_EQ(result.Outcome, BurnOutcome::ReadFailed);
+            EXPECT_FALSE(result.SerialSent);
+            EXPECT_EQ(OperatorWords(result.Outcome, result.Detail).Words, "无法读取现有串号");
+        }
+    }
+}
+
 // Just before the first write the box is asked which model it is, with the scan's lines; a
 // box recognised as another model than the chosen one gets nothing of the recipe.
 TEST(BurnSerial, ModelIsReadAgainBeforeTheFirstWrite) {
@@ -359,8 +389,11 @@ TEST(BurnSerial, ModelIsReadAgainBeforeTheFirstWrite) {
     } cases[] = {
         {"EC6108V9\r\n", "", BurnOutcome::Burned, ""},
         {"MGV2000-U_HN\r\n", "", BurnOutcome::ModelChanged,
-         "型号已变: 扫描时 EC6108V9, 现在 MGV2000-U_HN"},
-        {"XY86Z\r\n", "", BurnOutcome::ModelChanged, "型号已变: 扫描时 EC6108V9, 现在 CM101s"},
+         "所选型号 EC6108V9 与机顶盒报告的 MGV2000-U_HN 烧写方式不同，未写入"},
+        {"XY86Z\r\n", "", BurnOutcome::ModelChanged,
+         "所选型号 EC6108V9 与机顶盒报告的 CM101s 烧写方式不同，未写入"},
+        // Another model burnt with the same lines: the operator's choice stands.
+        {"EC6109M\r\n", "", BurnOutcome::Burned, ""},
         // No rule knows it: the operator's choice stands.
         {"SomeBox\r\n", "Generic\r\n", BurnOutcome::Burned, ""},
         {"/system/bin/sh: getprop: not found\r\n", "", BurnOutcome::BoxRefused,

@@ -74,14 +74,19 @@ TEST(FailureWords, EachOutcomeAndTheWordsOfAdbAndTheBox) {
         {O::BoxRefused, "第 2 行: dd: /dev/block/mmcblk0p4: No space left on device", "烧写失败"},
         // Outcomes that speak for themselves, whatever the detail holds.
         {O::RightsRefused, "第 5 行: ls: /data/local: Permission denied", "无写入权限"},
-        {O::AdbNotStarted, "", "adb 无法启动"},
-        {O::AdbNotStarted, "未找到 adb 程序 ('adb' not found on PATH)", "adb 无法启动"},
+        {O::AdbNotStarted, "", "未找到 adb 程序"},
         {O::ReadFailed, "读回失败: mac (/dev/block/mmcblk0p4 @ 0x24): 读不出 /dev/block/mmcblk0p4",
          "无法读回"},
+        // Before the first write: a shell that may not read its store may not write it.
         {O::ReadFailed,
          "读取现有串号时: usid (unifykeys): cat: /sys/class/unifykeys/read: Permission denied",
-         "无法读回"},
-        {O::ModelChanged, "型号已变: 扫描时 EC6108V9, 现在 MGV2000-U_HN", "型号与所选不符"},
+         "无写入权限"},
+        {O::ReadFailed,
+         "读取现有串号时: mac (/dev/block/mmcblk0p4 @ 0x24): 读不出 /dev/block/mmcblk0p4",
+         "无写入权限"},
+        {O::ReadFailed, "读取现有串号时: usid (unifykeys): ", "无写入权限"},
+        {O::ModelChanged, "所选型号 EC6108V9 与机顶盒报告的 MGV2000-U_HN 烧写方式不同，未写入",
+         "型号与所选不符"},
         {O::Stopped, "串号池不可用, 未烧写: database is locked", "已停止"},
         {O::NoRecipe, "", "该型号无烧写方式"},
         {O::Burned, "已校验: 串号与 MAC 已读回一致", ""},
@@ -119,7 +124,7 @@ TEST(FailureWords, BurnsRunThroughTheChain) {
         const char* Words;
     } cases[] = {
         {"port closed", 4, false, [](FakeRunner&) {}, "找不到机顶盒"},
-        {"adb missing", 4, true, [](FakeRunner& r) { r.SetAdbMissing(); }, "adb 无法启动"},
+        {"adb missing", 4, true, [](FakeRunner& r) { r.SetAdbMissing(); }, "未找到 adb 程序"},
         {"key never accepted", 4, true,
          [](FakeRunner& r) {
              r.Answer("adb connect", "failed to authenticate to 127.0.0.1:5555\n");

@@ -176,8 +176,7 @@ TEST(VerifyRecipe, HealthyBoxVerifiesEveryFamilyWithItsOwnLinesOnly) {
         EXPECT_EQ(box.Sent, healthy);
         if (healthy.empty()) {
             EXPECT_EQ(result.Check, Verification::Unverifiable);
-            EXPECT_EQ(result.Detail,
-                      "未校验: 烧写方式 (配方 " + std::to_string(recipe) + ") 没有读回办法");
+            EXPECT_EQ(result.Detail, "未校验: 此型号无法读回");
         } else {
             EXPECT_EQ(result.Check, Verification::Verified);
             EXPECT_EQ(result.Detail, "已校验: 串号与 MAC 已读回一致");
@@ -220,14 +219,16 @@ TEST(VerifyRecipe, FindingsOfBoxesThatDoNotHoldOrCannotShowTheValues) {
          "",
          false,
          4},
+        // Some unifykeys boxes write keys but have no read file: nothing to compare, as on a
+        // box without a dump tool.
         {"key read path missing",
          9,
          {{serialRead, "cat: /sys/class/unifykeys/read: No such file or directory\r\n"}},
-         Verification::Off,
+         Verification::Unverifiable,
+         "未校验: 机顶盒没有读取路径",
          "",
-         "usid (unifykeys): cat: /sys/class/unifykeys/read: No such file or directory",
          false,
-         2},
+         4},
         {"raw bytes read back as zeros, escaped",
          4,
          {{p4Od, " 00 00 00 00 0a 0d\r\n"}},

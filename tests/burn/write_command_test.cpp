@@ -143,8 +143,25 @@ const std::vector<WriteCase> kCases = {
       "adb get-state"},
      true,
      1},
-    {"no model selected", kSerial, -1, true, WriteOutcome::Failed, "烧写失败!", {}, true, 0},
-    {"index past the table", kSerial, 18, true, WriteOutcome::Failed, "烧写失败!", {}, true, 0},
+    // No recipe: the one plain disconnect, nothing else.
+    {"no model selected",
+     kSerial,
+     -1,
+     true,
+     WriteOutcome::Failed,
+     "烧写失败!",
+     {"adb disconnect"},
+     true,
+     0},
+    {"index past the table",
+     kSerial,
+     18,
+     true,
+     WriteOutcome::Failed,
+     "烧写失败!",
+     {"adb disconnect"},
+     true,
+     0},
 };
 
 TEST(WriteCommand, RecordsBoxAndModelThenValidatesAndBurns) {
@@ -222,15 +239,15 @@ TEST(WriteCommand, RefusedRightsTestOfRecipeNineFailsWithoutRestart) {
     EXPECT_EQ(h.Restarts, 0);
 }
 
-TEST(WriteCommand, MissingAdbFailsAndSaysWhereItWasLookedFor) {
+TEST(WriteCommand, MissingAdbFailsAndSaysWhatToInstall) {
     Harness h;
     h.Probes.Open(kAddress, 5555);
     h.Runner.SetAdbMissing();
     const WriteResult result = h.Write({kSerial, kAddress, 0, true});
     EXPECT_EQ(result.Outcome, WriteOutcome::Failed);
     EXPECT_EQ(result.Message, "烧写失败!");
-    EXPECT_EQ(result.Detail.rfind("未找到 adb 程序 (", 0), 0u) << result.Detail;
-    EXPECT_EQ(result.Detail.back(), ')');
+    EXPECT_EQ(result.Detail, std::string("未找到 adb 程序。") + kMsgAdbInstall);
+    EXPECT_FALSE(AdbCanStart(h.Runner));
     EXPECT_EQ(h.Restarts, 0);
 }
 

@@ -103,7 +103,7 @@ TEST_F(LedgerCli, BurnFromThePoolRecordsRefusesReuseAndReturnsFailedSerials) {
     const CliResult first = Burn(address, "next");
     EXPECT_EQ(first.ExitCode, 0) << first.Err;
     // Recipe 6 writes through a firmware tool, which has no read form.
-    const std::string unverifiable = "unverifiable: 烧写方式 (配方 6) 没有读回办法\n";
+    const std::string unverifiable = "unverifiable: 此型号无法读回\n";
     EXPECT_EQ(first.Out, std::string("serial: ") + kFirst + "\n烧写成功!\n" + unverifiable);
     EXPECT_EQ(boxes.ToolValue(0, "skset", "sn"), kFirst);
     EXPECT_EQ(Pool(), "free: 1\nreserved: 0\nheld: 0\nburnt: 1\nretired: 0\n");

@@ -139,7 +139,7 @@ TEST(DialogBatch, RefusesWithoutAPoolABoxOrAYes) {
         s.dialog->OnBatchBurn();
         EXPECT_FALSE(s.dialog->BatchRunning());
         if (c.message != nullptr) {
-            ASSERT_EQ(s.view.Messages.size(), 1u);
+            ASSERT_EQ(s.view.Messages.size(), 1u) << s.view.Messages.front().first;
             EXPECT_EQ(s.view.Messages[0].first, c.message);
             EXPECT_EQ(s.view.Messages[0].second, MessageKind::Warning);
             EXPECT_TRUE(s.view.Questions.empty());

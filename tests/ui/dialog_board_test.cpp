@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include <memory>
 #include <string>
@@ -67,6 +68,96 @@ TEST(BenchBoardTiles, ABatchsBoxesLandOnTheBoardAndAFailureBeepsOnceUntilAcknowl
     EXPECT_EQ(board.Counters.Succeeded, 0);
 }
 
+// A box burnt before keeps its own serial, a failure that sent nothing gives its serial back
+// (another box may get it), one that sent it keeps it; a box failing twice is one failure.
+TEST(BenchBoardTiles, EachTileShowsItsBoxsOwnSerialAndTheCountersCountBoxes) {
+    BatchDialog s(6, true, NoReadBack());
+    FakeBoardView board;
+    s.dialog->AttachBoard(&board);
+    EXPECT_EQ(board.Counters.FreeSerials, 6) << "the pool is shown outside station mode too";
+    const std::string cid = "0123456789abcdef0123456789abcdef";
+    const std::string earlier = "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB1";
+    ledger::LedgerRecord burnt;
+    burnt.Time = "2026-12-14T08:00:00Z";
+    burnt.Address = "127.0.165.9";
+    burnt.Model = "EC6108V9";
+    burnt.Serial = earlier;
+    burnt.Outcome = ledger::kOutcomeSucceeded;
+    burnt.BoxId = cid;
+    {
+        const std::lock_guard lock(s.ledgerMutex);
+        s.store->AddRecords({{burnt, ledger::PoolChange::None}});
+    }
+    s.runner->Script.Answer("adb -s 127.0.165.1:5555 shell \"cat /sys/block", cid + "\n\n");
+    const std::string cid2 = "1123456789abcdef0123456789abcdef";
+    s.runner->Script.Answer("adb -s 127.0.165.2:5555 shell \"cat /sys/block", cid2 + "\n\n");
+    s.runner->Script.Answer("skset sn", "error: closed\n");
+    s.runner->Script.Answer("adb connect 127.0.165.3", "failed to connect to 127.0.165.3:5555\n");
+    s.AddRow("127.0.165.1", "EC6108V9");                // burnt before, by its identity
+    s.AddRow("127.0.165.2", "E900V21E", "5555", cid2);  // cut off on the line carrying the serial
+    s.AddRow("127.0.165.3", "EC6108V9");                // never reached
+    s.AddRow("127.0.165.4", "EC6108V9");
+    s.Burn();
+
+    ASSERT_EQ(board.StateAt("127.0.165.1"), TileState::AlreadyBurnt);
+    EXPECT_EQ(board.At("127.0.165.1")->Serial, earlier);
+    ASSERT_EQ(board.StateAt("127.0.165.2"), TileState::Failed);
+    const std::string held = board.At("127.0.165.2")->Serial;
+    ASSERT_EQ(board.StateAt("127.0.165.3"), TileState::Failed);
+    EXPECT_EQ(board.At("127.0.165.3")->Serial, "") << "its serial went back to the pool";
+    ASSERT_EQ(board.StateAt("127.0.165.4"), TileState::Succeeded);
+    const std::string done = board.At("127.0.165.4")->Serial;
+    const std::vector<ledger::PoolEntry> holds = [&] {
+        const std::lock_guard lock(s.ledgerMutex);
+        return s.store->Held();
+    }();
+    ASSERT_EQ(holds.size(), 1u);
+    EXPECT_EQ(held, holds[0].Serial);
+    EXPECT_NE(done, held);
+    EXPECT_NE(done, earlier);
+    EXPECT_FALSE(done.empty());
+    EXPECT_EQ(board.Counters.Succeeded, 1);
+    EXPECT_EQ(board.Counters.Failed, 2);
+    EXPECT_EQ(board.Counters.FreeSerials, s.Counts().Free);
+
+    // The same boxes again: the failures are the same two boxes.
+    s.Burn();
+    EXPECT_EQ(board.StateAt("127.0.165.2"), TileState::Failed);
+    EXPECT_EQ(board.At("127.0.165.2")->Serial, held) << "the serial held for it, again";
+    EXPECT_EQ(board.Counters.Failed, 2);
+    EXPECT_EQ(board.Counters.FreeSerials, s.Counts().Free);
+}
+
+// Counted by box; the rate is left out until a few minutes of work are behind it, then taken
+// over the last hour.
+TEST(BenchBoardCounters, CountBoxesAndRateOverASensibleWindow) {
+    using std::chrono::minutes;
+    using std::chrono::seconds;
+    const std::chrono::steady_clock::time_point t0{};
+    BenchBoard board;
+    board.Started(t0);
+    EXPECT_TRUE(board.Finish("a", TileState::Failed, t0 + seconds(5)));
+    board.Finish("a", TileState::Failed, t0 + seconds(9));
+    board.Finish("b", TileState::Succeeded, t0 + seconds(20));
+    EXPECT_EQ(board.Counters(t0 + seconds(20)).Failed, 1);
+    EXPECT_FALSE(board.Counters(t0 + seconds(20)).PerHour) << "one box is no rate";
+    board.Finish("a", TileState::Succeeded, t0 + minutes(2));
+    board.Finish("c", TileState::AlreadyBurnt, t0 + minutes(3));
+    BoardCounters counters = board.Counters(t0 + minutes(10));
+    EXPECT_EQ(counters.Succeeded, 2);
+    EXPECT_EQ(counters.Failed, 0) << "a failed box that then succeeded is a success";
+    EXPECT_EQ(counters.PerHour, 12);  // two boxes in ten minutes
+    EXPECT_EQ(board.Counters(t0 + minutes(61)).PerHour, 1) << "the last hour only";
+
+    board.NewBoxAt("a");  // another box where the first one stood
+    board.Finish("a", TileState::Failed, t0 + minutes(62));
+    counters = board.Counters(t0 + minutes(62));
+    EXPECT_EQ(counters.Succeeded, 2);
+    EXPECT_EQ(counters.Failed, 1);
+    board.Clear();
+    EXPECT_FALSE(board.Counters(t0 + minutes(90)).PerHour);
+}
+
 TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
     testing::StartedDialog s;
     FakeBoardView board;
@@ -77,13 +168,25 @@ TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
     s.services.Burns->Answer = {
         WriteOutcome::Failed, kMsgBurnFailed, "第 2 行: error: device offline", {}};
     s.services.Burns->Answer.Burn = BurnOutcome::TransportFailed;
-    s.dialog->OnWriteSerial();
-    ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->WriteRunning(); }));
-    ASSERT_EQ(board.Tiles.size(), 1u);
-    EXPECT_EQ(board.Tiles[0].State, TileState::Failed);
-    EXPECT_EQ(board.Tiles[0].Words, "机顶盒已断开");
-    EXPECT_EQ(board.Tiles[0].Serial, Serial(7));
-    EXPECT_EQ(board.Beeps, 1);
+    for (const bool sent : {false, true}) {
+        SCOPED_TRACE(sent);
+        s.services.Burns->Answer.SerialSent = sent;
+        s.view.Texts[kIdSerialField] = Serial(7);
+        s.dialog->OnWriteSerial();
+        ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->WriteRunning(); }));
+        ASSERT_EQ(board.Tiles.size(), 1u);
+        EXPECT_EQ(board.Tiles[0].State, TileState::Failed);
+        EXPECT_EQ(board.Tiles[0].Words, "机顶盒已断开");
+        // Sent, it may sit on the box (held for it); not sent, it is the pool's again.
+        EXPECT_EQ(board.Tiles[0].Serial, sent ? Serial(7) : "");
+        EXPECT_EQ(board.Counters.Failed, 1) << "one box";
+        // The operator reads the board's words; adb's own stay in the status line.
+        EXPECT_EQ(s.view.Messages.back().first, "烧写失败!\n机顶盒已断开");
+        EXPECT_NE(s.view.Texts[kIdStatusOutcome].find("第 2 行: error: device offline"),
+                  std::string::npos)
+            << s.view.Texts[kIdStatusOutcome];
+    }
+    EXPECT_EQ(board.Beeps, 2);
 
     s.services.Burns->Answer = {WriteOutcome::Succeeded, kMsgBurnSucceeded, "", {}};
     s.view.Texts[kIdSerialField] = Serial(7);
@@ -92,6 +195,27 @@ TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
     ASSERT_EQ(board.Tiles.size(), 1u) << "the same box, the same tile";
     EXPECT_EQ(board.Tiles[0].State, TileState::Succeeded);
     EXPECT_FALSE(board.Tiles[0].Alarm);
+}
+
+// Without the adb client a scan would list boxes with blank identities and a batch fail every
+// box alike: one message instead, naming what to install.
+TEST(BenchAdb, MissingAdbIsSaidInsteadOfScanningOrBurning) {
+    BatchDialog s(3);
+    s.AddRow("127.0.166.1", "EC6108V9");
+    s.services.Scans->LastAddresses.clear();
+    s.runner->Script.SetAdbMissing();
+    const std::size_t before = s.view.Messages.size();
+    s.dialog->OnScan();
+    EXPECT_FALSE(s.dialog->ScanRunning());
+    EXPECT_TRUE(s.services.Scans->LastAddresses.empty()) << "nothing scanned";
+    ASSERT_EQ(s.view.Messages.size(), before + 1);
+    EXPECT_EQ(s.view.Messages.back().first, AdbMissingText());
+    EXPECT_NE(AdbMissingText().find("apt install adb"), std::string::npos);
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], kMsgAdbNotFound);
+    s.dialog->OnBatchBurn();
+    EXPECT_FALSE(s.dialog->BatchRunning());
+    ASSERT_EQ(s.view.Messages.size(), before + 2);
+    EXPECT_EQ(s.view.Messages.back().first, AdbMissingText());
 }
 
 // The window's station over two scripted boxes, one whose writes are cut off.
@@ -261,6 +385,12 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
         Burnt("2026-12-15T10:00:00Z", "00112233445566778899AABBCCDDEEFF", "HG680V",
               ledger::kOutcomeSucceeded),
     };
+    // Three boxes: one known by its address alone, one by its identity, and one that failed
+    // and was then burnt.
+    book->Records[1].BoxId = "b2";
+    book->Records[2].BoxId = book->Records[3].BoxId = "b3";
+    book->Records[2].Address = book->Records[3].Address = "127.0.164.8";
+    book->Records[2].Detail = "第 3 行: error: closed";
     testing::StartedDialog s({}, book);
     FakeBoardView board;
     s.dialog->AttachBoard(&board);
@@ -275,20 +405,23 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
         {"today",
          {},
          {"00112233445566778899AABBCCDDEEFF", Serial(3), Serial(2)},
-         "共 3 条 · HG680V 2 · EC6108V9 1"},
+         "共 2 台 (3 条记录) · EC6108V9 1 台 · HG680V 1 台"},
         {"all",
          {false, OutcomeFilter::All, ""},
          {"00112233445566778899AABBCCDDEEFF", Serial(3), Serial(2), Serial(1)},
-         "共 4 条 · EC6108V9 2 · HG680V 2"},
+         "共 3 台 (4 条记录) · EC6108V9 2 台 · HG680V 1 台"},
         {"succeeded today",
          {true, OutcomeFilter::Succeeded, ""},
          {"00112233445566778899AABBCCDDEEFF", Serial(2)},
-         "共 2 条 · EC6108V9 1 · HG680V 1"},
-        {"failed", {false, OutcomeFilter::Failed, ""}, {Serial(3)}, "共 1 条 · HG680V 1"},
+         "共 2 台 (2 条记录) · EC6108V9 1 台 · HG680V 1 台"},
+        {"failed",
+         {false, OutcomeFilter::Failed, ""},
+         {Serial(3)},
+         "共 1 台 (1 条记录) · HG680V 1 台"},
         {"search, any case",
          {false, OutcomeFilter::All, "ccddee"},
          {"00112233445566778899AABBCCDDEEFF"},
-         "共 1 条 · HG680V 1"},
+         "共 1 台 (1 条记录) · HG680V 1 台"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -303,9 +436,10 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
     s.dialog->OnLedgerFilter({});
     ASSERT_EQ(board.LedgerRows.size(), 3u);
     EXPECT_EQ(board.LedgerRows[0],
-              (std::vector<std::string>{"local 2026-12-15T10:00:00Z", "B1", "", "127.0.164.7:5555",
+              (std::vector<std::string>{"local 2026-12-15T10:00:00Z", "B1", "", "127.0.164.8:5555",
                                         "HG680V", "00112233445566778899AABBCCDDEEFF", "", "成功",
-                                        "已校验", ""}));
+                                        "已校验", "", ""}));
+    EXPECT_EQ(board.LedgerRows[1].at(9), "第 3 行: error: closed") << "the reason column";
     EXPECT_EQ(board.Pool, "串号池: 无法读取") << "the fake keeps no pool";
 
     s.view.SavePathAnswer = "/out/records.csv";

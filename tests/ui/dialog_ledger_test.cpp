@@ -124,6 +124,7 @@ TEST(LedgerWindow, ASerialBurntBeforeIsBurntAgainOnlyAfterYes) {
 
     s.view.AnswerYes = false;
     s.view.Texts[kIdSerialField] = "11111111111111111111111111111111";
+    s.view.Addresses[kIdBoxAddress] = {127, 0, 92, 1};
     s.dialog->OnWriteSerial();
     EXPECT_FALSE(s.dialog->WriteRunning());
     EXPECT_EQ(s.view.Questions,
@@ -131,6 +132,11 @@ TEST(LedgerWindow, ASerialBurntBeforeIsBurntAgainOnlyAfterYes) {
                       " 已于 local 2026-12-01T08:00:00Z 烧写到 127.0.92.5 (台架二)。仍要烧写?"});
     EXPECT_TRUE(s.services.Burns->Requests().empty());
     EXPECT_EQ(book->Records.size(), 1u);
+    // Stored at the press, though the write was refused.
+    const Strings writes = s.services.Settings->Writes();
+    ASSERT_GE(writes.size(), 2u);
+    EXPECT_EQ(writes[writes.size() - 2], "CurrentIP=127.0.92.1");
+    EXPECT_EQ(writes.back().rfind("CurrentModel=", 0), 0u) << writes.back();
 
     s.view.AnswerYes = true;
     s.Write(kS1);

@@ -56,8 +56,9 @@ struct BatchDialog {
     // A result row as the scan lists it; an empty port for a host that only answered the echo.
     // A scan that finds these boxes, in the order added.
     void AddRow(const std::string& address, const std::string& equipment,
-                const std::string& port = "5555") {
-        listed.push_back({std::to_string(listed.size() + 1), address, port, equipment, "", ""});
+                const std::string& port = "5555", const std::string& boxId = "") {
+        listed.push_back(
+            {std::to_string(listed.size() + 1), address, port, equipment, "", "", boxId});
         ListResultRows(view, services, *dialog, listed);
     }
     std::vector<Row> listed;

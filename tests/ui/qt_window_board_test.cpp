@@ -8,9 +8,12 @@
 #include <QTabBar>
 #include <QTableWidget>
 
+#include "gate_runner.h"
 #include "ledger/ledger.h"
+#include "ledger/ledger_text.h"
 #include "qt_window_fixture.h"
 #include "ui/qt/bench_pages.h"
+#include "ui/qt/ip_address_edit.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui::qt {
@@ -93,6 +96,82 @@ TEST_F(Board, EveryStateIsDrawnInItsColour) {
     if (const QByteArray dir = qgetenv("QUENLOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
         QCoreApplication::processEvents();
         window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/board.png"));
+    }
+}
+
+// A batch over a box burnt before (known by its identity), one cut off on the line carrying
+// its serial, one never reached and one that takes: each tile shows its own box's serial or
+// none, the counters count boxes, and the pool's count is there outside station mode. At the
+// window's opening size nothing of the board or the serial list's 状态 column is cut.
+TEST_F(Board, ABatchsTilesShowEachBoxsOwnSerialAndTheCountsOfBoxes) {
+    auto gate = std::make_shared<testing::GateRunner>();
+    runner = gate;
+    probes = std::make_shared<testing::OpenProber>();
+    const std::string cid = "0123456789abcdef0123456789abcdef";
+    gate->Script.Answer("| od ", "/system/bin/sh: od: not found\r\n");
+    gate->Script.Answer("hexdump -v", "/system/bin/sh: hexdump: not found\r\n");
+    gate->Script.Answer("adb -s 127.0.183.1:5555 shell \"cat /sys/block", cid + "\n\n");
+    gate->Script.Answer("skset sn", "error: closed\n");
+    gate->Script.Answer("adb connect 127.0.183.3", "failed to connect to 127.0.183.3:5555\n");
+    Open();
+    window->SetQuestionHandler([](const std::string&) { return true; });
+    const std::string earlier = "BBBBBBBBBBBBBBBBBBBBBBBBBBBBBBB1";
+    {
+        const auto book =
+            ledger::OpenLedger(folder.filePath(QStringLiteral("quenlor-ledger.db")).toStdString());
+        ledger::LedgerRecord burnt;
+        burnt.Time = "2026-12-14T08:00:00Z";
+        burnt.Address = "127.0.183.9";
+        burnt.Model = "EC6108V9";
+        burnt.Serial = earlier;
+        burnt.Outcome = ledger::kOutcomeSucceeded;
+        burnt.BoxId = cid;
+        book->AddRecords({{burnt, ledger::PoolChange::None}});
+        book->ImportSerials({"0123456789ABCDEF0123446789ABCD01", "0123456789ABCDEF0123446789ABCD02",
+                             "0123456789ABCDEF0123446789ABCD03", "0123456789ABCDEF0123446789ABCD04",
+                             "0123456789ABCDEF0123446789ABCD05",
+                             "0123456789ABCDEF0123446789ABCD06"});
+    }
+    Find<IpAddressEdit>(*window, kIdStartAddress)->SetNumbers({127, 0, 183, 1});
+    Find<IpAddressEdit>(*window, kIdEndAddress)->SetNumbers({127, 0, 183, 4});
+    scans->Found = {{"127.0.183.1", {true, "127.0.183.1", "5555", "EC6108V9", "", ""}},
+                    {"127.0.183.2", {true, "127.0.183.2", "5555", "E900V21E", "", ""}},
+                    {"127.0.183.3", {true, "127.0.183.3", "5555", "EC6108V9", "", ""}},
+                    {"127.0.183.4", {true, "127.0.183.4", "5555", "EC6108V9", "", ""}}};
+    Click(kIdScanButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().ScanRunning(); }, 10000));
+    window->Controller().OnBatchBurn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().BatchRunning(); }, 20000));
+
+    window->ShowPage(1);
+    const auto tileText = [&](const char* address) {
+        auto* tile =
+            window->findChild<QPushButton*>(QStringLiteral("tile ") + QLatin1String(address));
+        return tile != nullptr ? tile->text() : QString();
+    };
+    EXPECT_TRUE(tileText("127.0.183.1").contains(QString::fromStdString(earlier)))
+        << tileText("127.0.183.1").toStdString();
+    EXPECT_TRUE(tileText("127.0.183.2").contains(QStringLiteral("0123456789ABCDEF0123446789ABCD0")))
+        << "held for the box it was sent to: " << tileText("127.0.183.2").toStdString();
+    EXPECT_FALSE(tileText("127.0.183.3").contains(QStringLiteral("0123456789ABCDEF")))
+        << "given back to the pool: " << tileText("127.0.183.3").toStdString();
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("boardSucceeded"))->text(),
+              QStringLiteral("成功 1"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("boardFailed"))->text(),
+              QStringLiteral("失败 2"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("boardFree"))->text(),
+              QStringLiteral("剩余串号 4"));
+    EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("boardPerHour"))->text(),
+              QStringLiteral("每小时 -"));
+    EXPECT_LT(window->minimumWidth(), window->width());
+    EXPECT_LT(window->minimumHeight(), window->height());
+    if (const QByteArray dir = qgetenv("QUENLOR_SCREENSHOT_DIR"); !dir.isEmpty()) {
+        QCoreApplication::processEvents();
+        window->grab().save(QString::fromLocal8Bit(dir) + QStringLiteral("/board-after-batch.png"));
+        window->ShowPage(0);
+        QCoreApplication::processEvents();
+        window->grab().save(QString::fromLocal8Bit(dir) +
+                            QStringLiteral("/classic-default-size.png"));
     }
 }
 

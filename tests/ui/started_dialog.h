@@ -18,7 +18,7 @@ inline void ListResultRows(FakeDialogView& view, FakeServices& services, CQuenlo
     for (const auto& cells : rows) {
         auto cell = [&](std::size_t i) { return i < cells.size() ? cells[i] : std::string(); };
         found.at(static_cast<std::size_t>(std::stoi(cells.at(0)) - 1)) = {
-            true, cell(1), cell(2), cell(3), cell(4), cell(5)};
+            true, cell(1), cell(2), cell(3), cell(4), cell(5), cell(6)};
     }
     // The scan came before whatever the test looks at: its log, writes and addresses go.
     const std::size_t logged = view.Log.size();

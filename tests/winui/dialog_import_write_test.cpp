@@ -133,7 +133,7 @@ TEST_F(DialogImportWriteTest, EnterInTheSerialFieldRunsTheWrite) {
     EXPECT_NE(std::wstring(caption).find(L"正在烧写"), std::wstring::npos);
     WaitFor([&] { return !Messages().empty(); }, 30000, "the write's outcome");
     // The firmware tool's recipe has no read form: the verdict stands and says so.
-    EXPECT_EQ(Messages()[0].Text, "烧写成功!\n未校验: 烧写方式 (配方 0) 没有读回办法");
+    EXPECT_EQ(Messages()[0].Text, "烧写成功!\n未校验: 此型号无法读回");
     EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Info);
     // The last outcome stays in the status bar with its time of day.
     const std::string outcome = Window().GetText(ui::kIdStatusOutcome);

@@ -82,6 +82,9 @@ void CQuenlorDlg::OnBatchBurn() {
                           MessageKind::Warning);
         return;
     }
+    if (RefusedWithoutAdb()) {
+        return;
+    }
     if (!view_.AskYesNo(ConfirmText(recognised, chosen, unrecognised, *freeSerials))) {
         return;
     }
@@ -138,7 +141,7 @@ void CQuenlorDlg::OnBatchBurn() {
                     --dlg.closingWait_;
                 }
                 dlg.ShowBatchState(number, BatchStateText(box), TileStateOf(box.State), box.Detail);
-                dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial,
+                dlg.BoxFinished(box.Box.Address, TileStateOf(box.State), box.BoxSerial,
                                 TileWordsOf(box), box.Detail);
                 dlg.batchTold_.insert(box.Box.Address);
                 if (box.State == batch::BoxState::Succeeded) {
@@ -148,6 +151,8 @@ void CQuenlorDlg::OnBatchBurn() {
                 }
                 dlg.batchFree_ = left;
                 dlg.ShowBatchCounters();
+                dlg.board_.SetPool(left, left && *left < dlg.poolLowWarning_);
+                dlg.DrawCounters();
             });
         };
         const batch::BatchReport report = batch::RunBatch(
@@ -196,7 +201,7 @@ void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::Batc
         const batch::BoxResult& box = report.Boxes[i];
         ShowBatchState(numbers[i], BatchStateText(box), TileStateOf(box.State), box.Detail);
         if (batchTold_.count(box.Box.Address) == 0) {
-            BoxFinished(box.Box.Address, TileStateOf(box.State), box.Serial, TileWordsOf(box),
+            BoxFinished(box.Box.Address, TileStateOf(box.State), box.BoxSerial, TileWordsOf(box),
                         box.Detail);
         }
         succeeded += box.State == batch::BoxState::Succeeded ? 1 : 0;

@@ -63,8 +63,20 @@ void CQuenlorDlg::AttachBoard(BoardView* board) {
     boardView_ = board;
     if (boardView_ != nullptr) {
         boardView_->ShowStation(stationRunning_, stationRunning_ ? "" : "工位模式未运行");
+        ShowPoolCount();
         DrawBoard();
     }
+}
+
+void CQuenlorDlg::ShowPoolCount() {
+    // Whenever a pool is open, not only in station mode: a single burn or a batch runs it low
+    // just as well.
+    const std::optional<ledger::PoolCounts> counts =
+        LedgerOpen() ? services_.Ledger->Counts() : std::nullopt;
+    const std::optional<long long> left =
+        counts ? std::optional<long long>(counts->Free) : std::nullopt;
+    board_.SetPool(left, left && *left < poolLowWarning_);
+    DrawCounters();
 }
 
 void CQuenlorDlg::BoxStarted(const std::string& address, const std::string& port,
@@ -78,6 +90,7 @@ void CQuenlorDlg::BoxStarted(const std::string& address, const std::string& port
     tile.Serial = serial;
     tile.State = TileState::Burning;
     tile.Alarm = false;
+    board_.Started(services_.Now());
     tile.Words.clear();
     tile.Raw.clear();
     DrawBoard();
@@ -90,9 +103,8 @@ void CQuenlorDlg::BoxFinished(const std::string& address, TileState state,
         return;
     }
     Tile& tile = board_.TileAt(address);
-    if (!serial.empty()) {
-        tile.Serial = serial;
-    }
+    // The serial the box holds, or none: never the one tried and given back to the pool.
+    tile.Serial = serial;
     tile.Words = words;
     tile.Raw = raw;
     if (state == TileState::Waiting) {
@@ -200,6 +212,9 @@ void CQuenlorDlg::OnStationSwitch() {
                           MessageKind::Warning);
         return;
     }
+    if (RefusedWithoutAdb()) {
+        return;
+    }
     ReadControls();
     ComputeScanRange();
     station::StationOptions options;
@@ -268,9 +283,7 @@ void CQuenlorDlg::OnStationSwitch() {
 void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
     switch (event.Kind) {
         case station::EventKind::Arrived: {
-            Tile& tile = board_.TileAt(event.Address);
-            tile = Tile{};
-            tile.Address = event.Address;
+            Tile& tile = board_.NewBoxAt(event.Address);
             tile.Port = event.Port;
             tile.Model = event.Model;
             tile.Station = true;
@@ -282,23 +295,23 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
             board_.TileAt(event.Address).Station = true;
             return;
         case station::EventKind::Succeeded:
-            BoxFinished(event.Address, TileState::Succeeded, event.Serial, event.Detail, {});
+            BoxFinished(event.Address, TileState::Succeeded, event.BoxSerial, event.Detail, {});
             MarkSerialRows();
             return;
         case station::EventKind::Failed:
-            BoxFinished(event.Address, TileState::Failed, event.Serial,
+            BoxFinished(event.Address, TileState::Failed, event.BoxSerial,
                         BurnFailureWords(event.Burn, event.Detail), event.Detail);
             MarkSerialRows();
             return;
         case station::EventKind::Skipped: {
             if (event.Outcome == batch::BoxStateName(batch::BoxState::Duplicate)) {
-                BoxFinished(event.Address, TileState::Failed, event.Serial, event.Detail,
+                BoxFinished(event.Address, TileState::Failed, event.BoxSerial, event.Detail,
                             event.Detail);
                 return;
             }
             const bool burnt = event.Outcome == batch::BoxStateName(batch::BoxState::AlreadyBurnt);
             BoxFinished(event.Address, burnt ? TileState::AlreadyBurnt : TileState::Skipped,
-                        event.Serial, burnt ? event.Detail : "跳过: " + event.Detail, {});
+                        event.BoxSerial, burnt ? event.Detail : "跳过: " + event.Detail, {});
             return;
         }
         case station::EventKind::Left: {

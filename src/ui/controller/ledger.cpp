@@ -55,6 +55,8 @@ void CQuenlorDlg::MarkSerialRows() {
     if (!LedgerOpen()) {
         return;
     }
+    // Called after everything that moves serials in the pool: the board's count follows too.
+    ShowPoolCount();
     std::vector<std::string> serials;
     for (int row = 0; row < view_.RowCount(kIdSerialList); ++row) {
         serials.push_back(ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial)));

@@ -46,6 +46,9 @@ void CQuenlorDlg::OnScan() {
         StopScan();
         return;
     }
+    if (RefusedWithoutAdb()) {
+        return;
+    }
     ReadControls();
     ProbeOptions options;
     options.StbOnly = StbOnlyChecked;

@@ -31,6 +31,18 @@ bool CQuenlorDlg::RefusedWhileBusy() {
     return running != nullptr;
 }
 
+bool CQuenlorDlg::RefusedWithoutAdb() {
+    // Without the client every box would be listed with a blank identity, or fail alike: one
+    // message naming what to install instead.
+    if (!services_.Runner || AdbCanStart(*services_.Runner)) {
+        return false;
+    }
+    const std::string text = AdbMissingText();
+    view_.SetText(kIdStatusScan, kMsgAdbNotFound);
+    view_.ShowMessage(text, MessageKind::Stop);
+    return true;
+}
+
 std::string CQuenlorDlg::TargetAddress() {
     const AddressNumbers numbers = view_.GetAddress(kIdBoxAddress);
     return numbers == AddressNumbers{} ? std::string() : FormatAddress(numbers);
@@ -68,6 +80,9 @@ void CQuenlorDlg::OnWriteSerial() {
     if (RefusedWithoutTarget(request.Address, request.ModelIndex)) {
         return;
     }
+    // Stored at the press, also when the reuse question or the pool refuses the write next.
+    services_.Settings->Write("CurrentIP", request.Address);
+    services_.Settings->Write("CurrentModel", std::to_string(request.ModelIndex));
     request.RebootAfterWrite = RebootAfterWrite;
     request.Verify = VerifyAfterWrite;
     bool reuse = false;
@@ -91,10 +106,9 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
     // Everything the burn thread touches is shared with it, so it stays valid if the window
     // closes and the thread is left to finish on its own.
     const auto workers = workers_;
-    const auto settings = services_.Settings;
     const auto burns = services_.Burns;
     const auto ledger = LedgerOpen() ? services_.Ledger : nullptr;
-    workers->StartThread([workers, settings, burns, ledger, request, reuse, overwrite]() mutable {
+    workers->StartThread([workers, burns, ledger, request, reuse, overwrite]() mutable {
         // A serial another bench is burning, or that may sit on another box, is not burnt here.
         const auto alreadyBurnt = std::make_shared<std::optional<ledger::LedgerRecord>>();
         if (ledger) {
@@ -109,9 +123,8 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
                 return;
             }
         }
-        auto writeSetting = [settings](const std::string& key, const std::string& value) {
-            settings->Write(key, value);
-        };
+        // CurrentIP and CurrentModel were stored at the press.
+        auto writeSetting = [](const std::string&, const std::string&) {};
         // Posted before the outcome, so the window counts the restart as running from the
         // moment the write is over until the restart thread posts its end.
         auto startRestart = [workers, burns] {
@@ -170,11 +183,13 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
     workers_->ReapFinished();
     if (result.Outcome == WriteOutcome::InvalidSerial) {
         // The box was not touched: its tile says why and counts nothing.
-        BoxFinished(address, TileState::Waiting, serial, result.Message, {});
+        BoxFinished(address, TileState::Waiting, {}, result.Message, {});
     } else if (result.Outcome == WriteOutcome::Succeeded) {
         BoxFinished(address, TileState::Succeeded, serial, result.Message, result.Detail);
     } else {
-        BoxFinished(address, TileState::Failed, serial,
+        // A serial never sent went back to the pool and may be the next box's.
+        BoxFinished(address, TileState::Failed,
+                    ledger::ChangeFor(result) == ledger::PoolChange::Hold ? serial : std::string{},
                     BurnFailureWords(result.Burn, result.Detail), result.Detail);
     }
     // A label scanned while the burn ran is the operator's next serial: the list's next one
@@ -193,15 +208,24 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
         filledSerial_.clear();
     }
     OnFormChanged();
+    // The board's words for a failure; adb's own line stays in the status bar and the tile.
+    const std::string words = result.Outcome == WriteOutcome::Failed
+                                  ? BurnFailureWords(result.Burn, result.Detail)
+                                  : result.Detail;
     std::string text = result.Message;
-    if (!result.Detail.empty()) {
-        text += "\n" + result.Detail;
+    if (!words.empty()) {
+        text += "\n" + words;
+    }
+    std::string logged = text;
+    if (words != result.Detail && !result.Detail.empty()) {
+        logged += "\n" + result.Detail;
     }
     if (services_.Ledger && !recorded) {
         text += std::string("\n") + kMsgNotRecorded;
+        logged += std::string("\n") + kMsgNotRecorded;
     }
     // Kept in the status bar too, for an operator who dismissed the box too quickly.
-    ShowOutcome(result.Message, text.substr(result.Message.size()));
+    ShowOutcome(result.Message, logged.substr(result.Message.size()));
     view_.ShowMessage(
         text, result.Outcome == WriteOutcome::Succeeded ? MessageKind::Info : MessageKind::Warning);
 }

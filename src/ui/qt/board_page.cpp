@@ -144,7 +144,8 @@ void BoardPage::ShowCounters(const BoardCounters& counters) {
     free_->setText(counters.FreeSerials ? QStringLiteral("剩余串号 %1").arg(*counters.FreeSerials)
                                         : QStringLiteral("剩余串号 -"));
     free_->setStyleSheet(counters.PoolLow ? QStringLiteral("color: #d32f2f;") : QString());
-    perHour_->setText(QStringLiteral("每小时 %1 台").arg(counters.PerHour));
+    perHour_->setText(counters.PerHour ? QStringLiteral("每小时 %1 台").arg(*counters.PerHour)
+                                       : QStringLiteral("每小时 -"));
 }
 
 void BoardPage::ShowStation(bool running, const std::string& line) {

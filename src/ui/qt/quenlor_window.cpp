@@ -1,15 +1,20 @@
 #include "ui/qt/quenlor_window.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QAbstractButton>
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 #include <QTabBar>
 #include <QTableWidget>
 
@@ -50,8 +55,14 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
     templateSize_ = DialogUnits(0, 0, kTemplateWidth, kTemplateHeight).size();
     const QSize smallest = templateSize_ + QSize(0, statusHeight_ + tabHeight_);
     setMinimumSize(smallest);
-    resize(smallest);
-    PlaceForSize(smallest);
+    // Opened larger than the smallest size: the lists' last columns (the serials' 状态) and
+    // the board's tiles have room; the operator may still shrink it to the template.
+    QSize opened(smallest.width() * 5 / 4, smallest.height() * 6 / 5);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        opened = opened.boundedTo(screen->availableSize()).expandedTo(smallest);
+    }
+    resize(opened);
+    PlaceForSize(opened);
 
     controller_ = std::make_unique<CQuenlorDlg>(*this, std::move(services));
     controller_->OnInitDialog();
@@ -141,7 +152,7 @@ QRect QuenlorWindow::DialogUnits(int x, int y, int width, int height) const {
 
 void QuenlorWindow::BrowseForList() {
     const QString chosen = ChooseFileToOpen(this, QString(), importPath_->text(),
-                                            QStringLiteral("Text Files(*.txt);;All Files (*.*)"),
+                                            QStringLiteral("文本文件 (*.txt);;所有文件 (*.*)"),
                                             controller_->FilesNotToList());
     if (!chosen.isEmpty()) {
         controller_->OnSerialListChosen(S(chosen));

@@ -226,7 +226,8 @@ void BoardWindow::DrawCounters() {
     SetText(counters_[1], "失败 " + std::to_string(shown_.Failed));
     SetText(counters_[2], "剩余串号 " + (shown_.FreeSerials ? std::to_string(*shown_.FreeSerials)
                                                             : std::string("-")));
-    SetText(counters_[3], "每小时 " + std::to_string(shown_.PerHour) + " 台");
+    SetText(counters_[3], shown_.PerHour ? "每小时 " + std::to_string(*shown_.PerHour) + " 台"
+                                         : std::string("每小时 -"));
     InvalidateRect(counters_[2], nullptr, TRUE);  // its colour follows PoolLow
 }
 

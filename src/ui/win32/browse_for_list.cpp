@@ -16,8 +16,8 @@ namespace {
 // Room for long paths; the field's text longer than this is not offered as the initial name.
 constexpr std::size_t kPathBufferChars = 32768;
 
-// "Text Files(*.txt)|*.txt|All Files (*.*)|*.*||" in the dialog's own form.
-constexpr wchar_t kFilter[] = L"Text Files(*.txt)\0*.txt\0All Files (*.*)\0*.*\0";
+// The operator's language, as every other word of the window.
+constexpr wchar_t kFilter[] = L"文本文件 (*.txt)\0*.txt\0所有文件 (*.*)\0*.*\0";
 
 bool AskForPath(HWND owner, const std::wstring& initial, std::wstring& chosen) {
     std::wstring buffer(kPathBufferChars, L'\0');
