@@ -43,6 +43,8 @@ bool IsKeywordLocation(const std::string& location);
 
 // What opening a ledger file that does not exist says, unless the caller may create it.
 inline constexpr const char* kMsgNoLedger = "烧写记录不存在";
+// A server's ledger whose tables do not exist yet, opened by a login that may not make them.
+inline constexpr const char* kMsgNotCreated = "烧写记录尚未建立: 请管理员用 quenlor_owner 首次打开";
 inline constexpr const char* kMsgNoLedgerHint = "(用 pool import 或 --create 新建)";
 
 // --ledger's value, else config.ini's Ledger key (section Quenlor), else the default file

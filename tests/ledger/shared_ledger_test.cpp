@@ -69,5 +69,29 @@ TEST(BoundedWaits, ABurnBehindATableLockFailsWithinTheLockTimeoutAndSendsNothing
     EXPECT_EQ(std::count(records.begin(), records.end(), '\n'), 1) << "the header alone";
 }
 
+// A bench's login on a database whose tables the owner has not made yet, and a login the
+// server does not know: the operator reads what to do, not PostgreSQL's raw refusal.
+TEST(ServerRefusals, AreSaidInTheOperatorsWords) {
+    const std::string url = Server().NewDatabase();
+    {
+        pqxx::connection admin(url);
+        pqxx::nontransaction(admin).exec("CREATE ROLE bench09 LOGIN");
+    }
+    const auto as = [&](const std::string& user) {
+        std::string other = url;
+        other.replace(other.find("user=postgres"), 13, "user=" + user);
+        return other;
+    };
+    BenchFolder bench;
+    const CliResult early = bench.Run({"pool"}, as("bench09"));
+    EXPECT_EQ(early.ExitCode, 1);
+    EXPECT_NE(early.Err.find(": 烧写记录尚未建立: 请管理员用 quenlor_owner 首次打开\n"),
+              std::string::npos)
+        << early.Err;
+    const CliResult stranger = bench.Run({"pool"}, as("nobody"));
+    EXPECT_EQ(stranger.ExitCode, 1);
+    EXPECT_NE(stranger.Err.find("连不上烧写记录服务器: "), std::string::npos) << stranger.Err;
+}
+
 }  // namespace
 }  // namespace quenlor::test

@@ -149,6 +149,12 @@ class PostgresLedger final : public Ledger {
         pqxx::work create(connection_);
         create.exec_params("SELECT pg_advisory_xact_lock($1)", kSchemaLockKey);
         if (!create.exec1("SELECT to_regclass('quenlor_meta') IS NOT NULL")[0].as<bool>()) {
+            if (!create.exec1("SELECT has_schema_privilege(current_schema(), 'CREATE')")[0]
+                     .as<bool>()) {
+                // A bench's login before the owner's first open: the raw "permission denied
+                // for schema public" would tell the operator nothing.
+                throw LedgerError(kMsgNotCreated);
+            }
             create.exec(kPostgresSchema);
             create.exec("INSERT INTO quenlor_meta VALUES ('schema_version', '1')");
         }
@@ -516,6 +522,18 @@ std::string PostgresErrorText(const std::exception& error, const ServerLimits& l
     if (state == "57014") {
         return "烧写记录服务器未在 " + std::to_string(limits.StatementTimeoutMs) +
                " 毫秒 (LedgerStatementTimeoutMs) 内答复: " + what;
+    }
+    if (state == "42501") {
+        return "服务器拒绝: 此登录无权这样做, 请管理员核对授权: " + what;
+    }
+    if (dynamic_cast<const pqxx::broken_connection*>(&error) != nullptr) {
+        if (what.find("authentication failed") != std::string::npos) {
+            return "服务器拒绝登录: 用户名或密码不对 (密码放在 ~/.pgpass): " + what;
+        }
+        if (what.find("certificate") != std::string::npos) {
+            return "服务器证书不受信任 (sslrootcert 或 ~/.postgresql/root.crt): " + what;
+        }
+        return "连不上烧写记录服务器: " + what;
     }
     return what;
 }
