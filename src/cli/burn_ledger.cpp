@@ -12,29 +12,54 @@
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
 #include "ledger/location_secret.h"
+#include "ledger/location_tls.h"
 #include "ledger/record_path.h"
 #include "ledger/record_spool.h"
 #include "settings/settings.h"
 
 namespace quenlor::cli {
 
+namespace {
+
+// One verb runs per process: its --create, wherever among the verbs it was given.
+bool g_createLedger = false;
+
+ledger::OpenOptions OptionsFromSettings(bool create) {
+    const Settings stored = LoadSettings();
+    ledger::OpenOptions options;
+    options.Create = create || g_createLedger;
+    options.Limits = {stored.LedgerLockTimeoutMs, stored.LedgerStatementTimeoutMs,
+                      stored.LedgerIdleTimeoutMs};
+    options.RequireVerifiedTls = stored.RequireVerifiedTls != 0;
+    return options;
+}
+
+}  // namespace
+
 void AddLedgerLocationOption(CLI::App* verb, std::string& location) {
     verb->add_option("--ledger", location,
                      "Ledger file or postgresql:// URL (default: config.ini's Ledger, else " +
                          std::string(ledger::kPlatformLedgerFile) + ")");
+    verb->add_flag("--create", g_createLedger,
+                   "Make the ledger file when it does not exist yet (pool import always may)");
 }
 
 std::string SpoolPathFor(const std::string& location) {
     return ledger::SpoolPath(ledger::ResolveLocation(location, kConfigFileName), kConfigFileName);
 }
 
-std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location) {
+std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location, bool create) {
     try {
         const std::string resolved = ledger::ResolveLocation(location, kConfigFileName);
         if (ledger::CarriesPassword(resolved)) {
             std::fprintf(stderr, "quenlor-cli: warning: %s\n", ledger::kPasswordInLocationWarning);
         }
-        auto book = ledger::OpenLedger(resolved);
+        const ledger::OpenOptions options = OptionsFromSettings(create);
+        if (!options.RequireVerifiedTls &&
+            ledger::TlsOf(resolved) == ledger::ServerTls::Unverified) {
+            std::fprintf(stderr, "quenlor-cli: warning: %s\n", ledger::kUnverifiedTlsWarning);
+        }
+        auto book = ledger::OpenLedger(resolved, {}, options);
         book->SetParty(ledger::BenchName(kConfigFileName), ledger::OperatorName(kConfigFileName));
         const int added = ledger::ReplaySpool(*book, SpoolPathFor(location));
         if (added > 0) {
@@ -157,7 +182,7 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
             }
         }
     } catch (const ledger::LedgerError& e) {
-        std::fprintf(stderr, "quenlor-cli: %s\n", e.what());
+        std::fprintf(stderr, "quenlor-cli: %s\nquenlor-cli: burn: nothing burnt\n", e.what());
         return kExitFailed;
     }
     request.BeforeCarrying =

@@ -23,13 +23,14 @@ inline constexpr int kExitNotRecorded = 5;
 inline constexpr const char* kNextSerial = "next";
 inline constexpr const char* kMsgPoolEmpty = ledger::kMsgPoolEmpty;
 
-// Every ledger verb's --ledger.
+// Every ledger verb's --ledger, and its --create.
 void AddLedgerLocationOption(CLI::App* verb, std::string& location);
 
 // The ledger at --ledger, config.ini's Ledger or the default, with this bench and operator,
-// and the records an earlier run had to spool added; nothing, with the error printed, when it
-// cannot be opened.
-std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location);
+// its server's waits bounded by config.ini, and the records an earlier run had to spool added;
+// nothing, with the error printed, when it cannot be opened. A ledger file that does not exist
+// is made only when `create` or --create says so (pool import), else refused.
+std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location, bool create = false);
 // As OpenLedgerOrSay, for a verb that burns from the pool: also says so, naming the verb, when
 // the ledger cannot be opened or keeps no pool (nothing returned then).
 std::unique_ptr<ledger::Ledger> OpenPoolLedgerOrSay(const std::string& location, const char* verb);

@@ -153,8 +153,8 @@ int PrintLedger(ledger::Ledger& book, const LedgerVerbArgs& args) {
 
 // Opens the ledger and runs one verb on it; a ledger error is one line and exit 1.
 template <typename Verb>
-int OnLedger(const std::string& location, bool needsPool, Verb&& verb) {
-    const std::unique_ptr<ledger::Ledger> book = OpenLedgerOrSay(location);
+int OnLedger(const std::string& location, bool needsPool, Verb&& verb, bool create = false) {
+    const std::unique_ptr<ledger::Ledger> book = OpenLedgerOrSay(location, create);
     if (!book) {
         return kExitFailed;
     }
@@ -208,18 +208,21 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
                 return kExitFailed;
             }
         }
-        return OnLedger(args->Location, true, [&](ledger::Ledger& book) {
-            if (import->parsed()) {
-                return ImportPool(book, args->File);
-            }
-            if (held->parsed()) {
-                return PrintHeld(book, args->Format);
-            }
-            if (release->parsed() || retire->parsed()) {
-                return OperatorsWord(book, *args, retire->parsed());
-            }
-            return PrintPool(book);
-        });
+        return OnLedger(
+            args->Location, true,
+            [&](ledger::Ledger& book) {
+                if (import->parsed()) {
+                    return ImportPool(book, args->File);
+                }
+                if (held->parsed()) {
+                    return PrintHeld(book, args->Format);
+                }
+                if (release->parsed() || retire->parsed()) {
+                    return OperatorsWord(book, *args, retire->parsed());
+                }
+                return PrintPool(book);
+            },
+            import->parsed());
     });
 
     CLI::App* records = app.add_subcommand("ledger", "List the burn records, oldest first");

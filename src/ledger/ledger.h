@@ -249,11 +249,31 @@ class Ledger {
     std::string operator_;
 };
 
-// Opens (and on first use creates, or brings up to this version) the ledger at the location.
-// `clock` stands in for the store's clock in tests (SQLite and the journal: the file's host,
-// read off a file's modification time; PostgreSQL always uses its server's now()). Throws
-// LedgerError.
-std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock = {});
+// How long a PostgreSQL session waits before it gives up, in milliseconds (0: no limit):
+// another session's lock, one statement, a transaction left open and idle. Settings keys
+// LedgerLockTimeoutMs, LedgerStatementTimeoutMs and LedgerIdleTimeoutMs.
+struct ServerLimits {
+    int LockTimeoutMs = 5000;
+    int StatementTimeoutMs = 15000;
+    int IdleInTransactionMs = 30000;
+};
+
+struct OpenOptions {
+    // A ledger file that does not exist yet: made (pool import, --create, tests), or refused
+    // with kMsgNoLedger so that a typo never becomes an empty ledger. A server's tables are
+    // made by whoever may create them (the owner's first open), whatever this says.
+    bool Create = true;
+    ServerLimits Limits{};
+    // A server on another computer whose certificate libpq does not check is refused.
+    bool RequireVerifiedTls = false;
+};
+
+// Opens (and, as the options allow, creates or brings up to this version) the ledger at the
+// location. `clock` stands in for the store's clock in tests (SQLite and the journal: the
+// file's host, read off a file's modification time; PostgreSQL always uses its server's
+// now()). Throws LedgerError.
+std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock = {},
+                                   const OpenOptions& options = {});
 
 // The MAC part of a pool serial, as the clash check compares it: its last twelve digits.
 std::string MacKey(const std::string& serial);

@@ -146,7 +146,47 @@ PoolList ParsePoolList(const std::string& bytes) {
 }
 
 bool IsServerLocation(const std::string& location) {
-    return StartsWith(location, "postgresql://") || StartsWith(location, "postgres://");
+    return StartsWith(location, "postgresql://") || StartsWith(location, "postgres://") ||
+           IsKeywordLocation(location);
+}
+
+bool IsKeywordLocation(const std::string& location) {
+    // libpq's keyword/value form starts with one of its keywords and "=": such a text is a
+    // server's address (with a password, often), never a file to create.
+    static const char* const kKeywords[] = {"host",
+                                            "hostaddr",
+                                            "port",
+                                            "dbname",
+                                            "user",
+                                            "password",
+                                            "passfile",
+                                            "service",
+                                            "sslmode",
+                                            "sslrootcert",
+                                            "sslcert",
+                                            "sslkey",
+                                            "connect_timeout",
+                                            "application_name",
+                                            "options",
+                                            "target_session_attrs",
+                                            "gssencmode",
+                                            "require_auth",
+                                            "channel_binding"};
+    const std::size_t start = location.find_first_not_of(" \t");
+    if (start == std::string::npos) {
+        return false;
+    }
+    const std::size_t end = location.find_first_of(" \t=", start);
+    if (end == std::string::npos || location.find_first_not_of(" \t", end) == std::string::npos ||
+        location[location.find_first_not_of(" \t", end)] != '=') {
+        return false;
+    }
+    std::string key = location.substr(start, end - start);
+    for (char& c : key) {
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return std::any_of(std::begin(kKeywords), std::end(kKeywords),
+                       [&](const char* keyword) { return key == keyword; });
 }
 
 std::string ResolveLocation(const std::string& fromCommandLine, const std::string& configPath) {
@@ -157,6 +197,10 @@ std::string ResolveLocation(const std::string& fromCommandLine, const std::strin
     if (!configured.empty()) {
         return configured;
     }
+    return DefaultLocation(configPath);
+}
+
+std::string DefaultLocation(const std::string& configPath) {
     const auto slash = configPath.find_last_of("/\\");
     const std::string folder = slash == std::string::npos ? "" : configPath.substr(0, slash + 1);
     return folder + kPlatformLedgerFile;

@@ -35,12 +35,23 @@ struct PoolList {
 };
 PoolList ParsePoolList(const std::string& bytes);
 
-// postgresql:// or postgres://: libpq's URI form.
+// postgresql:// or postgres:// (libpq's URI form), or libpq's keyword/value form ("host=db
+// dbname=quenlor", "service=quenlor"): a server, never a file.
 bool IsServerLocation(const std::string& location);
+// The keyword/value form alone.
+bool IsKeywordLocation(const std::string& location);
+
+// What opening a ledger file that does not exist says, unless the caller may create it.
+inline constexpr const char* kMsgNoLedger = "烧写记录不存在";
+// A server's ledger whose tables do not exist yet, opened by a login that may not make them.
+inline constexpr const char* kMsgNotCreated = "烧写记录尚未建立: 请管理员用 quenlor_owner 首次打开";
+inline constexpr const char* kMsgNoLedgerHint = "(用 pool import 或 --create 新建)";
 
 // --ledger's value, else config.ini's Ledger key (section Quenlor), else the default file
 // beside config.ini.
 std::string ResolveLocation(const std::string& fromCommandLine, const std::string& configPath);
+// The default file beside config.ini.
+std::string DefaultLocation(const std::string& configPath);
 
 // config.ini's BenchName, else this computer's host name.
 std::string BenchName(const std::string& configPath);

@@ -2,11 +2,14 @@
 #include <sys/stat.h>
 #endif
 
+#include <filesystem>
+#include <system_error>
 #include <utility>
 
 #include "ledger/ledger.h"
 #include "ledger/ledger_text.h"
 #include "ledger/location_secret.h"
+#include "ledger/location_tls.h"
 #ifdef _WIN32
 #include "ledger/journal/journal_ledger.h"
 #else
@@ -22,8 +25,11 @@ namespace {
 // one kind of error whatever the backend.
 class GuardedLedger final : public Ledger {
   public:
+    using Words = std::string (*)(const std::exception&, const ServerLimits&);
     template <typename Open>
-    GuardedLedger(std::string shownLocation, Open&& open) : location_(std::move(shownLocation)) {
+    GuardedLedger(std::string shownLocation, Open&& open, Words words = nullptr,
+                  ServerLimits limits = {})
+        : location_(std::move(shownLocation)), words_(words), limits_(limits) {
         inner_ = Guard([&] { return open(); });
     }
     void AddRecords(const std::vector<RecordChange>& records) override {
@@ -103,7 +109,7 @@ class GuardedLedger final : public Ledger {
         } catch (const LedgerError& e) {
             throw LedgerError(MaskPasswords("ledger " + location_ + ": " + e.what()));
         } catch (const std::exception& e) {
-            std::string what = e.what();
+            std::string what = words_ != nullptr ? words_(e, limits_) : e.what();
             // libpq's messages end in a line break and may run over several lines.
             for (char& c : what) {
                 if (c == '\n' || c == '\r') {
@@ -116,12 +122,23 @@ class GuardedLedger final : public Ledger {
     }
 
     std::string location_;
+    Words words_;
+    ServerLimits limits_;
     std::unique_ptr<Ledger> inner_;
 };
 
 // A location without its password, for messages.
 std::string Shown(const std::string& location) {
     return MaskPasswords(location);
+}
+
+// A file ledger is made only where the caller says so: a typo must not become an empty ledger
+// that reads as "nothing burnt yet".
+void RefuseMissing(const std::string& location, const OpenOptions& options) {
+    std::error_code error;
+    if (!options.Create && !std::filesystem::exists(location, error)) {
+        throw LedgerError(std::string(kMsgNoLedger) + ": " + location + " " + kMsgNoLedgerHint);
+    }
 }
 
 #ifndef _WIN32
@@ -137,7 +154,8 @@ void RefuseNonRegular(const std::string& location) {
 
 }  // namespace
 
-std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock) {
+std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock,
+                                   const OpenOptions& options) {
     if (location.empty()) {
         throw LedgerError("ledger: no location given");
     }
@@ -147,13 +165,20 @@ std::unique_ptr<Ledger> OpenLedger(const std::string& location, Clock clock) {
             "ledger " + Shown(location) +
             ": the Windows build keeps its ledger in a journal file, not on a server");
     }
+    RefuseMissing(location, options);
     return std::make_unique<GuardedLedger>(
         location, [&] { return OpenJournalLedger(location, std::move(clock)); });
 #else
     if (IsServerLocation(location)) {
+        if (options.RequireVerifiedTls && TlsOf(location) == ServerTls::Unverified) {
+            throw LedgerError("ledger " + Shown(location) + ": " + kUnverifiedTlsRefusal);
+        }
         return std::make_unique<GuardedLedger>(
-            Shown(location), [&] { return OpenPostgresLedger(location, std::move(clock)); });
+            Shown(location),
+            [&] { return OpenPostgresLedger(location, std::move(clock), options.Limits); },
+            &PostgresErrorText, options.Limits);
     }
+    RefuseMissing(location, options);
     RefuseNonRegular(location);
     return std::make_unique<GuardedLedger>(
         location, [&] { return OpenSqliteLedger(location, std::move(clock)); });

@@ -41,6 +41,14 @@ Settings LoadSettingsFrom(const std::string& path) {
         GetProfileInt(text, kSettingsSection, "StationIntervalMs", defaults.StationIntervalMs);
     s.PoolLowWarning =
         GetProfileInt(text, kSettingsSection, "PoolLowWarning", defaults.PoolLowWarning);
+    s.LedgerLockTimeoutMs =
+        GetProfileInt(text, kSettingsSection, "LedgerLockTimeoutMs", defaults.LedgerLockTimeoutMs);
+    s.LedgerStatementTimeoutMs = GetProfileInt(text, kSettingsSection, "LedgerStatementTimeoutMs",
+                                               defaults.LedgerStatementTimeoutMs);
+    s.LedgerIdleTimeoutMs =
+        GetProfileInt(text, kSettingsSection, "LedgerIdleTimeoutMs", defaults.LedgerIdleTimeoutMs);
+    s.RequireVerifiedTls =
+        GetProfileInt(text, kSettingsSection, "RequireVerifiedTls", defaults.RequireVerifiedTls);
     s.ReadError = RefusedFileText(path, file.Status, kSettingsFileLimit);
     s.SerialList =
         GetProfileString(text, kSettingsSection, "SerialList", defaults.SerialList, kPathCapacity);

@@ -28,6 +28,15 @@ struct Settings {
     int StationIntervalMs = 2000;
     // Free serials in the pool below this are worth a warning before the line stops.
     int PoolLowWarning = 20;
+    // How long a PostgreSQL ledger session waits, in milliseconds, for a lock another session
+    // holds, for one statement, and while a transaction is open and idle: a bench never waits
+    // forever for another's lock (0: PostgreSQL's own, no limit).
+    int LedgerLockTimeoutMs = 5000;
+    int LedgerStatementTimeoutMs = 15000;
+    int LedgerIdleTimeoutMs = 30000;
+    // 1: a ledger server on another computer is used only with its certificate checked
+    // (sslmode=verify-full or verify-ca); 0: it is used with a warning.
+    int RequireVerifiedTls = 0;
     // Why config.ini was not read although something lies there (not a regular file, or too
     // large), for the operator; the values are then the defaults. Empty otherwise, also for a
     // missing or unreadable file, which read as defaults without a word.

@@ -27,6 +27,7 @@
 #include "link/probes.h"
 #include "link/run_command.h"
 #include "settings/serial_list_reader.h"
+#include "settings/settings.h"
 #include "ui/dialog_services.h"
 
 namespace quenlor::ui {
@@ -124,7 +125,15 @@ class SystemLedgerService final : public LedgerService {
         ownFiles_ = ledger::OwnFiles(location, spool_);
         try {
             password_ = ledger::CarriesPassword(location);
-            ledger_ = ledger::OpenLedger(location);
+            // The window's first start makes its default ledger, as an operator begins; a ledger
+            // config.ini names is never made here: a typo there must not become an empty one.
+            const Settings stored = LoadSettingsFrom(configPath);
+            ledger::OpenOptions options;
+            options.Create = location == ledger::DefaultLocation(configPath);
+            options.Limits = {stored.LedgerLockTimeoutMs, stored.LedgerStatementTimeoutMs,
+                              stored.LedgerIdleTimeoutMs};
+            options.RequireVerifiedTls = stored.RequireVerifiedTls != 0;
+            ledger_ = ledger::OpenLedger(location, {}, options);
             ledger_->SetParty(bench_, ledger::OperatorName(configPath));
             ledger::ReplaySpool(*ledger_, spool_);
         } catch (const ledger::LedgerError& e) {

@@ -68,12 +68,71 @@ TEST_F(LedgerCli, ImportCountsAddedAlreadyAndInvalidLines) {
     EXPECT_EQ(Run({"pool", "--ledger", "other.db"}).Out,
               "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
     std::ofstream(dir_ / "config.ini") << "[Quenlor]\nLedger=third.db\n";
-    EXPECT_EQ(Pool(), "free: 0\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
+    EXPECT_EQ(Run({"pool", "import", "list.txt"}).ExitCode, 0);
+    EXPECT_EQ(Pool(), "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n");
     EXPECT_TRUE(fs::exists(dir_ / "third.db"));
 
     const CliResult missing = Run({"pool", "import", "nothing.txt"});
     EXPECT_EQ(missing.ExitCode, 1);
     EXPECT_NE(missing.Err.find("nothing.txt"), std::string::npos);
+}
+
+// A typo in --ledger or Ledger= must not become an empty ledger that says "nothing burnt
+// yet": every verb but pool import (and --create) refuses a missing file and makes nothing, no
+// ledger, no spool; a libpq keyword/value string is a server's address, never a file name, and
+// its password shows nowhere.
+TEST_F(LedgerCli, OnlyPoolImportOrCreateMakesALedger) {
+    const std::vector<Args> verbs = {
+        {"ledger"},
+        {"ledger", "--ledger", "typo.db"},
+        {"pool"},
+        {"pool", "held"},
+        {"batch", "--start", "127.0.91.9", "--end", "127.0.91.9"},
+        {"station", "--start", "127.0.91.9", "--end", "127.0.91.9", "--until-idle", "1"},
+        {"burn", "--ip", "127.0.91.9", "--model", "E900V21E", "--serial", "next"},
+        {"burn", "--ip", "127.0.91.9", "--model", "E900V21E", "--serial", kFirst},
+    };
+    for (const Args& verb : verbs) {
+        SCOPED_TRACE(verb.back());
+        const CliResult refused = Run(verb);
+        EXPECT_EQ(refused.ExitCode, 1) << refused.Out << refused.Err;
+        EXPECT_NE(refused.Err.find("烧写记录不存在: "), std::string::npos) << refused.Err;
+        EXPECT_NE(refused.Err.find(" (用 pool import 或 --create 新建)"), std::string::npos);
+    }
+    EXPECT_EQ(Run({"ledger", "--ledger", "/no/such.db"}).Err,
+              "quenlor-cli: 烧写记录不存在: /no/such.db (用 pool import 或 --create 新建)\n");
+    for (const std::string& location :
+         {"host=" + (dir_ / "no-server").string() + " dbname=q password=s3cret",
+          std::string(" service=quenlor-no-such-service")}) {
+        SCOPED_TRACE(location);
+        const CliResult server = Run({"pool", "--ledger", location});
+        EXPECT_EQ(server.ExitCode, 1);
+        EXPECT_EQ(server.Err.find("s3cret"), std::string::npos) << server.Err;
+        EXPECT_EQ(server.Err.find("烧写记录不存在"), std::string::npos) << "not a file";
+    }
+    // A server on another computer without its certificate checked: one warning, or refused.
+    const std::string unchecked = "postgresql://bench02@127.0.91.200:1/q";
+    const CliResult warned = Run({"pool", "--ledger", unchecked});
+    EXPECT_EQ(warned.ExitCode, 1);
+    EXPECT_EQ(warned.Err.find("quenlor-cli: warning: the ledger server is on another computer"), 0U)
+        << warned.Err;
+    EXPECT_EQ(warned.Err.find("certificate"), warned.Err.rfind("certificate")) << "once";
+    std::ofstream(dir_ / "config.ini") << "[Quenlor]\nRequireVerifiedTls=1\n";
+    const CliResult refused = Run({"pool", "--ledger", unchecked});
+    EXPECT_EQ(refused.ExitCode, 1);
+    EXPECT_NE(refused.Err.find("(RequireVerifiedTls=1)"), std::string::npos) << refused.Err;
+    EXPECT_EQ(refused.Err.find("warning"), std::string::npos) << refused.Err;
+    fs::remove(dir_ / "config.ini");
+
+    std::vector<std::string> made;
+    for (const auto& entry : fs::directory_iterator(dir_)) {
+        made.push_back(entry.path().filename().string());
+    }
+    EXPECT_EQ(made, std::vector<std::string>{"list.txt"});
+
+    EXPECT_EQ(Run({"ledger", "--create"}).ExitCode, 0);
+    EXPECT_TRUE(fs::exists(dir_ / "quenlor-ledger.db"));
+    EXPECT_EQ(Run({"pool"}).ExitCode, 0);
 }
 
 TEST_F(LedgerCli, LedgerThatCannotBeOpenedStopsTheBurnUnlessNoLedger) {

@@ -9,6 +9,7 @@
 #include "discovery/scan_report.h"
 #include "ledger/ledger_text.h"
 #include "ledger/location_secret.h"
+#include "ledger/location_tls.h"
 #include "sample_record.h"
 
 namespace quenlor::ledger {
@@ -45,6 +46,35 @@ TEST(LocationSecret, EveryFormOfPasswordIsMasked) {
         SCOPED_TRACE(plain);
         EXPECT_EQ(MaskPasswords(plain), plain);
         EXPECT_FALSE(CarriesPassword(plain));
+    }
+}
+
+// A server on another computer is checked only with verify-full or verify-ca, in either of
+// libpq's forms; a socket or the loopback host has nobody on the way.
+TEST(LocationTls, OnlyAVerifiedOrLocalServerPassesWithoutAWord) {
+    const struct {
+        std::string Location;
+        ServerTls Tls;
+    } cases[] = {
+        {"quenlor-ledger.db", ServerTls::NotAServer},
+        {"postgresql://bench02@db.factory/quenlor", ServerTls::Unverified},
+        {"postgresql://bench02@db.factory/quenlor?sslmode=require", ServerTls::Unverified},
+        {"postgresql://bench02:pw@db.factory:5432/quenlor?sslmode=verify-full",
+         ServerTls::Verified},
+        {"postgresql://[2001:db8::1]/quenlor?sslmode=verify-ca", ServerTls::Verified},
+        {"postgresql://[::1]/quenlor", ServerTls::Local},
+        {"postgresql://localhost/quenlor", ServerTls::Local},
+        {"postgresql:///quenlor?host=/run/postgresql", ServerTls::Local},
+        {"postgresql://127.0.0.1/q?host=db.factory", ServerTls::Unverified},
+        {"host=db.factory dbname=quenlor sslmode=prefer", ServerTls::Unverified},
+        {"host=db.factory dbname=quenlor sslmode = 'verify-full'", ServerTls::Verified},
+        {"host=127.0.0.1 dbname=quenlor", ServerTls::Local},
+        {"hostaddr=192.0.2.7 dbname=quenlor", ServerTls::Unverified},
+        {"service=quenlor", ServerTls::Service},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Location);
+        EXPECT_EQ(TlsOf(c.Location), c.Tls);
     }
 }
 

@@ -2,6 +2,9 @@
 
 #include <pqxx/pqxx>
 
+#include <algorithm>
+
+#include "ledger/ledger_text.h"
 #include "ledger/pool_rules.h"
 #include "ledger/record_fields.h"
 
@@ -78,10 +81,25 @@ CREATE TABLE IF NOT EXISTS quenlor_leases (key TEXT PRIMARY KEY, holder TEXT NOT
 )sql";
 
 std::string WithConnectTimeout(const std::string& url) {
-    if (url.find("connect_timeout=") != std::string::npos) {
+    if (url.find("connect_timeout") != std::string::npos) {
         return url;
     }
+    if (IsKeywordLocation(url)) {
+        return url + " " + kDefaultConnectTimeout;
+    }
     return url + (url.find('?') == std::string::npos ? "?" : "&") + kDefaultConnectTimeout;
+}
+
+// Set before anything else the session does, the schema's first creation included: another
+// session's lock (a table locked by hand, a bench stopped mid-transaction) ends the wait with
+// an error, never a hang.
+void BoundWaits(pqxx::connection& connection, const ServerLimits& limits) {
+    pqxx::nontransaction session(connection);
+    session.exec("SET lock_timeout = " + std::to_string(std::max(0, limits.LockTimeoutMs)));
+    session.exec("SET statement_timeout = " +
+                 std::to_string(std::max(0, limits.StatementTimeoutMs)));
+    session.exec("SET idle_in_transaction_session_timeout = " +
+                 std::to_string(std::max(0, limits.IdleInTransactionMs)));
 }
 
 LedgerRecord ReadRecord(const pqxx::row& row) {
@@ -125,11 +143,18 @@ std::string SelectRows(const std::string& where) {
 
 class PostgresLedger final : public Ledger {
   public:
-    PostgresLedger(const std::string& url, Clock clock)
+    PostgresLedger(const std::string& url, Clock clock, const ServerLimits& limits)
         : connection_(WithConnectTimeout(url)), clock_(std::move(clock)), claim_(NewClaimToken()) {
+        BoundWaits(connection_, limits);
         pqxx::work create(connection_);
         create.exec_params("SELECT pg_advisory_xact_lock($1)", kSchemaLockKey);
         if (!create.exec1("SELECT to_regclass('quenlor_meta') IS NOT NULL")[0].as<bool>()) {
+            if (!create.exec1("SELECT has_schema_privilege(current_schema(), 'CREATE')")[0]
+                     .as<bool>()) {
+                // A bench's login before the owner's first open: the raw "permission denied
+                // for schema public" would tell the operator nothing.
+                throw LedgerError(kMsgNotCreated);
+            }
             create.exec(kPostgresSchema);
             create.exec("INSERT INTO quenlor_meta VALUES ('schema_version', '1')");
         }
@@ -481,8 +506,36 @@ class PostgresLedger final : public Ledger {
 
 }  // namespace
 
-std::unique_ptr<Ledger> OpenPostgresLedger(const std::string& url, Clock clock) {
-    return std::make_unique<PostgresLedger>(url, std::move(clock));
+std::unique_ptr<Ledger> OpenPostgresLedger(const std::string& url, Clock clock,
+                                           const ServerLimits& limits) {
+    return std::make_unique<PostgresLedger>(url, std::move(clock), limits);
+}
+
+std::string PostgresErrorText(const std::exception& error, const ServerLimits& limits) {
+    const std::string what = error.what();
+    const auto* sql = dynamic_cast<const pqxx::sql_error*>(&error);
+    const std::string state = sql != nullptr ? sql->sqlstate() : "";
+    if (state == "55P03") {
+        return "另一连接锁住了烧写记录, 等待超过 " + std::to_string(limits.LockTimeoutMs) +
+               " 毫秒 (LedgerLockTimeoutMs) 后放弃: " + what;
+    }
+    if (state == "57014") {
+        return "烧写记录服务器未在 " + std::to_string(limits.StatementTimeoutMs) +
+               " 毫秒 (LedgerStatementTimeoutMs) 内答复: " + what;
+    }
+    if (state == "42501") {
+        return "服务器拒绝: 此登录无权这样做, 请管理员核对授权: " + what;
+    }
+    if (dynamic_cast<const pqxx::broken_connection*>(&error) != nullptr) {
+        if (what.find("authentication failed") != std::string::npos) {
+            return "服务器拒绝登录: 用户名或密码不对 (密码放在 ~/.pgpass): " + what;
+        }
+        if (what.find("certificate") != std::string::npos) {
+            return "服务器证书不受信任 (sslrootcert 或 ~/.postgresql/root.crt): " + what;
+        }
+        return "连不上烧写记录服务器: " + what;
+    }
+    return what;
 }
 
 }  // namespace quenlor::ledger
