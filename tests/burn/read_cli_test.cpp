@@ -62,12 +62,12 @@ TEST_P(ReadBox, ShowsWhatItHoldsAndTheLedgersRecord) {
     TempFolder folder;
     const std::string ledger = (folder.Path() / "ledger.db").string();
 
-    const ProcessResult blank = Cli({"read", "--ip", c.Address, "--ledger", ledger});
+    const ProcessResult blank = Cli({"read", "--ip", c.Address, "--no-ledger"});
     EXPECT_EQ(blank.ExitCode, 0) << blank.Output;
     EXPECT_NE(blank.Output.find("串号: (无)\n"), std::string::npos) << blank.Output;
 
-    const ProcessResult burn = Cli(
-        {"burn", "--ip", c.Address, "--model", c.Model, "--serial", kSerial, "--ledger", ledger});
+    const ProcessResult burn = Cli({"burn", "--ip", c.Address, "--model", c.Model, "--serial",
+                                    kSerial, "--ledger", ledger, "--create"});
     ASSERT_EQ(burn.ExitCode, 0) << burn.Output;
 
     const ProcessResult read = Cli({"read", "--ip", c.Address, "--ledger", ledger});
