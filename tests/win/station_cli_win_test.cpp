@@ -14,6 +14,7 @@
 #include "cli_child.h"
 #include "fake_adb_session.h"
 #include "ledger/ledger.h"
+#include "station_events.h"
 #include "test_socket.h"  // winsock2.h, which brings windows.h after it
 
 namespace quenlor {
@@ -44,16 +45,7 @@ std::string Endpoint(int host) {
 
 // The value of one string field of a JSON line of the station's.
 std::string Field(const std::string& line, const std::string& key) {
-    const std::string opening = "\"" + key + "\": \"";
-    std::size_t at = line.find(opening);
-    if (at == std::string::npos) {
-        return {};
-    }
-    std::string value;
-    for (at += opening.size(); at < line.size() && line[at] != '"'; ++at) {
-        value += line[at];
-    }
-    return value;
+    return test::JsonField(line, key);
 }
 
 struct Event {
