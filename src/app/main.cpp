@@ -19,6 +19,7 @@
 #include "link/descriptors.h"
 #include "link/probes.h"
 #include "quenlor_version.h"
+#include "text/standard_output.h"
 #include "ui/qt/chinese_translations.h"
 #include "ui/qt/quenlor_window.h"
 #include "ui/quenlor_dlg.h"
@@ -68,11 +69,11 @@ std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(quenlor::app::kWindowUsage, stdout);
-            return 0;
+            return quenlor::FinishStandardOutput("quenlor", 0);
         }
         if (arg == "--version") {
             std::printf("quenlor %s\n", quenlor::kVersion);
-            return 0;
+            return quenlor::FinishStandardOutput("quenlor", 0);
         }
     }
     return std::nullopt;

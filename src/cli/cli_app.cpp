@@ -103,7 +103,9 @@ std::vector<ExitStatus> AllExitStatuses() {
         }
     }
     merged[0] = "success: what the verb was asked to do was done";
-    merged[1] = "failure: a burn, a probe or a file failed (see each verb)";
+    merged[1] =
+        "failure: a burn, a probe or a file failed (see each verb), or standard output could "
+        "not be written";
     merged[2] = "a bad argument or an invalid serial";
     merged[3] =
         "burn: refused before anything was sent (a serial burnt before, in use or retired; "

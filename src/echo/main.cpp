@@ -20,6 +20,7 @@
 #include "link/echo_request.h"
 #include "link/echo_round.h"
 #include "link/probes.h"
+#include "text/standard_output.h"
 
 namespace {
 
@@ -63,5 +64,5 @@ int main(int argc, char** argv) {
     std::fwrite(text.data(), 1, text.size(), stdout);
     // Out without exit handlers: there is nothing to release, and a sanitizer's leak check at
     // exit cannot inspect a process that its file capability makes non-dumpable.
-    std::_Exit(std::fflush(stdout) == 0 ? 0 : 1);
+    std::_Exit(quenlor::FinishStandardOutput("quenlor-echo", 0));
 }
