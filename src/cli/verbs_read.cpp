@@ -114,7 +114,8 @@ std::string Json(const std::string& address, int port, const std::string& model,
     };
     std::string ledgerText = "null";
     if (record) {
-        ledgerText = "{\"time\": " + JsonStringLiteral(ledger::LocalTimeText(record->Time)) +
+        // As every JSON time: ISO 8601 UTC, the ledger's own form.
+        ledgerText = "{\"time\": " + JsonStringLiteral(record->Time) +
                      ", \"bench\": " + JsonStringLiteral(record->Bench) +
                      ", \"address\": " + JsonStringLiteral(record->Address) +
                      ", \"outcome\": " + JsonStringLiteral(record->Outcome) +

@@ -118,7 +118,20 @@ bool IsSinceDate(const std::string& text) {
             return false;
         }
     }
-    return true;
+    // The pattern alone let 2026-13-45 through, which no record is at or after.
+    const auto number = [&text](std::size_t at, std::size_t digits) {
+        return at + digits > text.size() ? 0 : std::stoi(text.substr(at, digits));
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) {
+        return false;
+    }
+    return number(11, 2) <= 23 && number(14, 2) <= 59 && number(17, 2) <= 59;
 }
 
 PoolList ParsePoolList(const std::string& bytes) {

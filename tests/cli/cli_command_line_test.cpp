@@ -84,6 +84,16 @@ TEST_F(CliCommandLine, AMissingOrUnknownVerbListsTheVerbs) {
     }
 }
 
+TEST_F(CliCommandLine, ADateOffTheCalendarIsRefusedBeforeTheLedgerIsOpened) {
+    for (const char* date : {"2026-13-45", "2026-02-30", "2026-12-17T25:00"}) {
+        SCOPED_TRACE(date);
+        const CliResult r = Run({"ledger", "--since", date});
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_NE(r.Err.find(date), std::string::npos) << r.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "quenlor-ledger.db"));
+}
+
 TEST_F(CliCommandLine, EveryVerbsHelpNamesItsExitCodes) {
     const struct {
         Args Verb;
