@@ -20,6 +20,12 @@ add_custom_command(OUTPUT ${QUENLOR_ICON_STAMP}
   COMMENT "Rendering the menu icons")
 
 find_program(QUENLOR_GZIP gzip REQUIRED)
+# The manual pages' date when SOURCE_DATE_EPOCH is not set: the changelog's last entry.
+execute_process(COMMAND dpkg-parsechangelog -l ${PROJECT_SOURCE_DIR}/packaging/changelog
+  -STimestamp OUTPUT_VARIABLE QUENLOR_CHANGELOG_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE
+  COMMAND_ERROR_IS_FATAL ANY)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+  ${PROJECT_SOURCE_DIR}/packaging/changelog)
 set(QUENLOR_DOCS_DIR ${CMAKE_BINARY_DIR}/package/docs)
 set(QUENLOR_MAN_PAGES quenlor.1 quenlor-cli.1 quenlor-boxsim.1)
 set(QUENLOR_DOCS_OUTPUTS ${QUENLOR_DOCS_DIR}/quenlor-cli ${QUENLOR_DOCS_DIR}/changelog.Debian.gz)
@@ -30,7 +36,7 @@ set(QUENLOR_MAN_SOURCES ${QUENLOR_MAN_PAGES})
 list(TRANSFORM QUENLOR_MAN_SOURCES PREPEND ${QUENLOR_DOCS_DIR}/)
 add_custom_command(OUTPUT ${QUENLOR_DOCS_OUTPUTS}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QUENLOR_DOCS_DIR}
-  COMMAND quenlor-write-docs ${QUENLOR_DOCS_DIR}
+  COMMAND quenlor-write-docs ${QUENLOR_DOCS_DIR} ${QUENLOR_CHANGELOG_EPOCH}
   COMMAND ${QUENLOR_GZIP} -n -9 -f ${QUENLOR_MAN_SOURCES}
   COMMAND ${CMAKE_COMMAND} -E copy ${PROJECT_SOURCE_DIR}/packaging/changelog
     ${QUENLOR_DOCS_DIR}/changelog.Debian

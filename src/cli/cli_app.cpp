@@ -121,7 +121,9 @@ std::vector<ExitStatus> AllExitStatuses() {
 }
 
 void BuildCliApp(CLI::App& app, VerbTable& verbs) {
+    app.name("quenlor-cli");
     app.description("quenlor-cli: scan, probe and burn Android set-top boxes over adb");
+    app.footer("quenlor-cli help [VERB]: the same as quenlor-cli [VERB] --help");
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", std::string("quenlor-cli ") + quenlor::kVersion);
     // Every verb's arguments on one page.
@@ -146,7 +148,12 @@ std::string UnknownVerbText(const CLI::App& app, int argc, const char* const* ar
     }
     const std::string first = argv[1];
     if (first.starts_with("-")) {
-        return {};
+        const std::string name = first.substr(0, first.find('='));
+        if (app.get_option_no_throw(name) != nullptr || name == "-h" || name == "--help") {
+            return {};
+        }
+        return "quenlor-cli: unknown option: " + EscapeForTerminal(name) +
+               "; the verbs: " + VerbList(app) + " (quenlor-cli --help)\n";
     }
     for (const CLI::App* verb : app.get_subcommands({})) {
         if (verb->check_name(first)) {
@@ -155,6 +162,24 @@ std::string UnknownVerbText(const CLI::App& app, int argc, const char* const* ar
     }
     return "quenlor-cli: unknown verb: " + EscapeForTerminal(first) +
            "; the verbs: " + VerbList(app) + " (quenlor-cli --help)\n";
+}
+
+std::vector<std::string> HelpWordsAsOption(int argc, const char* const* argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    if (words.size() >= 2 && words[1] == "help") {
+        words.erase(words.begin() + 1);
+        words.push_back("--help");
+    }
+    return words;
+}
+
+bool AsksForVersion(const std::vector<std::string>& words) {
+    for (std::size_t i = 1; i < words.size() && words[i] != "--"; ++i) {
+        if (words[i] == "--version") {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace quenlor::cli

@@ -72,6 +72,9 @@ TEST_F(CliCommandLine, AMissingOrUnknownVerbListsTheVerbs) {
         {{}, "a verb is required"},
         {{"frob"}, "unknown verb: frob"},
         {{"\x1b[2Jscan"}, "unknown verb: \\x1b[2Jscan"},
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"--bogus=1", "scan"}, "unknown option: --bogus"},
+        {{"help", "frob"}, "unknown verb: frob"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Said);
@@ -82,6 +85,42 @@ TEST_F(CliCommandLine, AMissingOrUnknownVerbListsTheVerbs) {
         EXPECT_NE(r.Err.find("serial, settings"), std::string::npos) << r.Err;
         EXPECT_NE(r.Err.find("batch"), std::string::npos) << r.Err;
     }
+}
+
+TEST_F(CliCommandLine, HelpAndVersionAnswerWhereverTheyStand) {
+    const std::string bin = QUENLOR_BIN_DIR;
+    // help [VERB...] is the verb's --help, word for word.
+    for (const Args& verb : {Args{}, Args{"scan"}, Args{"pool", "held"}}) {
+        Args help{"help"};
+        help.insert(help.end(), verb.begin(), verb.end());
+        Args option = verb;
+        option.push_back("--help");
+        const CliResult asked = Run(help);
+        EXPECT_EQ(asked.ExitCode, 0);
+        EXPECT_EQ(asked.Out, Run(option).Out);
+        EXPECT_NE(asked.Out.find("Usage: quenlor-cli"), std::string::npos) << asked.Out;
+    }
+    const struct {
+        std::string Program;
+        Args Command;
+        std::string Said;
+    } cases[] = {
+        {bin + "/quenlor-cli", {"scan", "--mode", "multi", "--version"}, "quenlor-cli "},
+        {bin + "/quenlor-cli", {"--version", "frob"}, "quenlor-cli "},
+        {bin + "/quenlor-boxsim", {"--version"}, "quenlor-boxsim "},
+        {bin + "/quenlor-boxsim", {"--bogus", "--help"}, "usage: "},
+        {bin + "/quenlor-boxsim", {"--box", "127.0.163.9:5555", "--version"}, "quenlor-boxsim "},
+        {bin + "/quenlor-echo", {"--help"}, "Usage: quenlor-echo"},
+        {bin + "/quenlor-echo", {"127.0.163.9", "--version"}, "quenlor-echo "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program + " " + c.Command.back());
+        const CliResult r = RunProgram(c.Program, c.Command, dir_, std::nullopt);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_TRUE(r.Out.starts_with(c.Said)) << r.Out;
+        EXPECT_EQ(r.Err, "");
+    }
+    EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(CliCommandLine, ADateOffTheCalendarIsRefusedBeforeTheLedgerIsOpened) {
