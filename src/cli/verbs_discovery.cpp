@@ -13,6 +13,7 @@
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
+#include "cli/report_output.h"
 #include "discovery/device_probe.h"
 #include "discovery/scan_plan.h"
 #include "discovery/scan_report.h"
@@ -36,7 +37,7 @@ struct ProbeArgs {
 
 struct ScanArgs {
     CliScanRequest Scan;
-    std::string Format = "table";
+    ReportArgs Report;
 };
 
 // Standard output carries only the result; the probes' diagnostic lines go to standard error
@@ -211,15 +212,27 @@ void AddScanRangeOptions(CLI::App* verb, CliScanRequest& args) {
 namespace {
 
 int RunScan(const ScanArgs& args) {
+    if (const std::string refused = OutputRefusal(args.Report, ""); !refused.empty()) {
+        std::fprintf(stderr, "quenlor-cli: scan: %s\n", EscapeForTerminal(refused).c_str());
+        return kExitUsage;
+    }
     const std::optional<CliScanResult> scan = ScanForCli(args.Scan);
     if (!scan) {
         return kExitUsage;
     }
-    const std::string text = args.Format == "csv"    ? FormatRowsCsv(scan->Rows)
-                             : args.Format == "json" ? FormatRowsJson(scan->Rows)
-                                                     : FormatRowsTable(scan->Rows);
-    std::fputs(text.c_str(), stdout);
+    const std::string& format = args.Report.Format;
+    const int emitted = EmitReport(
+        args.Report,
+        [&] {
+            return format == "csv"    ? FormatRowsCsv(scan->Rows)
+                   : format == "json" ? FormatRowsJson(scan->Rows)
+                                      : FormatRowsTable(scan->Rows);
+        },
+        [&] { return ScanSheet(scan->Rows); });
     std::fflush(stdout);
+    if (emitted != kExitOk) {
+        return emitted;
+    }
     if (scan->Interrupted) {
         std::fputs("quenlor-cli: scan interrupted; the rows found so far are listed\n", stderr);
         return kExitInterrupted;
@@ -251,9 +264,7 @@ void AddDiscoveryVerbs(CLI::App& app, VerbTable& verbs) {
         "Scan a single address, a range or the switch pattern and list what answered; "
         "Ctrl-C stops, lists the rows found so far and exits with 130");
     AddScanRangeOptions(scan, scanArgs.Scan);
-    scan->add_option("--format", scanArgs.Format, "table, csv or json")
-        ->check(CLI::IsMember({"table", "csv", "json"}))
-        ->capture_default_str();
+    AddReportOptions(scan, scanArgs.Report, {"table", "csv", "json"});
     scan->add_flag("--sequential", scanArgs.Scan.Sequential,
                    "Probe one address after the other instead of many at once");
     verbs.Add(scan, [] { return RunScan(scanArgs); });

@@ -19,6 +19,7 @@
 #include "link/command_runner.h"
 #include "link/ipv4_text.h"
 #include "link/probes.h"
+#include "text/standard_output.h"
 #include "text/terminal_text.h"
 
 namespace quenlor::cli {
@@ -198,7 +199,7 @@ int RunRead(const ReadArgs& args, bool modelByName, bool modelByIndex) {
     const std::string out = args.Format == "json"
                                 ? Json(address, port, modelName, box, record)
                                 : Text(address, port, modelName, box, record, !args.NoLedger);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    WriteStandardOutput(out.data(), out.size());
     return box.Readable ? kExitOk : kExitFailed;
 }
 

@@ -44,7 +44,8 @@ std::string FormatRowsTable(const std::vector<ScanRow>& rows) {
 }
 
 std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {
-    std::string out = "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n";
+    std::string out =
+        std::string(kCsvByteOrderMark) + "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n";
     for (const ScanRow& row : rows) {
         const auto cells = Cells(row);
         for (std::size_t col = 0; col < cells.size(); ++col) {
@@ -56,6 +57,16 @@ std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {
         out += "\n";
     }
     return out;
+}
+
+SheetTable ScanSheet(const std::vector<ScanRow>& rows) {
+    std::vector<std::vector<std::string>> cells;
+    for (const ScanRow& row : rows) {
+        const auto values = Cells(row);
+        cells.emplace_back(values.begin(), values.end());
+    }
+    return MakeSheet("scan", {"row", "address", "port", "equipment", "buildId", "model", "box_id"},
+                     std::move(cells));
 }
 
 std::string FormatRowsJson(const std::vector<ScanRow>& rows) {

@@ -74,7 +74,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string text = quenlor::FormatEchoAnswers(request->Addresses, *answers);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    quenlor::WriteStandardOutput(text.data(), text.size());
     // Out without exit handlers: there is nothing to release, and a sanitizer's leak check at
     // exit cannot inspect a process that its file capability makes non-dumpable.
     std::_Exit(quenlor::FinishStandardOutput("quenlor-echo", 0));

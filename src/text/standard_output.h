@@ -3,10 +3,26 @@
 // a script that saved it (into a full disk, say) would believe it saved. Header only, so the
 // echo helper and the simulator take it without a library.
 #include <cerrno>
+#include <cstddef>
 #include <cstdio>
 #include <cstring>
 
 namespace quenlor {
+
+// The reason of the last failed WriteStandardOutput: a large write goes past stdio's buffer,
+// so the final flush has nothing left to try again and would not learn it.
+inline int& StandardOutputError() {
+    static int reason = 0;
+    return reason;
+}
+
+// fwrite to standard output, keeping the reason of a failure for FinishStandardOutput.
+inline void WriteStandardOutput(const char* data, std::size_t size) {
+    errno = 0;
+    if (std::fwrite(data, 1, size, stdout) != size && errno != 0) {
+        StandardOutputError() = errno;
+    }
+}
 
 // Flushes and closes standard output and returns `exitCode` when all went out. A failed write
 // or close is one line on standard error ("PROGRAM: 写入标准输出失败: REASON") and turns a
@@ -22,6 +38,9 @@ inline int FinishStandardOutput(const char* program, int exitCode) {
     const bool closed = std::fclose(stdout) == 0;
     if (reason == 0) {
         reason = errno;
+    }
+    if (reason == 0) {
+        reason = StandardOutputError();
     }
     // Nothing to write into an already closed descriptor is no failure (as coreutils hold).
     const bool closedBeforeUnused = !failedBefore && flushed && reason == EBADF;

@@ -93,7 +93,9 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
     std::stringstream lines(run.Out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "address,port,model,serial,mac,outcome,verification,detail");
+    EXPECT_EQ(line,
+              "\xEF\xBB\xBF"
+              "address,port,model,serial,mac,outcome,verification,detail");
     std::map<std::string, std::vector<std::string>> rows;
     while (std::getline(lines, line)) {
         const auto fields = Fields(line);
