@@ -22,6 +22,7 @@
 #include "link/descriptors.h"
 #include "link/ipv4_text.h"
 #include "link/probes.h"
+#include "link/run_command.h"
 #include "settings/settings.h"
 #include "text/terminal_text.h"
 
@@ -163,12 +164,14 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
             bar.Interrupt([] { SayEchoNotPermitted(true); });
         }
     };
-    events.OnRow = [&](int number, const DeviceRecord& record) {
-        // adb children share the terminal's Ctrl-C; a record they could not finish is not shown.
-        if (!Interrupted()) {
-            std::lock_guard<std::mutex> lock(rowsMutex);
-            result.Rows.push_back({number, record});
+    events.OnRow = [&](int number, DeviceRecord record) {
+        // adb children share the terminal's Ctrl-C and may die before the scan hears of it: a
+        // box they could not finish is listed as not having answered, not as one with no model.
+        if (Interrupted() && !record.Port.empty() && record.Model.empty()) {
+            record.Unanswered = true;
         }
+        std::lock_guard<std::mutex> lock(rowsMutex);
+        result.Rows.push_back({number, std::move(record)});
     };
 
     std::optional<InterruptScope> ctrlC(std::in_place);
@@ -178,7 +181,13 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
     while (scanner.Running() && !Interrupted()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    scanner.Stop();
+    // Interrupted, the scan still reports the rows under way; an adb call started between the
+    // Ctrl-C and the scan hearing of it is ended too.
+    scanner.Interrupt();
+    while (scanner.Running()) {
+        EndRunningCommands();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     scanner.Wait();
     result.Interrupted = Interrupted();
     ctrlC.reset();

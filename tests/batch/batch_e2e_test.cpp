@@ -217,5 +217,52 @@ TEST(BatchEndToEnd, CtrlCLetsTheRunningBoxesFinishAndStartsNoOther) {
     EXPECT_EQ(ledger->RecordsSince("").size(), 2u);
 }
 
+// Ctrl-C while one box hangs on its identity: the boxes that answered are listed in address
+// order, the hanging one marked as not having answered.
+TEST(BatchEndToEnd, AnInterruptedScanListsTheBoxesThatAnswered) {
+    test::TempFolder folder;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs;
+    for (int host = 31; host <= 34; ++host) {
+        specs.push_back(Box(host, "EC6108V9", "EC6108V9"));
+    }
+    specs[1].HangOn = "getprop";
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::string outPath = (folder.Path() / "out.csv").string();
+    const pid_t child = test::StartCli(
+        {"scan", "--mode", "multi", "--start", At(31), "--end", At(34), "--format", "csv"},
+        folder.Path().string(), outPath);
+    ASSERT_GT(child, 0);
+    const auto asked = [&](std::size_t box, const std::string& what) {
+        const std::vector<std::string> log = boxes.CommandLog(box);
+        return std::any_of(log.begin(), log.end(), [&](const std::string& command) {
+            return command.find(what) != std::string::npos;
+        });
+    };
+    const auto othersDone = [&] {
+        return asked(1, "getprop") && asked(0, kBoxIdShellCommand) &&
+               asked(2, kBoxIdShellCommand) && asked(3, kBoxIdShellCommand);
+    };
+    for (int wait = 0; wait < 1000 && !othersDone(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // their answers read
+    ::kill(-child, SIGINT);
+    EXPECT_EQ(test::WaitExit(child), 130) << std::ifstream(outPath + ".err").rdbuf();
+    std::ifstream in(outPath);
+    std::string line;
+    std::getline(in, line);  // header
+    std::vector<std::string> rows;
+    while (std::getline(in, line)) {
+        const auto fields = Fields(line);
+        rows.push_back(fields[1] + " " + fields[3] + " " + fields[5]);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{At(31) + " EC6108V9 EC6108V9", At(32) + " 未应答 ",
+                                              At(33) + " EC6108V9 EC6108V9",
+                                              At(34) + " EC6108V9 EC6108V9"}));
+}
+
 }  // namespace
 }  // namespace quenlor
