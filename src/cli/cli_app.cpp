@@ -38,9 +38,9 @@ const std::map<std::string, std::vector<ExitStatus>>& ExitTable() {
           kCtrlC}},
         {"scan",
          {{0, "the scan finished, whatever it found"},
-          {1, "descriptors ran short, so boxes may be missing"},
+          {1, "descriptors ran short, so boxes may be missing, or the report was not written"},
           kUsage,
-          {130, "interrupted by Ctrl-C; the rows found so far are listed"}}},
+          {130, "interrupted by Ctrl-C; the rows found so far are listed (未应答: not answered)"}}},
         {"recognize", {{0, "a model was recognised"}, {1, "none was"}, kUsage}},
         {"import", {{0, "listed"}, {1, "the file cannot be read or is refused"}, kUsage}},
         {"pool",
@@ -55,14 +55,18 @@ const std::map<std::string, std::vector<ExitStatus>>& ExitTable() {
           kUsage,
           {4, "the pool ran out before every box had a serial"},
           {5, "burnt, not recorded: the ledger could not record a burn"},
-          {130, "interrupted by Ctrl-C; the boxes under way were finished"}}},
+          {130,
+           "interrupted by Ctrl-C; the boxes under way were finished (a second Ctrl-C ends them, "
+           "recorded as 已中止 with their serials held)"}}},
         {"station",
          {{0, "--until-idle: the station went idle and every burn succeeded"},
           {1, "a box failed, or the ledger could not be opened or keeps no pool"},
           kUsage,
           {4, "the pool ran out; the boxes under way were finished"},
           {5, "burnt, not recorded: the ledger could not record a burn"},
-          {130, "interrupted by Ctrl-C, SIGTERM or SIGHUP; the boxes under way were finished"}}},
+          {130,
+           "interrupted by Ctrl-C, SIGTERM or SIGHUP; the boxes under way were finished (a "
+           "second one ends them, recorded as 已中止 with their serials held)"}}},
     };
     return table;
 }

@@ -112,7 +112,10 @@ int RunBatchVerb(const BatchArgs& args) {
     std::mutex barMutex;
     ProgressBar bar("烧写", StderrIsTerminal());
     batch::BatchEvents events;
+    std::atomic<int> running{0};
+    events.OnStarted = [&](std::size_t, const batch::BoxResult&) { ++running; };
     events.OnFinished = [&](std::size_t, const batch::BoxResult&) {
+        --running;
         std::lock_guard<std::mutex> lock(barMutex);
         bar.Step();
     };
@@ -133,7 +136,10 @@ int RunBatchVerb(const BatchArgs& args) {
     const InterruptScope ctrlC(false);
     batch::BatchReport report;
     {
-        const StopOnInterrupt watch(stop);
+        const StopOnInterrupt watch(stop, [&] {
+            std::lock_guard<std::mutex> lock(barMutex);
+            bar.Interrupt([&] { SayStopping(std::max(0, running.load())); });
+        });
         report = batch::RunBatch(
             boxes, options, {runner, SystemProbes(), *ledger, {}, &stop, SpoolPathFor(args.Ledger)},
             events);

@@ -217,6 +217,65 @@ TEST(BatchEndToEnd, CtrlCLetsTheRunningBoxesFinishAndStartsNoOther) {
     EXPECT_EQ(ledger->RecordsSince("").size(), 2u);
 }
 
+// Two boxes hang on a line of their burn: the first Ctrl-C says it waits for them, the second
+// ends their adb calls at once; both are recorded as ended and their serials held for them.
+TEST(BatchEndToEnd, ASecondCtrlCEndsTheBoxesUnderWayAtOnce) {
+    test::TempFolder folder;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs;
+    for (int host = 41; host <= 42; ++host) {
+        specs.push_back(Box(host, "EC6108V9", "EC6108V9"));
+        specs.back().HangOn = "seek=$((0x24))";
+    }
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::string dir = folder.Path().string();
+    const std::string db = dir + "/ledger.db";
+    std::ofstream(dir + "/serials.txt") << "00112233445566778899AABBCCDDEE41\n"
+                                        << "00112233445566778899AABBCCDDEE42\n";
+    ASSERT_EQ(test::RunCli({"pool", "import", "serials.txt", "--ledger", db}, dir).ExitCode, 0);
+    const std::string outPath = dir + "/out.txt";
+    const pid_t child = test::StartCli({"batch", "--start", At(41), "--end", At(42), "--jobs", "2",
+                                        "--format", "csv", "--ledger", db},
+                                       dir, outPath);
+    ASSERT_GT(child, 0);
+    const auto hanging = [&](std::size_t box) {
+        const std::vector<std::string> log = boxes.CommandLog(box);
+        return std::any_of(log.begin(), log.end(), [](const std::string& command) {
+            return command.find("seek=$((0x24))") != std::string::npos;
+        });
+    };
+    for (int wait = 0; wait < 1000 && !(hanging(0) && hanging(1)); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-child, SIGINT);
+    const auto said = [&] {
+        std::stringstream err;
+        err << std::ifstream(outPath + ".err").rdbuf();
+        return err.str();
+    };
+    for (int wait = 0; wait < 200 && said().find("正在停止") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(said().find("正在停止: 等待 2 台完成 (再按 Ctrl-C 立即中止)"), std::string::npos)
+        << said();
+    const auto second = std::chrono::steady_clock::now();
+    ::kill(-child, SIGINT);
+    EXPECT_EQ(test::WaitExit(child), 130) << said();
+    EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
+
+    const auto ledger = ledger::OpenLedger(db);
+    const std::vector<ledger::LedgerRecord> records = ledger->RecordsSince("");
+    ASSERT_EQ(records.size(), 2u);
+    for (const ledger::LedgerRecord& record : records) {
+        EXPECT_EQ(record.Outcome, "failed");
+        EXPECT_NE(record.Detail.find("已中止"), std::string::npos) << record.Detail;
+    }
+    EXPECT_EQ(ledger->Held().size(), 2u);
+    EXPECT_EQ(ledger->ReserveNext(), std::nullopt);
+}
+
 // Ctrl-C while one box hangs on its identity: the boxes that answered are listed in address
 // order, the hanging one marked as not having answered.
 TEST(BatchEndToEnd, AnInterruptedScanListsTheBoxesThatAnswered) {
