@@ -220,7 +220,9 @@ void AddReadVerbs(CLI::App& app, VerbTable& verbs) {
                                            "Model name (default: recognised from the box)");
     CLI::Option* byIndex = read->add_option("--model-index", args.ModelIndex, "Model index");
     byName->excludes(byIndex);
-    read->add_option("--format", args.Format, "text or json");
+    read->add_option("--format", args.Format, "text or json")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->capture_default_str();
     AddLedgerLocationOption(read, args.Ledger);
     read->add_flag("--no-ledger", args.NoLedger, "Do not look the serial up in the ledger");
     verbs.Add(read, [byName, byIndex] {
