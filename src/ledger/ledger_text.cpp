@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "burn/serial_rules.h"
 #include "ledger/host_name.h"
@@ -33,12 +34,21 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string ConfigValue(const std::string& configPath, const char* key) {
-    const FileBytes file = ReadWholeFile(configPath, kSettingsFileLimit);
+std::optional<std::string> FileValue(const std::string& path, const char* key) {
+    const FileBytes file = ReadWholeFile(path, kSettingsFileLimit);
     if (file.Status != FileBytes::State::Read) {
-        return {};
+        return std::nullopt;
     }
-    return FindProfileValue(DecodeProfileText(file.Bytes).Text, kSettingsSection, key).value_or("");
+    return FindProfileValue(DecodeProfileText(file.Bytes).Text, kSettingsSection, key);
+}
+
+// The working directory's config.ini, else the administrator's defaults (the shared ledger's
+// location for every user of a bench computer).
+std::string ConfigValue(const std::string& configPath, const char* key) {
+    if (auto value = FileValue(configPath, key)) {
+        return *value;
+    }
+    return FileValue(SystemConfigPath(), key).value_or("");
 }
 
 // A journal line cut short inside its last field must not pass for a record: that field is

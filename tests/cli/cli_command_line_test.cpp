@@ -123,6 +123,27 @@ TEST_F(CliCommandLine, HelpAndVersionAnswerWhereverTheyStand) {
     EXPECT_TRUE(fs::is_empty(dir_));
 }
 
+TEST_F(CliCommandLine, TheAdministratorsFileGivesWhatConfigIniLeavesOutAndShowSaysWhich) {
+    const fs::path system = dir_ / "system.ini";
+    std::ofstream(system)
+        << "[Quenlor]\nLedger=admin.db\nBenchName=admin\nStationIntervalMs=5000\n";
+    WriteConfig("BenchName=local\n");
+    ::setenv("QUENLOR_SYSTEM_CONFIG", system.c_str(), 1);
+    const CliResult shown = Run({"settings", "show"});
+    const CliResult pool = Run({"pool"});
+    ::unsetenv("QUENLOR_SYSTEM_CONFIG");
+    EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
+    for (const std::string& line : std::vector<std::string>{
+             "StationIntervalMs: 5000\t(" + system.string() + ")\n",
+             "Ledger: admin.db\t(" + system.string() + ")\n", "BenchName: local\t(config.ini)\n",
+             "PoolLowWarning: 20\t(default)\n"}) {
+        EXPECT_NE(shown.Out.find(line), std::string::npos) << line << shown.Out;
+    }
+    EXPECT_EQ(pool.ExitCode, 0) << pool.Err;
+    EXPECT_TRUE(fs::exists(dir_ / "admin.db"));
+    EXPECT_FALSE(fs::exists(dir_ / "quenlor-ledger.db"));
+}
+
 TEST_F(CliCommandLine, ADateOffTheCalendarIsRefusedBeforeTheLedgerIsOpened) {
     for (const char* date : {"2026-13-45", "2026-02-30", "2026-12-17T25:00"}) {
         SCOPED_TRACE(date);
