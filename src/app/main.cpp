@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "demo_session.h"
@@ -19,6 +20,8 @@
 #include "link/descriptors.h"
 #include "link/probes.h"
 #include "quenlor_version.h"
+#include "text/standard_output.h"
+#include "text/terminal_text.h"
 #include "ui/qt/chinese_translations.h"
 #include "ui/qt/quenlor_window.h"
 #include "ui/quenlor_dlg.h"
@@ -62,18 +65,57 @@ void ShowDemoSteps(quenlor::ui::qt::QuenlorWindow& window) {
     });
 }
 
+// The window's own options, and Qt's (its command line reads them); the second list takes a
+// value, as the next argument or after '='.
+constexpr std::string_view kOptions[] = {"--home-folder", "--demo",  "--verbose", "-reverse",
+                                         "-widgetcount",  "-nograb", "-dograb",   "-sync"};
+constexpr std::string_view kValueOptions[] = {
+    "--show",           "-platform",    "-platformpluginpath",
+    "-platformtheme",   "-plugin",      "-qmljsdebugger",
+    "-qwindowgeometry", "-qwindowicon", "-qwindowtitle",
+    "-session",         "-display",     "-geometry",
+    "-style",           "-stylesheet"};
+
+// The first argument that is none of the above, or empty.
+std::string_view UnknownArgument(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        const std::string_view name = arg.substr(0, arg.find('='));
+        bool known = false;
+        for (const std::string_view option : kOptions) {
+            known = known || arg == option;
+        }
+        for (const std::string_view option : kValueOptions) {
+            if (name == option) {
+                known = true;
+                i += name == arg ? 1 : 0;
+            }
+        }
+        if (!known) {
+            return arg;
+        }
+    }
+    return {};
+}
+
 // Answered before Qt starts: no window, no display needed, no file read or written.
 std::optional<int> AnswerWithoutWindow(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         if (arg == "--help" || arg == "-h") {
             std::fputs(quenlor::app::kWindowUsage, stdout);
-            return 0;
+            return quenlor::FinishStandardOutput("quenlor", 0);
         }
         if (arg == "--version") {
             std::printf("quenlor %s\n", quenlor::kVersion);
-            return 0;
+            return quenlor::FinishStandardOutput("quenlor", 0);
         }
+    }
+    // A mistyped option would otherwise open the window and write config.ini and a ledger.
+    if (const std::string_view unknown = UnknownArgument(argc, argv); !unknown.empty()) {
+        std::fprintf(stderr, "quenlor: unknown option: %s (quenlor --help)\n",
+                     quenlor::EscapeForTerminal(std::string(unknown)).c_str());
+        return 2;
     }
     return std::nullopt;
 }

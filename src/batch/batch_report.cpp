@@ -45,8 +45,18 @@ std::string FormatBatchTable(const std::vector<BoxResult>& boxes) {
     return FormatColumns(lines);
 }
 
+SheetTable BatchSheet(const std::vector<BoxResult>& boxes) {
+    std::vector<std::vector<std::string>> rows;
+    for (const BoxResult& box : boxes) {
+        const auto cells = Cells(box);
+        rows.emplace_back(cells.begin(), cells.end());
+    }
+    return MakeSheet("batch", {kTitles.begin(), kTitles.end()}, std::move(rows));
+}
+
 std::string FormatBatchCsv(const std::vector<BoxResult>& boxes) {
-    std::string out = "address,port,model,serial,mac,outcome,verification,detail\n";
+    std::string out = std::string(kCsvByteOrderMark) +
+                      "address,port,model,serial,mac,outcome,verification,detail\n";
     for (const BoxResult& box : boxes) {
         std::string line;
         for (const std::string& cell : Cells(box)) {

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "batch/batch_burn.h"
+#include "report/spreadsheet.h"
 
 namespace quenlor::batch {
 
 std::string FormatBatchTable(const std::vector<BoxResult>& boxes);
 std::string FormatBatchCsv(const std::vector<BoxResult>& boxes);
 std::string FormatBatchJson(const std::vector<BoxResult>& boxes);
+SheetTable BatchSheet(const std::vector<BoxResult>& boxes);
 
 }  // namespace quenlor::batch

@@ -60,6 +60,7 @@ const std::vector<OptionHelp> kOptionHelp = {
     {"--cpu-serial HEX",
      "the Serial line of /proc/cpuinfo (default: 0000000000000000, as on a SoC that shows none)"},
     {"--help", "prints this help and exits"},
+    {"--version", "prints the version and exits"},
 };
 
 std::string HelpText() {
@@ -140,12 +141,19 @@ ParsedOptions ParseOptions(const std::vector<std::string>& args) {
         parsed.Boxes.clear();
         return parsed;
     };
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& option = args[i];
+    // Wherever they stand, before anything else can be refused.
+    for (const std::string& option : args) {
         if (option == "--help" || option == "-h") {
             parsed.Help = true;
             return parsed;
         }
+        if (option == "--version") {
+            parsed.Version = true;
+            return parsed;
+        }
+    }
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& option = args[i];
         if (option != "--box" && parsed.Boxes.empty()) {
             return fail(option + " comes before the first --box");
         }

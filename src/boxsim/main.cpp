@@ -18,6 +18,8 @@
 #include "box_shell.h"
 #include "box_tools.h"
 #include "box_user.h"
+#include "quenlor_version.h"
+#include "text/standard_output.h"
 
 namespace {
 
@@ -46,7 +48,11 @@ int main(int argc, char** argv) {
     const ParsedOptions options = ParseOptions(args);
     if (options.Help) {
         std::fputs(HelpText().c_str(), stdout);
-        return 0;
+        return quenlor::FinishStandardOutput("quenlor-boxsim", 0);
+    }
+    if (options.Version) {
+        std::printf("quenlor-boxsim %s\n", quenlor::kVersion);
+        return quenlor::FinishStandardOutput("quenlor-boxsim", 0);
     }
     if (!options.Error.empty()) {
         std::fprintf(stderr, "quenlor-boxsim: %s\n%s", options.Error.c_str(), kUsage);
@@ -101,5 +107,5 @@ int main(int argc, char** argv) {
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
     server.Run(stopRequested);
-    return 0;
+    return quenlor::FinishStandardOutput("quenlor-boxsim", 0);
 }

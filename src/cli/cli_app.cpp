@@ -38,9 +38,9 @@ const std::map<std::string, std::vector<ExitStatus>>& ExitTable() {
           kCtrlC}},
         {"scan",
          {{0, "the scan finished, whatever it found"},
-          {1, "descriptors ran short, so boxes may be missing"},
+          {1, "descriptors ran short, so boxes may be missing, or the report was not written"},
           kUsage,
-          {130, "interrupted by Ctrl-C; the rows found so far are listed"}}},
+          {130, "interrupted by Ctrl-C; the rows found so far are listed (未应答: not answered)"}}},
         {"recognize", {{0, "a model was recognised"}, {1, "none was"}, kUsage}},
         {"import", {{0, "listed"}, {1, "the file cannot be read or is refused"}, kUsage}},
         {"pool",
@@ -55,14 +55,18 @@ const std::map<std::string, std::vector<ExitStatus>>& ExitTable() {
           kUsage,
           {4, "the pool ran out before every box had a serial"},
           {5, "burnt, not recorded: the ledger could not record a burn"},
-          {130, "interrupted by Ctrl-C; the boxes under way were finished"}}},
+          {130,
+           "interrupted by Ctrl-C; the boxes under way were finished (a second Ctrl-C ends them, "
+           "recorded as 已中止 with their serials held)"}}},
         {"station",
          {{0, "--until-idle: the station went idle and every burn succeeded"},
           {1, "a box failed, or the ledger could not be opened or keeps no pool"},
           kUsage,
           {4, "the pool ran out; the boxes under way were finished"},
           {5, "burnt, not recorded: the ledger could not record a burn"},
-          {130, "interrupted by Ctrl-C, SIGTERM or SIGHUP; the boxes under way were finished"}}},
+          {130,
+           "interrupted by Ctrl-C, SIGTERM or SIGHUP; the boxes under way were finished (a "
+           "second one ends them, recorded as 已中止 with their serials held)"}}},
     };
     return table;
 }
@@ -103,7 +107,9 @@ std::vector<ExitStatus> AllExitStatuses() {
         }
     }
     merged[0] = "success: what the verb was asked to do was done";
-    merged[1] = "failure: a burn, a probe or a file failed (see each verb)";
+    merged[1] =
+        "failure: a burn, a probe or a file failed (see each verb), or standard output could "
+        "not be written";
     merged[2] = "a bad argument or an invalid serial";
     merged[3] =
         "burn: refused before anything was sent (a serial burnt before, in use or retired; "
@@ -119,7 +125,9 @@ std::vector<ExitStatus> AllExitStatuses() {
 }
 
 void BuildCliApp(CLI::App& app, VerbTable& verbs) {
+    app.name("quenlor-cli");
     app.description("quenlor-cli: scan, probe and burn Android set-top boxes over adb");
+    app.footer("quenlor-cli help [VERB]: the same as quenlor-cli [VERB] --help");
     app.require_subcommand(1, 1);
     app.set_version_flag("--version", std::string("quenlor-cli ") + quenlor::kVersion);
     // Every verb's arguments on one page.
@@ -144,7 +152,12 @@ std::string UnknownVerbText(const CLI::App& app, int argc, const char* const* ar
     }
     const std::string first = argv[1];
     if (first.starts_with("-")) {
-        return {};
+        const std::string name = first.substr(0, first.find('='));
+        if (app.get_option_no_throw(name) != nullptr || name == "-h" || name == "--help") {
+            return {};
+        }
+        return "quenlor-cli: unknown option: " + EscapeForTerminal(name) +
+               "; the verbs: " + VerbList(app) + " (quenlor-cli --help)\n";
     }
     for (const CLI::App* verb : app.get_subcommands({})) {
         if (verb->check_name(first)) {
@@ -153,6 +166,24 @@ std::string UnknownVerbText(const CLI::App& app, int argc, const char* const* ar
     }
     return "quenlor-cli: unknown verb: " + EscapeForTerminal(first) +
            "; the verbs: " + VerbList(app) + " (quenlor-cli --help)\n";
+}
+
+std::vector<std::string> HelpWordsAsOption(int argc, const char* const* argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    if (words.size() >= 2 && words[1] == "help") {
+        words.erase(words.begin() + 1);
+        words.push_back("--help");
+    }
+    return words;
+}
+
+bool AsksForVersion(const std::vector<std::string>& words) {
+    for (std::size_t i = 1; i < words.size() && words[i] != "--"; ++i) {
+        if (words[i] == "--version") {
+            return true;
+        }
+    }
+    return false;
 }
 
 }  // namespace quenlor::cli

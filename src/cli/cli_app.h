@@ -26,7 +26,15 @@ std::vector<ExitStatus> ExitStatusOf(const std::string& verb);
 std::vector<ExitStatus> AllExitStatuses();
 
 // "quenlor-cli: unknown verb: X" and the list of verbs, when the first argument names none;
-// empty when it does (or is an option for the tool itself).
+// "quenlor-cli: unknown option: --X" when it is an option the tool does not have; empty when
+// it names a verb or one of the tool's own options.
 std::string UnknownVerbText(const CLI::App& app, int argc, const char* const* argv);
+
+// The command line (program name first) with a leading "help [VERB...]" turned into
+// "[VERB...] --help".
+std::vector<std::string> HelpWordsAsOption(int argc, const char* const* argv);
+
+// Whether --version stands anywhere before a "--".
+bool AsksForVersion(const std::vector<std::string>& words);
 
 }  // namespace quenlor::cli

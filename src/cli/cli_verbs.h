@@ -33,6 +33,8 @@ class VerbTable {
 // ADB ports were probed in place of the echo.
 void SayEchoNotPermitted(bool probedAdbPorts);
 void SayOutOfDescriptors();
+// "正在停止: 等待 N 台完成 (再按 Ctrl-C 立即中止)": the first Ctrl-C of a batch or a station.
+void SayStopping(int running);
 
 void AddSerialVerbs(CLI::App& app, VerbTable& verbs);     // serial, settings
 void AddLinkVerbs(CLI::App& app, VerbTable& verbs);       // ping, port

@@ -11,11 +11,14 @@ namespace {
 
 std::atomic<bool> interrupted{false};
 std::atomic<bool> endOnInterrupt{true};
+std::atomic<int> presses{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 static_assert(std::atomic<bool>::is_always_lock_free);
 
 extern "C" void OnInterrupt(int) {
     interrupted.store(true);
-    if (endOnInterrupt.load()) {
+    // A second press will not wait for the boxes under way: their adb calls end at once.
+    if (presses.fetch_add(1) >= 1 || endOnInterrupt.load()) {
         EndRunningCommands();
     }
 }
@@ -24,6 +27,7 @@ extern "C" void OnInterrupt(int) {
 
 InterruptScope::InterruptScope(bool endCommands) {
     interrupted.store(false);
+    presses.store(0);
     endOnInterrupt.store(endCommands);
     previous_ = std::signal(SIGINT, OnInterrupt);
     previousTerm_ = std::signal(SIGTERM, OnInterrupt);
@@ -44,11 +48,16 @@ bool Interrupted() {
     return interrupted.load();
 }
 
-StopOnInterrupt::StopOnInterrupt(std::atomic<bool>& stop)
-    : watcher_([this, &stop] {
+StopOnInterrupt::StopOnInterrupt(std::atomic<bool>& stop, std::function<void()> firstPress)
+    : watcher_([this, &stop, firstPress = std::move(firstPress)] {
+          bool told = false;
           while (!finished_.load()) {
               if (Interrupted()) {
                   stop.store(true);
+                  if (!told && firstPress) {
+                      firstPress();
+                  }
+                  told = true;
               }
               std::this_thread::sleep_for(std::chrono::milliseconds(10));
           }

@@ -1,9 +1,11 @@
 #pragma once
 #include <atomic>
+#include <functional>
 #include <thread>
 
 // Ctrl-C for the verbs that wait on adb: one press ends every adb child in flight at once and
-// the verb stops with exit 130, as a shell reports a command killed by SIGINT.
+// the verb stops with exit 130, as a shell reports a command killed by SIGINT (the batch and
+// the station let their boxes finish on the first press, and end them on the second).
 namespace quenlor::cli {
 
 inline constexpr int kExitInterrupted = 130;
@@ -28,11 +30,13 @@ class InterruptScope {
 bool Interrupted();
 
 // While alive, an interrupt sets `stop`, which the batch and the station read between boxes:
-// no further box starts, and the running ones finish and are recorded. Give it an
+// no further box starts, and the running ones finish and are recorded; `firstPress` is then
+// called once (from a thread of its own) to say so. A second interrupt ends the running adb
+// calls at once (InterruptScope), and those boxes are recorded as ended (已中止). Give it an
 // InterruptScope(false) that lives longer.
 class StopOnInterrupt {
   public:
-    explicit StopOnInterrupt(std::atomic<bool>& stop);
+    explicit StopOnInterrupt(std::atomic<bool>& stop, std::function<void()> firstPress = {});
     ~StopOnInterrupt();
     StopOnInterrupt(const StopOnInterrupt&) = delete;
     StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;

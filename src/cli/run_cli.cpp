@@ -3,10 +3,12 @@
 #include <cstdio>
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "cli/cli_app.h"
 #include "cli/cli_verbs.h"
 #include "link/descriptors.h"
+#include "quenlor_version.h"
 
 namespace {
 
@@ -31,13 +33,25 @@ int RunCli(int argc, char** argv) {
     CLI::App app;
     VerbTable verbs;
     BuildCliApp(app, verbs);
+    // "help [VERB...]" is "[VERB...] --help", as git and systemctl take it; --version is
+    // answered wherever it stands, as --help is.
+    std::vector<std::string> words = HelpWordsAsOption(argc, argv);
+    if (AsksForVersion(words)) {
+        std::printf("quenlor-cli %s\n", quenlor::kVersion);
+        return kExitOk;
+    }
+    std::vector<const char*> given;
+    for (const std::string& word : words) {
+        given.push_back(word.c_str());
+    }
+    const int count = static_cast<int>(given.size());
     // CLI11 would only say that a subcommand is required.
-    if (const std::string unknown = UnknownVerbText(app, argc, argv); !unknown.empty()) {
+    if (const std::string unknown = UnknownVerbText(app, count, given.data()); !unknown.empty()) {
         std::fputs(unknown.c_str(), stderr);
         return kExitUsage;
     }
     try {
-        app.parse(argc, argv);
+        app.parse(count, given.data());
     } catch (const CLI::CallForHelp&) {
         std::fputs(app.help().c_str(), stdout);
         return kExitOk;

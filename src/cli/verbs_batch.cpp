@@ -19,12 +19,14 @@
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
+#include "cli/report_output.h"
 #include "cli/shielded_runner.h"
 #include "ledger/ledger_text.h"
 #include "ledger/record_path.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "settings/settings.h"
+#include "text/terminal_text.h"
 
 namespace quenlor::cli {
 namespace {
@@ -36,14 +38,21 @@ struct BatchArgs {
     bool NoVerify = false;
     bool DryRun = false;
     bool Overwrite = false;
-    std::string Format = "table";
+    ReportArgs Report;
     std::string Ledger;
 };
 
-std::string Format(const std::vector<batch::BoxResult>& boxes, const std::string& format) {
-    return format == "csv"    ? batch::FormatBatchCsv(boxes)
-           : format == "json" ? batch::FormatBatchJson(boxes)
-                              : batch::FormatBatchTable(boxes);
+int Emit(const std::vector<batch::BoxResult>& boxes, const ReportArgs& report) {
+    const int emitted = EmitReport(
+        report,
+        [&] {
+            return report.Format == "csv"    ? batch::FormatBatchCsv(boxes)
+                   : report.Format == "json" ? batch::FormatBatchJson(boxes)
+                                             : batch::FormatBatchTable(boxes);
+        },
+        [&] { return batch::BatchSheet(boxes); });
+    std::fflush(stdout);
+    return emitted;
 }
 
 // The boxes of the scan: rows with an ADB port (a host that only answers the echo is none).
@@ -58,7 +67,7 @@ std::vector<DeviceRecord> BoxesOf(const std::vector<ScanRow>& rows) {
 }
 
 // What would be burnt, touching neither a box nor the ledger.
-int DryRun(const std::vector<DeviceRecord>& boxes, const std::string& format) {
+int DryRun(const std::vector<DeviceRecord>& boxes, const ReportArgs& report) {
     std::vector<batch::BoxResult> rows;
     for (const DeviceRecord& box : boxes) {
         batch::BoxResult row;
@@ -74,11 +83,14 @@ int DryRun(const std::vector<DeviceRecord>& boxes, const std::string& format) {
         }
         rows.push_back(row);
     }
-    std::fputs(Format(rows, format).c_str(), stdout);
-    return kExitOk;
+    return Emit(rows, report);
 }
 
 int RunBatchVerb(const BatchArgs& args) {
+    if (const std::string refused = OutputRefusal(args.Report, args.Ledger); !refused.empty()) {
+        std::fprintf(stderr, "quenlor-cli: batch: %s\n", EscapeForTerminal(refused).c_str());
+        return kExitUsage;
+    }
     const std::optional<CliScanResult> scan = ScanForCli(args.Scan);
     if (!scan) {
         return kExitUsage;
@@ -88,12 +100,12 @@ int RunBatchVerb(const BatchArgs& args) {
     }
     const std::vector<DeviceRecord> boxes = BoxesOf(scan->Rows);
     if (scan->Interrupted) {
-        std::fputs(Format({}, args.Format).c_str(), stdout);
+        Emit({}, args.Report);
         std::fputs("quenlor-cli: batch interrupted during the scan; nothing burnt\n", stderr);
         return kExitInterrupted;
     }
     if (args.DryRun) {
-        return DryRun(boxes, args.Format);
+        return DryRun(boxes, args.Report);
     }
     const std::unique_ptr<ledger::Ledger> ledger = OpenPoolLedgerOrSay(args.Ledger, "batch");
     if (!ledger) {
@@ -103,7 +115,10 @@ int RunBatchVerb(const BatchArgs& args) {
     std::mutex barMutex;
     ProgressBar bar("烧写", StderrIsTerminal());
     batch::BatchEvents events;
+    std::atomic<int> running{0};
+    events.OnStarted = [&](std::size_t, const batch::BoxResult&) { ++running; };
     events.OnFinished = [&](std::size_t, const batch::BoxResult&) {
+        --running;
         std::lock_guard<std::mutex> lock(barMutex);
         bar.Step();
     };
@@ -124,16 +139,19 @@ int RunBatchVerb(const BatchArgs& args) {
     const InterruptScope ctrlC(false);
     batch::BatchReport report;
     {
-        const StopOnInterrupt watch(stop);
+        const StopOnInterrupt watch(stop, [&] {
+            std::lock_guard<std::mutex> lock(barMutex);
+            bar.Interrupt([&] { SayStopping(std::max(0, running.load())); });
+        });
         report = batch::RunBatch(
             boxes, options, {runner, SystemProbes(), *ledger, {}, &stop, SpoolPathFor(args.Ledger)},
             events);
     }
     bar.Finish();
 
-    std::fputs(Format(report.Boxes, args.Format).c_str(), stdout);
-    std::fflush(stdout);
-    bool anyFailed = false;
+    // The burns are done and recorded whatever becomes of the report: a report that could not
+    // be written fails the run, a failed box says more.
+    bool anyFailed = Emit(report.Boxes, args.Report) != kExitOk;
     for (const batch::BoxResult& box : report.Boxes) {
         // A duplicate identity needs the operator as a failure does.
         anyFailed = anyFailed || box.State == batch::BoxState::Failed ||
@@ -164,9 +182,7 @@ void AddBatchVerbs(CLI::App& app, VerbTable& verbs) {
                    "(skipped otherwise)");
     verb->add_flag("--dry-run", args.DryRun,
                    "Scan and list what would be burnt; no box or ledger is touched");
-    verb->add_option("--format", args.Format, "table, csv or json")
-        ->check(CLI::IsMember({"table", "csv", "json"}))
-        ->capture_default_str();
+    AddReportOptions(verb, args.Report, {"table", "csv", "json"});
     AddLedgerLocationOption(verb, args.Ledger);
     verbs.Add(verb, [] { return RunBatchVerb(args); });
 }

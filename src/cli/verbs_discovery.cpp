@@ -14,6 +14,7 @@
 #include "cli/cli_verbs.h"
 #include "cli/interrupt.h"
 #include "cli/progress_bar.h"
+#include "cli/report_output.h"
 #include "discovery/device_probe.h"
 #include "discovery/scan_plan.h"
 #include "discovery/scan_report.h"
@@ -22,6 +23,7 @@
 #include "link/descriptors.h"
 #include "link/ipv4_text.h"
 #include "link/probes.h"
+#include "link/run_command.h"
 #include "settings/settings.h"
 #include "text/terminal_text.h"
 
@@ -37,7 +39,7 @@ struct ProbeArgs {
 
 struct ScanArgs {
     CliScanRequest Scan;
-    std::string Format = "table";
+    ReportArgs Report;
 };
 
 // Standard output carries only the result; the probes' diagnostic lines go to standard error
@@ -175,12 +177,14 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
             bar.Interrupt([] { SayEchoNotPermitted(true); });
         }
     };
-    events.OnRow = [&](int number, const DeviceRecord& record) {
-        // adb children share the terminal's Ctrl-C; a record they could not finish is not shown.
-        if (!Interrupted()) {
-            std::lock_guard<std::mutex> lock(rowsMutex);
-            result.Rows.push_back({number, record});
+    events.OnRow = [&](int number, DeviceRecord record) {
+        // adb children share the terminal's Ctrl-C and may die before the scan hears of it: a
+        // box they could not finish is listed as not having answered, not as one with no model.
+        if (Interrupted() && !record.Port.empty() && record.Model.empty()) {
+            record.Unanswered = true;
         }
+        std::lock_guard<std::mutex> lock(rowsMutex);
+        result.Rows.push_back({number, std::move(record)});
     };
 
     std::optional<InterruptScope> ctrlC(std::in_place);
@@ -190,7 +194,13 @@ std::optional<CliScanResult> ScanForCli(const CliScanRequest& args) {
     while (scanner.Running() && !Interrupted()) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
-    scanner.Stop();
+    // Interrupted, the scan still reports the rows under way; an adb call started between the
+    // Ctrl-C and the scan hearing of it is ended too.
+    scanner.Interrupt();
+    while (scanner.Running()) {
+        EndRunningCommands();
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
     scanner.Wait();
     result.Interrupted = Interrupted();
     ctrlC.reset();
@@ -224,6 +234,10 @@ void AddScanRangeOptions(CLI::App* verb, CliScanRequest& args) {
 namespace {
 
 int RunScan(const ScanArgs& args) {
+    if (const std::string refused = OutputRefusal(args.Report, ""); !refused.empty()) {
+        std::fprintf(stderr, "quenlor-cli: scan: %s\n", EscapeForTerminal(refused).c_str());
+        return kExitUsage;
+    }
     const std::optional<CliScanResult> scan = ScanForCli(args.Scan);
     if (!scan) {
         return kExitUsage;
@@ -231,11 +245,19 @@ int RunScan(const ScanArgs& args) {
     if (scan->AdbMissing) {
         return kExitFailed;
     }
-    const std::string text = args.Format == "csv"    ? FormatRowsCsv(scan->Rows)
-                             : args.Format == "json" ? FormatRowsJson(scan->Rows)
-                                                     : FormatRowsTable(scan->Rows);
-    std::fputs(text.c_str(), stdout);
+    const std::string& format = args.Report.Format;
+    const int emitted = EmitReport(
+        args.Report,
+        [&] {
+            return format == "csv"    ? FormatRowsCsv(scan->Rows)
+                   : format == "json" ? FormatRowsJson(scan->Rows)
+                                      : FormatRowsTable(scan->Rows);
+        },
+        [&] { return ScanSheet(scan->Rows); });
     std::fflush(stdout);
+    if (emitted != kExitOk) {
+        return emitted;
+    }
     if (scan->Interrupted) {
         std::fputs("quenlor-cli: scan interrupted; the rows found so far are listed\n", stderr);
         return kExitInterrupted;
@@ -267,9 +289,7 @@ void AddDiscoveryVerbs(CLI::App& app, VerbTable& verbs) {
         "Scan a single address, a range or the switch pattern and list what answered; "
         "Ctrl-C stops, lists the rows found so far and exits with 130");
     AddScanRangeOptions(scan, scanArgs.Scan);
-    scan->add_option("--format", scanArgs.Format, "table, csv or json")
-        ->check(CLI::IsMember({"table", "csv", "json"}))
-        ->capture_default_str();
+    AddReportOptions(scan, scanArgs.Report, {"table", "csv", "json"});
     scan->add_flag("--sequential", scanArgs.Scan.Sequential,
                    "Probe one address after the other instead of many at once");
     verbs.Add(scan, [] { return RunScan(scanArgs); });

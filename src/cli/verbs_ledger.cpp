@@ -6,10 +6,12 @@
 
 #include "cli/burn_ledger.h"
 #include "cli/cli_verbs.h"
+#include "cli/report_output.h"
 #include "ledger/held_release.h"
 #include "ledger/ledger_files.h"
 #include "ledger/ledger_lookup.h"
 #include "ledger/ledger_text.h"
+#include "ledger/record_fields.h"
 #include "report/report_fields.h"
 #include "settings/profile_file.h"
 #include "settings/settings.h"
@@ -22,15 +24,11 @@ namespace {
 struct LedgerVerbArgs {
     std::string Location;
     std::string File;
-    std::string Format = "table";
+    ReportArgs Report;
     std::string Since;
     std::string Serial;
     std::string Reason;
 };
-
-void Write(const std::string& text) {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-}
 
 int PrintPool(ledger::Ledger& book) {
     const ledger::PoolCounts counts = book.Counts();
@@ -39,17 +37,7 @@ int PrintPool(ledger::Ledger& book) {
     return kExitOk;
 }
 
-int PrintHeld(ledger::Ledger& book, const std::string& format) {
-    const std::vector<ledger::PoolEntry> held = book.Held();
-    std::vector<std::vector<std::string>> rows;
-    // The box's identity last: the columns before it stay where scripts found them.
-    rows.push_back(
-        {"serial", "state", "address", "port", "model", "time", "bench", "reason", "box_id"});
-    for (const ledger::PoolEntry& e : held) {
-        rows.push_back({e.Serial, ledger::PoolStateName(e.State), e.Box.Address,
-                        std::to_string(e.Box.Port), e.Box.Model, e.Time, e.Bench, e.Reason,
-                        e.Box.BoxId});
-    }
+std::string HeldText(std::vector<std::vector<std::string>> rows, const std::string& format) {
     if (format == "json") {
         std::string out = "[";
         for (std::size_t i = 1; i < rows.size(); ++i) {
@@ -64,31 +52,48 @@ int PrintHeld(ledger::Ledger& book, const std::string& format) {
                    ", \"reason\": " + JsonStringLiteral(r[7]) +
                    ", \"box_id\": " + JsonStringLiteral(r[8]) + "}";
         }
-        Write(out + (rows.size() == 1 ? "]\n" : "\n]\n"));
-    } else if (format == "csv") {
-        std::string out;
+        return out + (rows.size() == 1 ? "]\n" : "\n]\n");
+    }
+    if (format == "csv") {
+        std::string out = kCsvByteOrderMark;
         for (const auto& r : rows) {
             std::string line;
             for (const std::string& cell : r) {
-                line += CsvQuote(cell) + ",";
+                line += SpreadsheetCsvQuote(cell) + ",";
             }
             line.back() = '\n';
             out += line;
         }
-        Write(out);
-    } else {
-        // The operator reads the table: local time, as every other time the programs show.
-        for (std::size_t i = 1; i < rows.size(); ++i) {
-            rows[i][5] = ledger::LocalTimeText(rows[i][5]);
-        }
-        for (auto& r : rows) {
-            for (std::string& cell : r) {
-                cell = EscapeForTerminal(cell);
-            }
-        }
-        Write(FormatColumns(rows));
+        return out;
     }
-    return kExitOk;
+    // The operator reads the table: local time, as every other time the programs show.
+    for (std::size_t i = 1; i < rows.size(); ++i) {
+        rows[i][5] = ledger::LocalTimeText(rows[i][5]);
+    }
+    for (auto& r : rows) {
+        for (std::string& cell : r) {
+            cell = EscapeForTerminal(cell);
+        }
+    }
+    return FormatColumns(rows);
+}
+
+int PrintHeld(ledger::Ledger& book, const ReportArgs& report) {
+    const std::vector<ledger::PoolEntry> held = book.Held();
+    std::vector<std::vector<std::string>> rows;
+    // The box's identity last: the columns before it stay where scripts found them.
+    rows.push_back(
+        {"serial", "state", "address", "port", "model", "time", "bench", "reason", "box_id"});
+    for (const ledger::PoolEntry& e : held) {
+        rows.push_back({e.Serial, ledger::PoolStateName(e.State), e.Box.Address,
+                        std::to_string(e.Box.Port), e.Box.Model, e.Time, e.Bench, e.Reason,
+                        e.Box.BoxId});
+    }
+    return EmitReport(
+        report, [&] { return HeldText(rows, report.Format); },
+        [&] {
+            return MakeSheet("pool held", rows.front(), {rows.begin() + 1, rows.end()});
+        });
 }
 
 int OperatorsWord(ledger::Ledger& book, const LedgerVerbArgs& args, bool retire) {
@@ -145,10 +150,23 @@ int ImportPool(ledger::Ledger& book, const std::string& path) {
 
 int PrintLedger(ledger::Ledger& book, const LedgerVerbArgs& args) {
     const auto records = book.RecordsSince(args.Since);
-    Write(args.Format == "csv"    ? ledger::FormatRecordsSpreadsheetCsv(records)
-          : args.Format == "json" ? ledger::FormatRecordsJson(records)
-                                  : ledger::FormatRecordsTable(records));
-    return kExitOk;
+    const std::string& format = args.Report.Format;
+    return EmitReport(
+        args.Report,
+        [&] {
+            return format == "csv"    ? ledger::FormatRecordsSpreadsheetCsv(records)
+                   : format == "json" ? ledger::FormatRecordsJson(records)
+                                      : ledger::FormatRecordsTable(records);
+        },
+        [&] {
+            std::vector<std::vector<std::string>> rows;
+            for (const ledger::LedgerRecord& record : records) {
+                rows.push_back(ledger::RecordValues(record));
+            }
+            return MakeSheet("ledger",
+                             {ledger::kRecordFieldNames.begin(), ledger::kRecordFieldNames.end()},
+                             std::move(rows));
+        });
 }
 
 // Opens the ledger and runs one verb on it; a ledger error is one line and exit 1.
@@ -184,8 +202,7 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
     AddLedgerLocationOption(import, args->Location);
     CLI::App* held = pool->add_subcommand(
         "held", "List the held serials: sent to a box whose burn failed or never ended");
-    held->add_option("--format", args->Format, "table, csv or json")
-        ->check(CLI::IsMember({"table", "csv", "json"}));
+    AddReportOptions(held, args->Report, {"table", "csv", "json"});
     held->fallthrough();
     CLI::App* release = pool->add_subcommand(
         "release", "Return a held serial to the pool, after checking its box holds nothing of it");
@@ -199,6 +216,14 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
     verbs.Add(pool, [args, import, held, release, retire] {
         // Reading the ledger's own file here would close a descriptor of it in the process that
         // has it open, which drops SQLite's locks: refused before the ledger is opened.
+        if (held->parsed()) {
+            if (const std::string refused = OutputRefusal(args->Report, args->Location);
+                !refused.empty()) {
+                std::fprintf(stderr, "quenlor-cli: pool held: %s\n",
+                             EscapeForTerminal(refused).c_str());
+                return kExitUsage;
+            }
+        }
         if (import->parsed()) {
             const std::string location = ledger::ResolveLocation(args->Location, kConfigFileName);
             if (ledger::IsAnyOf(args->File,
@@ -215,7 +240,7 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
                     return ImportPool(book, args->File);
                 }
                 if (held->parsed()) {
-                    return PrintHeld(book, args->Format);
+                    return PrintHeld(book, args->Report);
                 }
                 if (release->parsed() || retire->parsed()) {
                     return OperatorsWord(book, *args, retire->parsed());
@@ -227,8 +252,7 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
 
     CLI::App* records = app.add_subcommand("ledger", "List the burn records, oldest first");
     AddLedgerLocationOption(records, args->Location);
-    records->add_option("--format", args->Format, "table, csv or json")
-        ->check(CLI::IsMember({"table", "csv", "json"}));
+    AddReportOptions(records, args->Report, {"table", "csv", "json"});
     records
         ->add_option("--since", args->Since,
                      "Only records at or after DATE (YYYY-MM-DD, or with THH:MM[:SS]); UTC")
@@ -239,6 +263,11 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
             },
             "DATE"));
     verbs.Add(records, [args] {
+        if (const std::string refused = OutputRefusal(args->Report, args->Location);
+            !refused.empty()) {
+            std::fprintf(stderr, "quenlor-cli: ledger: %s\n", EscapeForTerminal(refused).c_str());
+            return kExitUsage;
+        }
         return OnLedger(args->Location, false,
                         [&](ledger::Ledger& book) { return PrintLedger(book, *args); });
     });

@@ -61,6 +61,10 @@ void SayEchoNotPermitted(bool probedAdbPorts) {
         probedAdbPorts ? "; the ADB ports 5555, 5888 and 30016 were probed by TCP instead" : "");
 }
 
+void SayStopping(int running) {
+    std::fprintf(stderr, "正在停止: 等待 %d 台完成 (再按 Ctrl-C 立即中止)\n", running);
+}
+
 void SayOutOfDescriptors() {
     std::fputs(
         "quenlor-cli: out of file descriptors: some probes or adb calls could not be made, so "

@@ -19,6 +19,7 @@
 #include "link/command_runner.h"
 #include "link/ipv4_text.h"
 #include "link/probes.h"
+#include "text/standard_output.h"
 #include "text/terminal_text.h"
 
 namespace quenlor::cli {
@@ -114,7 +115,8 @@ std::string Json(const std::string& address, int port, const std::string& model,
     };
     std::string ledgerText = "null";
     if (record) {
-        ledgerText = "{\"time\": " + JsonStringLiteral(ledger::LocalTimeText(record->Time)) +
+        // As every JSON time: ISO 8601 UTC, the ledger's own form.
+        ledgerText = "{\"time\": " + JsonStringLiteral(record->Time) +
                      ", \"bench\": " + JsonStringLiteral(record->Bench) +
                      ", \"address\": " + JsonStringLiteral(record->Address) +
                      ", \"outcome\": " + JsonStringLiteral(record->Outcome) +
@@ -197,7 +199,7 @@ int RunRead(const ReadArgs& args, bool modelByName, bool modelByIndex) {
     const std::string out = args.Format == "json"
                                 ? Json(address, port, modelName, box, record)
                                 : Text(address, port, modelName, box, record, !args.NoLedger);
-    std::fwrite(out.data(), 1, out.size(), stdout);
+    WriteStandardOutput(out.data(), out.size());
     return box.Readable ? kExitOk : kExitFailed;
 }
 
@@ -218,7 +220,9 @@ void AddReadVerbs(CLI::App& app, VerbTable& verbs) {
                                            "Model name (default: recognised from the box)");
     CLI::Option* byIndex = read->add_option("--model-index", args.ModelIndex, "Model index");
     byName->excludes(byIndex);
-    read->add_option("--format", args.Format, "text or json");
+    read->add_option("--format", args.Format, "text or json")
+        ->check(CLI::IsMember({"text", "json"}))
+        ->capture_default_str();
     AddLedgerLocationOption(read, args.Ledger);
     read->add_flag("--no-ledger", args.NoLedger, "Do not look the serial up in the ledger");
     verbs.Add(read, [byName, byIndex] {

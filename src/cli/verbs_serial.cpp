@@ -2,9 +2,13 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "burn/serial_rules.h"
 #include "cli/cli_verbs.h"
+#include "ledger/ledger_text.h"
+#include "ledger/location_secret.h"
 #include "settings/settings.h"
 #include "text/terminal_text.h"
 
@@ -70,6 +74,52 @@ int RunSettingsShow() {
     return kExitOk;
 }
 
+// Each key with the value in force and where it came from: the working directory's
+// config.ini, the administrator's file, or the program's default.
+int RunSettingsShow(bool withOrigins) {
+    if (!withOrigins) {
+        return RunSettingsShow();
+    }
+    const Settings s = LoadSettings();
+    if (!s.ReadError.empty()) {
+        std::fprintf(stderr, "quenlor-cli: %s\n", s.ReadError.c_str());
+        return kExitFailed;
+    }
+    const std::vector<std::pair<std::string, std::string>> inForce = {
+        {"MultiIP", std::to_string(s.MultiIP)},
+        {"StartIP", s.StartIP},
+        {"EndIP", s.EndIP},
+        {"TimeOut", s.TimeOut},
+        {"reboot", std::to_string(s.reboot)},
+        {"filter", std::to_string(s.filter)},
+        {"CurrentIP", s.CurrentIP},
+        {"CurrentModel", std::to_string(s.CurrentModel)},
+        {"SerialList", s.SerialList},
+        {"VerifyAfterWrite", std::to_string(s.VerifyAfterWrite)},
+        {"ParallelProbe", std::to_string(s.ParallelProbe)},
+        {"StationIntervalMs", std::to_string(s.StationIntervalMs)},
+        {"PoolLowWarning", std::to_string(s.PoolLowWarning)},
+        {"LedgerLockTimeoutMs", std::to_string(s.LedgerLockTimeoutMs)},
+        {"LedgerStatementTimeoutMs", std::to_string(s.LedgerStatementTimeoutMs)},
+        {"LedgerIdleTimeoutMs", std::to_string(s.LedgerIdleTimeoutMs)},
+        {"RequireVerifiedTls", std::to_string(s.RequireVerifiedTls)},
+        {"Ledger", ledger::MaskPasswords(ledger::ResolveLocation("", kConfigFileName))},
+        {"BenchName", ledger::BenchName(kConfigFileName)},
+        {"Operator", ledger::OperatorName(kConfigFileName)},
+    };
+    std::vector<std::string> keys;
+    for (const auto& [key, value] : inForce) {
+        keys.push_back(key);
+    }
+    const std::vector<SettingOrigin> origins = SettingOrigins(keys);
+    for (std::size_t i = 0; i < inForce.size(); ++i) {
+        std::printf("%s: %s\t(%s)\n", inForce[i].first.c_str(),
+                    EscapeForTerminal(inForce[i].second).c_str(),
+                    EscapeForTerminal(origins[i].Source).c_str());
+    }
+    return kExitOk;
+}
+
 // The window writes silently; a tool run by hand or by a script should say when nothing was
 // stored.
 int RunSettingsSet(const std::string& key, const std::string& value) {
@@ -104,8 +154,12 @@ void AddSerialVerbs(CLI::App& app, VerbTable& verbs) {
         settingsCmd->add_subcommand("set", "Write one key of config.ini, as the window does");
     setCmd->add_option("KEY", *key, "key name, for example MultiIP")->required();
     setCmd->add_option("VALUE", *value, "value text, possibly empty")->required();
-    verbs.Add(settingsCmd, [setCmd, key, value] {
-        return setCmd->parsed() ? RunSettingsSet(*key, *value) : RunSettingsShow();
+    CLI::App* showCmd = settingsCmd->add_subcommand(
+        "show",
+        "Every setting in force and where it came from: config.ini, the administrator's "
+        "/etc/quenlor/config.ini (Windows: config.ini beside the program), or the default");
+    verbs.Add(settingsCmd, [setCmd, showCmd, key, value] {
+        return setCmd->parsed() ? RunSettingsSet(*key, *value) : RunSettingsShow(showCmd->parsed());
     });
 }
 

@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
+#include <mutex>
+#include <set>
 #include <string>
 #include <thread>
 
@@ -61,7 +63,18 @@ int RunStationVerb(const StationArgs& args) {
 
     const bool json = args.Format == "json";
     station::StationCallbacks callbacks;
-    callbacks.OnEvent = [json](const station::StationEvent& event) {
+    // The boxes being burnt, for the first Ctrl-C's word.
+    std::mutex burningMutex;
+    std::set<std::string> burning;
+    callbacks.OnEvent = [json, &burningMutex, &burning](const station::StationEvent& event) {
+        {
+            std::lock_guard<std::mutex> lock(burningMutex);
+            if (event.Kind == station::EventKind::Burning) {
+                burning.insert(event.Address);
+            } else if (event.Kind != station::EventKind::Arrived) {
+                burning.erase(event.Address);
+            }
+        }
         const std::string text =
             json ? station::FormatEventJson(event) : station::FormatEventLine(event);
         std::fputs(text.c_str(), stdout);
@@ -86,7 +99,10 @@ int RunStationVerb(const StationArgs& args) {
     const InterruptScope ctrlC(false);
     station::StationSummary summary;
     {
-        const StopOnInterrupt watch(stop);
+        const StopOnInterrupt watch(stop, [&] {
+            std::lock_guard<std::mutex> lock(burningMutex);
+            SayStopping(static_cast<int>(burning.size()));
+        });
         station::Station bench(
             options, {runner, SystemProbes(), *ledger, {}, SpoolPathFor(args.Ledger)}, callbacks);
         summary = bench.Run(stop);

@@ -16,6 +16,9 @@ struct DeviceRecord {
     std::string BuildId;
     std::string Model;
     std::string BoxId{};  // the box's hardware identity (box_hardware_id.h); empty when none
+    // Reachable, but the scan was interrupted before the box told who it is: its texts are
+    // unknown, not empty.
+    bool Unanswered = false;
 
     bool operator==(const DeviceRecord&) const = default;
 };

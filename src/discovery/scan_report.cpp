@@ -12,10 +12,21 @@ namespace {
 constexpr std::array<const char*, 7> kColumnTitles = {"序号",    "IP地址", "端口号", "Equipment",
                                                       "BuildID", "Model",  "box_id"};
 
+// What a box that never answered (a scan interrupted while it was asked) shows for its texts.
+constexpr const char* kUnanswered = "未应答";
+
 std::array<std::string, 7> Cells(const ScanRow& row) {
     const DeviceRecord& r = row.Record;
+    if (r.Unanswered) {
+        return {std::to_string(row.Number), r.Address, r.Port, kUnanswered, "", "", r.BoxId};
+    }
     return {
         std::to_string(row.Number), r.Address, r.Port, r.Equipment, r.BuildId, r.Model, r.BoxId};
+}
+
+// A box's text in JSON: null when it never answered.
+std::string JsonText(const DeviceRecord& r, const std::string& text) {
+    return r.Unanswered ? std::string("null") : JsonStringLiteral(text);
 }
 
 }  // namespace
@@ -44,7 +55,8 @@ std::string FormatRowsTable(const std::vector<ScanRow>& rows) {
 }
 
 std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {
-    std::string out = "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n";
+    std::string out =
+        std::string(kCsvByteOrderMark) + "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n";
     for (const ScanRow& row : rows) {
         const auto cells = Cells(row);
         for (std::size_t col = 0; col < cells.size(); ++col) {
@@ -58,6 +70,16 @@ std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {
     return out;
 }
 
+SheetTable ScanSheet(const std::vector<ScanRow>& rows) {
+    std::vector<std::vector<std::string>> cells;
+    for (const ScanRow& row : rows) {
+        const auto values = Cells(row);
+        cells.emplace_back(values.begin(), values.end());
+    }
+    return MakeSheet("scan", {"row", "address", "port", "equipment", "buildId", "model", "box_id"},
+                     std::move(cells));
+}
+
 std::string FormatRowsJson(const std::vector<ScanRow>& rows) {
     std::string out = "[";
     for (std::size_t i = 0; i < rows.size(); ++i) {
@@ -65,10 +87,8 @@ std::string FormatRowsJson(const std::vector<ScanRow>& rows) {
         out += i == 0 ? "\n" : ",\n";
         out += "  {\"row\": " + std::to_string(rows[i].Number) +
                ", \"address\": " + JsonStringLiteral(r.Address) +
-               ", \"port\": " + JsonPort(r.Port) +
-               ", \"equipment\": " + JsonStringLiteral(r.Equipment) +
-               ", \"buildId\": " + JsonStringLiteral(r.BuildId) +
-               ", \"model\": " + JsonStringLiteral(r.Model) +
+               ", \"port\": " + JsonPort(r.Port) + ", \"equipment\": " + JsonText(r, r.Equipment) +
+               ", \"buildId\": " + JsonText(r, r.BuildId) + ", \"model\": " + JsonText(r, r.Model) +
                ", \"box_id\": " + JsonStringLiteral(r.BoxId) + "}";
     }
     return out + (rows.empty() ? "]\n" : "\n]\n");

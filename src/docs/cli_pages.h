@@ -8,7 +8,8 @@
 
 namespace quenlor::docs {
 
-std::string CliManPage(const CLI::App& app, const std::string& version);
+// date: the .TH date, YYYY-MM-DD.
+std::string CliManPage(const CLI::App& app, const std::string& version, const std::string& date);
 std::string CliCompletion(const CLI::App& app);
 
 }  // namespace quenlor::docs

@@ -9,13 +9,13 @@
 namespace quenlor::docs {
 namespace {
 
-std::string Header(const std::string& name, const std::string& version,
+std::string Header(const std::string& name, const std::string& version, const std::string& date,
                    const std::string& summary) {
     std::string upper;
     for (const char c : name) {
         upper += static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c);
     }
-    return ".TH " + RoffText(upper) + " 1 \"\" \"quenlor " + RoffText(version) +
+    return ".TH " + RoffText(upper) + " 1 \"" + date + "\" \"quenlor " + RoffText(version) +
            "\" \"User Commands\"\n.SH NAME\n" + RoffText(name) + " \\- " + RoffText(summary) + "\n";
 }
 
@@ -53,7 +53,10 @@ constexpr const char* kWindowTail = R"(.SH "EXIT STATUS"
 the window was closed, or \-\-help or \-\-version answered
 .TP 5
 1
-the home folder or the demo could not be set up
+the home folder or the demo could not be set up, or standard output could not be written
+.TP 5
+2
+an unknown option (one line on standard error; nothing is opened or written)
 .SH FILES
 .TP
 .I config.ini
@@ -84,7 +87,7 @@ quenlor \-\-demo
 constexpr const char* kBoxsimTail = R"(.SH "EXIT STATUS"
 .TP 5
 0
-stopped by SIGTERM or SIGINT, or \-\-help answered
+stopped by SIGTERM or SIGINT, or \-\-help or \-\-version answered
 .TP 5
 1
 a box could not be set up (its address, folder, user or mksh)
@@ -108,15 +111,15 @@ adb connect 127.0.0.2:5555
 
 }  // namespace
 
-std::string WindowManPage(const std::string& version) {
-    return Header("quenlor", version, "burn serials and MACs into Android set-top boxes") +
+std::string WindowManPage(const std::string& version, const std::string& date) {
+    return Header("quenlor", version, date, "burn serials and MACs into Android set-top boxes") +
            ".SH SYNOPSIS\n\\fBquenlor\\fR [\\fB\\-\\-home\\-folder\\fR] [\\fB\\-\\-demo\\fR] "
            "[\\fB\\-\\-verbose\\fR]\n.br\n\\fBquenlor\\fR \\fB\\-\\-help\\fR | "
            "\\fB\\-\\-version\\fR\n" +
            kWindowBody + ".SH OPTIONS\n" + OptionParagraphs(app::kWindowUsage) + kWindowTail;
 }
 
-std::string BoxsimManPage(const std::string& version) {
+std::string BoxsimManPage(const std::string& version, const std::string& date) {
     std::string options;
     for (const boxsim::OptionHelp& option : boxsim::kOptionHelp) {
         const std::string text = option.Option;
@@ -128,7 +131,8 @@ std::string BoxsimManPage(const std::string& version) {
     }
     const std::string usage = boxsim::kUsage;
     const std::string description = usage.substr(usage.find("\nPlays") + 1);
-    return Header("quenlor-boxsim", version, "simulated Android set-top boxes for rehearsals") +
+    return Header("quenlor-boxsim", version, date,
+                  "simulated Android set-top boxes for rehearsals") +
            ".SH SYNOPSIS\n\\fBquenlor\\-boxsim\\fR \\fB\\-\\-box\\fR \\fIADDRESS:PORT\\fR "
            "\\fB\\-\\-dir\\fR \\fIFOLDER\\fR [\\fIBOX OPTIONS\\fR] [\\fB\\-\\-box\\fR ...]...\n"
            ".SH DESCRIPTION\n" +

@@ -5,7 +5,8 @@
 
 namespace quenlor::docs {
 
-std::string WindowManPage(const std::string& version);
-std::string BoxsimManPage(const std::string& version);
+// date: the .TH date, YYYY-MM-DD.
+std::string WindowManPage(const std::string& version, const std::string& date);
+std::string BoxsimManPage(const std::string& version, const std::string& date);
 
 }  // namespace quenlor::docs

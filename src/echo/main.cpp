@@ -20,8 +20,16 @@
 #include "link/echo_request.h"
 #include "link/echo_round.h"
 #include "link/probes.h"
+#include "quenlor_version.h"
+#include "text/standard_output.h"
 
 namespace {
+
+constexpr const char* kUsage =
+    "Usage: quenlor-echo [--timeout-ms N] [ADDRESS...]\n"
+    "One ICMP echo to each ADDRESS; prints \"ADDRESS reply|other|silent\" a line. Without an\n"
+    "address: exit 0 when an ICMP socket can be opened. quenlor-cli runs it; it is the only\n"
+    "program given cap_net_raw.\n";
 
 // Permitted and effective sets cut to `keep` (a mask of the first 32 capabilities); the
 // inheritable set emptied, so nothing it starts could gain one. No new privileges on exec.
@@ -43,6 +51,12 @@ void KeepCapabilities(unsigned keep) {
 int main(int argc, char** argv) {
     KeepCapabilities(1u << CAP_NET_RAW);
     std::vector<std::string> args(argv + (argc > 0 ? 1 : 0), argv + (argc > 0 ? argc : 0));
+    for (const std::string& arg : args) {
+        if (arg == "--help" || arg == "--version") {
+            std::fputs(arg == "--help" ? kUsage : "quenlor-echo " QUENLOR_VERSION "\n", stdout);
+            std::_Exit(quenlor::FinishStandardOutput("quenlor-echo", 0));
+        }
+    }
     std::string error;
     const auto request = quenlor::ParseEchoArguments(args, error);
     if (!request) {
@@ -60,8 +74,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     const std::string text = quenlor::FormatEchoAnswers(request->Addresses, *answers);
-    std::fwrite(text.data(), 1, text.size(), stdout);
+    quenlor::WriteStandardOutput(text.data(), text.size());
     // Out without exit handlers: there is nothing to release, and a sanitizer's leak check at
     // exit cannot inspect a process that its file capability makes non-dumpable.
-    std::_Exit(std::fflush(stdout) == 0 ? 0 : 1);
+    std::_Exit(quenlor::FinishStandardOutput("quenlor-echo", 0));
 }

@@ -5,6 +5,7 @@
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 
 #include "burn/serial_rules.h"
 #include "ledger/host_name.h"
@@ -33,12 +34,21 @@ bool StartsWith(const std::string& text, const std::string& prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
 }
 
-std::string ConfigValue(const std::string& configPath, const char* key) {
-    const FileBytes file = ReadWholeFile(configPath, kSettingsFileLimit);
+std::optional<std::string> FileValue(const std::string& path, const char* key) {
+    const FileBytes file = ReadWholeFile(path, kSettingsFileLimit);
     if (file.Status != FileBytes::State::Read) {
-        return {};
+        return std::nullopt;
     }
-    return FindProfileValue(DecodeProfileText(file.Bytes).Text, kSettingsSection, key).value_or("");
+    return FindProfileValue(DecodeProfileText(file.Bytes).Text, kSettingsSection, key);
+}
+
+// The working directory's config.ini, else the administrator's defaults (the shared ledger's
+// location for every user of a bench computer).
+std::string ConfigValue(const std::string& configPath, const char* key) {
+    if (auto value = FileValue(configPath, key)) {
+        return *value;
+    }
+    return FileValue(SystemConfigPath(), key).value_or("");
 }
 
 // A journal line cut short inside its last field must not pass for a record: that field is
@@ -118,7 +128,20 @@ bool IsSinceDate(const std::string& text) {
             return false;
         }
     }
-    return true;
+    // The pattern alone let 2026-13-45 through, which no record is at or after.
+    const auto number = [&text](std::size_t at, std::size_t digits) {
+        return at + digits > text.size() ? 0 : std::stoi(text.substr(at, digits));
+    };
+    const int year = number(0, 4);
+    const int month = number(5, 2);
+    const int day = number(8, 2);
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (month < 1 || month > 12 || day < 1 ||
+        day > kDays[month - 1] + (month == 2 && leap ? 1 : 0)) {
+        return false;
+    }
+    return number(11, 2) <= 23 && number(14, 2) <= 59 && number(17, 2) <= 59;
 }
 
 PoolList ParsePoolList(const std::string& bytes) {

@@ -8,6 +8,11 @@
 
 namespace quenlor {
 
+// Every CSV the programs write starts with it: each may carry Chinese (a scan's headings, a
+// batch's outcomes, a bench name), which spreadsheet programs in a Chinese locale read right
+// only with it. One rule for all, so no script has to guess.
+inline constexpr const char* kCsvByteOrderMark = "\xEF\xBB\xBF";
+
 // Lines of cells padded to line up in a terminal by display width, two blanks between
 // columns, no trailing blanks. Every line has as many cells as the first.
 std::string FormatColumns(const std::vector<std::vector<std::string>>& lines);

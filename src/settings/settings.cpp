@@ -1,5 +1,13 @@
 #include "settings/settings.h"
 
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <windows.h>
+
+#include <filesystem>
+#endif
+
 #include "settings/private_profile.h"
 #include "settings/profile_encoding.h"
 #include "settings/profile_file.h"
@@ -13,14 +21,66 @@ constexpr std::size_t kAddressCapacity = 15;
 constexpr std::size_t kTimeOutCapacity = 19;
 constexpr std::size_t kPathCapacity = 4095;
 
+// The section's text of a settings file; empty when it is missing, unreadable or refused.
+std::string SettingsText(const std::string& path, FileBytes::State* state = nullptr) {
+    if (path.empty()) {
+        return {};
+    }
+    const FileBytes file = ReadWholeFile(path, kSettingsFileLimit);
+    if (state != nullptr) {
+        *state = file.Status;
+    }
+    return file.Status == FileBytes::State::Read ? DecodeProfileText(file.Bytes).Text : "";
+}
+
 }  // namespace
 
-Settings LoadSettingsFrom(const std::string& path) {
-    const FileBytes file = ReadWholeFile(path, kSettingsFileLimit);
-    // A missing or unreadable file reads as one without the section: every value defaults.
-    const std::string text =
-        file.Status == FileBytes::State::Read ? DecodeProfileText(file.Bytes).Text : "";
-    const Settings defaults;
+std::string SystemConfigPath() {
+    if (const char* given = std::getenv("QUENLOR_SYSTEM_CONFIG"); given != nullptr) {
+        return given;
+    }
+#ifdef _WIN32
+    // Beside the program: the folder the administrator unpacked it into.
+    std::wstring buffer(32768, L'\0');
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    buffer.resize(length);
+    const std::wstring folder = std::filesystem::path(buffer).parent_path().wstring();
+    std::string utf8(static_cast<std::size_t>(WideCharToMultiByte(CP_UTF8, 0, folder.c_str(),
+                                                                  static_cast<int>(folder.size()),
+                                                                  nullptr, 0, nullptr, nullptr)),
+                     '\0');
+    WideCharToMultiByte(CP_UTF8, 0, folder.c_str(), static_cast<int>(folder.size()), utf8.data(),
+                        static_cast<int>(utf8.size()), nullptr, nullptr);
+    return utf8 + "\\" + kConfigFileName;
+#else
+    return "/etc/quenlor/config.ini";
+#endif
+}
+
+std::vector<SettingOrigin> SettingOrigins(const std::vector<std::string>& keys) {
+    const std::string local = SettingsText(kConfigFileName);
+    const std::string systemPath = SystemConfigPath();
+    const std::string system = SettingsText(systemPath);
+    std::vector<SettingOrigin> origins;
+    for (const std::string& key : keys) {
+        if (auto value = FindProfileValue(local, kSettingsSection, key)) {
+            origins.push_back({key, *value, kConfigFileName});
+        } else if (auto fallback = FindProfileValue(system, kSettingsSection, key)) {
+            origins.push_back({key, *fallback, systemPath});
+        } else {
+            origins.push_back({key, "", "default"});
+        }
+    }
+    return origins;
+}
+
+Settings LoadSettingsFrom(const std::string& path, const std::string& systemPath) {
+    // A missing or unreadable file reads as one without the section: every value defaults,
+    // the administrator's where that file sets them.
+    FileBytes::State state = FileBytes::State::Missing;
+    const std::string text = SettingsText(path, &state);
+    const Settings defaults = systemPath.empty() ? Settings{} : LoadSettingsFrom(systemPath);
     Settings s;
     s.MultiIP = GetProfileInt(text, kSettingsSection, "MultiIP", defaults.MultiIP);
     s.StartIP =
@@ -49,7 +109,7 @@ Settings LoadSettingsFrom(const std::string& path) {
         GetProfileInt(text, kSettingsSection, "LedgerIdleTimeoutMs", defaults.LedgerIdleTimeoutMs);
     s.RequireVerifiedTls =
         GetProfileInt(text, kSettingsSection, "RequireVerifiedTls", defaults.RequireVerifiedTls);
-    s.ReadError = RefusedFileText(path, file.Status, kSettingsFileLimit);
+    s.ReadError = RefusedFileText(path, state, kSettingsFileLimit);
     s.SerialList =
         GetProfileString(text, kSettingsSection, "SerialList", defaults.SerialList, kPathCapacity);
     return s;
@@ -70,7 +130,7 @@ SettingWrite WriteSettingTo(const std::string& path, const std::string& key,
 }
 
 Settings LoadSettings() {
-    return LoadSettingsFrom(kConfigFileName);
+    return LoadSettingsFrom(kConfigFileName, SystemConfigPath());
 }
 
 void WriteSetting(const std::string& key, const std::string& value) {

@@ -2,6 +2,7 @@
 // The operator's settings in config.ini, section "Quenlor", with the private-profile rules.
 // The file may be 8-bit text or UTF-16 with its byte-order mark; a write keeps its encoding.
 #include <string>
+#include <vector>
 
 namespace quenlor {
 
@@ -49,12 +50,27 @@ struct SettingWrite {
     explicit operator bool() const { return Stored; }
 };
 
-// config.ini in the working directory; reading never creates the file.
+// The administrator's defaults: a key config.ini in the working directory does not set is
+// taken from here (/etc/quenlor/config.ini; on Windows config.ini beside the program;
+// QUENLOR_SYSTEM_CONFIG names another, for tests). Never written by the programs.
+std::string SystemConfigPath();
+
+// Where a key's value comes from: the working directory's config.ini, the administrator's
+// file, or neither (the program's default).
+struct SettingOrigin {
+    std::string Key;
+    std::string Value;   // empty when neither file sets it
+    std::string Source;  // the file's path, or "default"
+};
+std::vector<SettingOrigin> SettingOrigins(const std::vector<std::string>& keys);
+
+// config.ini in the working directory, over the administrator's defaults; reading never
+// creates the file.
 Settings LoadSettings();
 void WriteSetting(const std::string& key, const std::string& value);
 
-// The same against an explicit path, for tests and tools.
-Settings LoadSettingsFrom(const std::string& path);
+// The same against an explicit path (and administrator's file: none when empty).
+Settings LoadSettingsFrom(const std::string& path, const std::string& systemPath = "");
 SettingWrite WriteSettingTo(const std::string& path, const std::string& key,
                             const std::string& value);
 

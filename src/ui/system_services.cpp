@@ -38,7 +38,8 @@ class FileSettingsStore final : public SettingsStore {
     explicit FileSettingsStore(std::string path) : path_(std::move(path)) {}
     Settings Load() override {
         const std::lock_guard lock(mutex_);
-        return LoadSettingsFrom(path_);
+        // What config.ini leaves out, the administrator's file gives.
+        return LoadSettingsFrom(path_, SystemConfigPath());
     }
     void Write(const std::string& key, const std::string& value) override {
         // A failed write is silent: the run goes on with the values in the controls.

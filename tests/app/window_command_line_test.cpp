@@ -35,6 +35,16 @@ TEST(WindowCommandLine, HelpAndVersionPrintAndExitWithoutAWindowOrAFile) {
         EXPECT_EQ(r.Err, "");
         EXPECT_TRUE(fs::is_empty(dir));
     }
+    // Refused in one line before anything is made, Qt's own options still taken.
+    for (const std::string bad : {"--bogus", "--demo=1", "scan"}) {
+        SCOPED_TRACE(bad);
+        const CliResult r =
+            RunProgram(QUENLOR_BIN_DIR "/quenlor", {"-platform", "offscreen", bad}, dir, {});
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_EQ(r.Out, "");
+        EXPECT_EQ(r.Err, "quenlor: unknown option: " + bad + " (quenlor --help)\n");
+        EXPECT_TRUE(fs::is_empty(dir));
+    }
     fs::remove_all(dir);
 }
 

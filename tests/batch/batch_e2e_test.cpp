@@ -93,7 +93,9 @@ TEST(BatchEndToEnd, TwelveBoxesOneDroppingAtItsSecondLine) {
     std::stringstream lines(run.Out);
     std::string line;
     std::getline(lines, line);
-    EXPECT_EQ(line, "address,port,model,serial,mac,outcome,verification,detail");
+    EXPECT_EQ(line,
+              "\xEF\xBB\xBF"
+              "address,port,model,serial,mac,outcome,verification,detail");
     std::map<std::string, std::vector<std::string>> rows;
     while (std::getline(lines, line)) {
         const auto fields = Fields(line);
@@ -213,6 +215,112 @@ TEST(BatchEndToEnd, CtrlCLetsTheRunningBoxesFinishAndStartsNoOther) {
     EXPECT_EQ(counts.Burnt, 2);
     EXPECT_EQ(counts.Reserved, 0);
     EXPECT_EQ(ledger->RecordsSince("").size(), 2u);
+}
+
+// Two boxes hang on a line of their burn: the first Ctrl-C says it waits for them, the second
+// ends their adb calls at once; both are recorded as ended and their serials held for them.
+TEST(BatchEndToEnd, ASecondCtrlCEndsTheBoxesUnderWayAtOnce) {
+    test::TempFolder folder;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs;
+    for (int host = 41; host <= 42; ++host) {
+        specs.push_back(Box(host, "EC6108V9", "EC6108V9"));
+        specs.back().HangOn = "seek=$((0x24))";
+    }
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::string dir = folder.Path().string();
+    const std::string db = dir + "/ledger.db";
+    std::ofstream(dir + "/serials.txt") << "00112233445566778899AABBCCDDEE41\n"
+                                        << "00112233445566778899AABBCCDDEE42\n";
+    ASSERT_EQ(test::RunCli({"pool", "import", "serials.txt", "--ledger", db}, dir).ExitCode, 0);
+    const std::string outPath = dir + "/out.txt";
+    const pid_t child = test::StartCli({"batch", "--start", At(41), "--end", At(42), "--jobs", "2",
+                                        "--format", "csv", "--ledger", db},
+                                       dir, outPath);
+    ASSERT_GT(child, 0);
+    const auto hanging = [&](std::size_t box) {
+        const std::vector<std::string> log = boxes.CommandLog(box);
+        return std::any_of(log.begin(), log.end(), [](const std::string& command) {
+            return command.find("seek=$((0x24))") != std::string::npos;
+        });
+    };
+    for (int wait = 0; wait < 1000 && !(hanging(0) && hanging(1)); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    ::kill(-child, SIGINT);
+    const auto said = [&] {
+        std::stringstream err;
+        err << std::ifstream(outPath + ".err").rdbuf();
+        return err.str();
+    };
+    for (int wait = 0; wait < 200 && said().find("正在停止") == std::string::npos; ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_NE(said().find("正在停止: 等待 2 台完成 (再按 Ctrl-C 立即中止)"), std::string::npos)
+        << said();
+    const auto second = std::chrono::steady_clock::now();
+    ::kill(-child, SIGINT);
+    EXPECT_EQ(test::WaitExit(child), 130) << said();
+    EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
+
+    const auto ledger = ledger::OpenLedger(db);
+    const std::vector<ledger::LedgerRecord> records = ledger->RecordsSince("");
+    ASSERT_EQ(records.size(), 2u);
+    for (const ledger::LedgerRecord& record : records) {
+        EXPECT_EQ(record.Outcome, "failed");
+        EXPECT_NE(record.Detail.find("已中止"), std::string::npos) << record.Detail;
+    }
+    EXPECT_EQ(ledger->Held().size(), 2u);
+    EXPECT_EQ(ledger->ReserveNext(), std::nullopt);
+}
+
+// Ctrl-C while one box hangs on its identity: the boxes that answered are listed in address
+// order, the hanging one marked as not having answered.
+TEST(BatchEndToEnd, AnInterruptedScanListsTheBoxesThatAnswered) {
+    test::TempFolder folder;
+    test::TestAdbServer adb;
+    ASSERT_TRUE(adb.Started());
+    std::vector<BoxSpec> specs;
+    for (int host = 31; host <= 34; ++host) {
+        specs.push_back(Box(host, "EC6108V9", "EC6108V9"));
+    }
+    specs[1].HangOn = "getprop";
+    test::SimulatedBoxes boxes(specs);
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+    const std::string outPath = (folder.Path() / "out.csv").string();
+    const pid_t child = test::StartCli(
+        {"scan", "--mode", "multi", "--start", At(31), "--end", At(34), "--format", "csv"},
+        folder.Path().string(), outPath);
+    ASSERT_GT(child, 0);
+    const auto asked = [&](std::size_t box, const std::string& what) {
+        const std::vector<std::string> log = boxes.CommandLog(box);
+        return std::any_of(log.begin(), log.end(), [&](const std::string& command) {
+            return command.find(what) != std::string::npos;
+        });
+    };
+    const auto othersDone = [&] {
+        return asked(1, "getprop") && asked(0, kBoxIdShellCommand) &&
+               asked(2, kBoxIdShellCommand) && asked(3, kBoxIdShellCommand);
+    };
+    for (int wait = 0; wait < 1000 && !othersDone(); ++wait) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));  // their answers read
+    ::kill(-child, SIGINT);
+    EXPECT_EQ(test::WaitExit(child), 130) << std::ifstream(outPath + ".err").rdbuf();
+    std::ifstream in(outPath);
+    std::string line;
+    std::getline(in, line);  // header
+    std::vector<std::string> rows;
+    while (std::getline(in, line)) {
+        const auto fields = Fields(line);
+        rows.push_back(fields[1] + " " + fields[3] + " " + fields[5]);
+    }
+    EXPECT_EQ(rows, (std::vector<std::string>{At(31) + " EC6108V9 EC6108V9", At(32) + " 未应答 ",
+                                              At(33) + " EC6108V9 EC6108V9",
+                                              At(34) + " EC6108V9 EC6108V9"}));
 }
 
 }  // namespace

@@ -5,6 +5,8 @@
 // test's own.
 #include <gtest/gtest.h>
 
+#include <regex>
+
 #include <string>
 #include <vector>
 
@@ -155,6 +157,13 @@ TEST(BoxIdentity, ClonesOfARecordedIdentityAreDuplicates) {
     const test::CliResult read = test::RunCli(
         {"read", "--ip", At(32), "--model", "EC6108V9", "--ledger", bench.Ledger}, bench.Dir);
     EXPECT_NE(read.Out.find("串号重复: 与机顶盒 " + At(31)), std::string::npos) << read.Out;
+    // Its JSON gives the record's time as every JSON time: ISO 8601 UTC.
+    const test::CliResult json = test::RunCli({"read", "--ip", At(32), "--model", "EC6108V9",
+                                               "--ledger", bench.Ledger, "--format", "json"},
+                                              bench.Dir);
+    EXPECT_TRUE(std::regex_search(
+        json.Out, std::regex(R"("ledger": \{"time": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")")))
+        << json.Out;
 
     const test::CliResult run = bench.Batch(32, 33);
     EXPECT_EQ(run.ExitCode, 1) << run.Out << run.Err;

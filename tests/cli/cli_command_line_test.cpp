@@ -72,6 +72,9 @@ TEST_F(CliCommandLine, AMissingOrUnknownVerbListsTheVerbs) {
         {{}, "a verb is required"},
         {{"frob"}, "unknown verb: frob"},
         {{"\x1b[2Jscan"}, "unknown verb: \\x1b[2Jscan"},
+        {{"--bogus"}, "unknown option: --bogus"},
+        {{"--bogus=1", "scan"}, "unknown option: --bogus"},
+        {{"help", "frob"}, "unknown verb: frob"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Said);
@@ -82,6 +85,73 @@ TEST_F(CliCommandLine, AMissingOrUnknownVerbListsTheVerbs) {
         EXPECT_NE(r.Err.find("serial, settings"), std::string::npos) << r.Err;
         EXPECT_NE(r.Err.find("batch"), std::string::npos) << r.Err;
     }
+}
+
+TEST_F(CliCommandLine, HelpAndVersionAnswerWhereverTheyStand) {
+    const std::string bin = QUENLOR_BIN_DIR;
+    // help [VERB...] is the verb's --help, word for word.
+    for (const Args& verb : {Args{}, Args{"scan"}, Args{"pool", "held"}}) {
+        Args help{"help"};
+        help.insert(help.end(), verb.begin(), verb.end());
+        Args option = verb;
+        option.push_back("--help");
+        const CliResult asked = Run(help);
+        EXPECT_EQ(asked.ExitCode, 0);
+        EXPECT_EQ(asked.Out, Run(option).Out);
+        EXPECT_NE(asked.Out.find("Usage: quenlor-cli"), std::string::npos) << asked.Out;
+    }
+    const struct {
+        std::string Program;
+        Args Command;
+        std::string Said;
+    } cases[] = {
+        {bin + "/quenlor-cli", {"scan", "--mode", "multi", "--version"}, "quenlor-cli "},
+        {bin + "/quenlor-cli", {"--version", "frob"}, "quenlor-cli "},
+        {bin + "/quenlor-boxsim", {"--version"}, "quenlor-boxsim "},
+        {bin + "/quenlor-boxsim", {"--bogus", "--help"}, "usage: "},
+        {bin + "/quenlor-boxsim", {"--box", "127.0.163.9:5555", "--version"}, "quenlor-boxsim "},
+        {bin + "/quenlor-echo", {"--help"}, "Usage: quenlor-echo"},
+        {bin + "/quenlor-echo", {"127.0.163.9", "--version"}, "quenlor-echo "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Program + " " + c.Command.back());
+        const CliResult r = RunProgram(c.Program, c.Command, dir_, std::nullopt);
+        EXPECT_EQ(r.ExitCode, 0) << r.Err;
+        EXPECT_TRUE(r.Out.starts_with(c.Said)) << r.Out;
+        EXPECT_EQ(r.Err, "");
+    }
+    EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(CliCommandLine, TheAdministratorsFileGivesWhatConfigIniLeavesOutAndShowSaysWhich) {
+    const fs::path system = dir_ / "system.ini";
+    std::ofstream(system)
+        << "[Quenlor]\nLedger=admin.db\nBenchName=admin\nStationIntervalMs=5000\n";
+    WriteConfig("BenchName=local\n");
+    ::setenv("QUENLOR_SYSTEM_CONFIG", system.c_str(), 1);
+    const CliResult shown = Run({"settings", "show"});
+    const CliResult pool = Run({"pool"});
+    ::unsetenv("QUENLOR_SYSTEM_CONFIG");
+    EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
+    for (const std::string& line : std::vector<std::string>{
+             "StationIntervalMs: 5000\t(" + system.string() + ")\n",
+             "Ledger: admin.db\t(" + system.string() + ")\n", "BenchName: local\t(config.ini)\n",
+             "PoolLowWarning: 20\t(default)\n"}) {
+        EXPECT_NE(shown.Out.find(line), std::string::npos) << line << shown.Out;
+    }
+    EXPECT_EQ(pool.ExitCode, 0) << pool.Err;
+    EXPECT_TRUE(fs::exists(dir_ / "admin.db"));
+    EXPECT_FALSE(fs::exists(dir_ / "quenlor-ledger.db"));
+}
+
+TEST_F(CliCommandLine, ADateOffTheCalendarIsRefusedBeforeTheLedgerIsOpened) {
+    for (const char* date : {"2026-13-45", "2026-02-30", "2026-12-17T25:00"}) {
+        SCOPED_TRACE(date);
+        const CliResult r = Run({"ledger", "--since", date});
+        EXPECT_EQ(r.ExitCode, 2);
+        EXPECT_NE(r.Err.find(date), std::string::npos) << r.Err;
+    }
+    EXPECT_FALSE(fs::exists(dir_ / "quenlor-ledger.db"));
 }
 
 TEST_F(CliCommandLine, EveryVerbsHelpNamesItsExitCodes) {

@@ -22,15 +22,19 @@ const std::vector<ScanRow> kRows = {
 
 TEST(ScanReport, CsvEscapesControlsThenQuotesFieldsThatNeedIt) {
     EXPECT_EQ(FormatRowsCsv(kRows),
+              "\xEF\xBB\xBF"
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
               "1,127.0.70.2,5555,EQ,ID,MAG322,15010038474e443352016b2f1a3f6d00\n"
               "2,127.0.70.5,,,,,\n"
               "3,127.0.70.9,30016,EQ,ID,\"机顶盒, \"\"Pro\"\"\\r\\nX\\x01\",\n");
     // A box's screen clear, window title, bell and backspace never reach the terminal raw.
     EXPECT_EQ(FormatRowsCsv({{1, Box("a", "b", "\x1b[2J\x1b]0;t\x07\b\xc2\x9b\xe2\x80\xae")}}),
+              "\xEF\xBB\xBF"
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
               "1,a,b,EQ,ID,\\x1b[2J\\x1b]0;t\\x07\\x08\\u009b\\u202e,\n");
-    EXPECT_EQ(FormatRowsCsv({}), "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n");
+    EXPECT_EQ(FormatRowsCsv({}),
+              "\xEF\xBB\xBF"
+              "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n");
 }
 
 TEST(ScanReport, JsonEscapesControlsAndKeepsUtf8Valid) {

@@ -43,7 +43,7 @@ struct Pipe {
 void Drain(Pipe& out, Pipe& err, CliResult& result) {
     pollfd fds[2] = {{out.Read, POLLIN, 0}, {err.Read, POLLIN, 0}};
     std::string* sinks[2] = {&result.Out, &result.Err};
-    int open = 2;
+    int open = (out.Read >= 0 ? 1 : 0) + (err.Read >= 0 ? 1 : 0);
     while (open > 0) {
         if (::poll(fds, 2, -1) < 0) {
             if (errno == EINTR) {
@@ -135,8 +135,11 @@ int WaitExit(pid_t child) {
     return WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
 }
 
-CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
-                     const std::string& workingDir, const std::optional<std::string>& term) {
+namespace {
+
+// stdoutFd >= 0: the child's standard output is that descriptor, not a pipe.
+CliResult Run(const std::string& program, const std::vector<std::string>& args,
+              const std::string& workingDir, const std::optional<std::string>& term, int stdoutFd) {
     CliResult result;
     std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
@@ -147,7 +150,9 @@ CliResult RunProgram(const std::string& program, const std::vector<std::string>&
 
     Pipe out;
     Pipe err;
-    if (!out.Open()) {
+    if (stdoutFd >= 0) {
+        out.Write = ::fcntl(stdoutFd, F_DUPFD_CLOEXEC, 3);
+    } else if (!out.Open()) {
         return result;
     }
     if (term) {
@@ -187,6 +192,18 @@ CliResult RunProgram(const std::string& program, const std::vector<std::string>&
     out.Close();
     err.Close();
     return result;
+}
+
+}  // namespace
+
+CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
+                     const std::string& workingDir, const std::optional<std::string>& term) {
+    return Run(program, args, workingDir, term, -1);
+}
+
+CliResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& workingDir, int stdoutFd) {
+    return Run(program, args, workingDir, std::nullopt, stdoutFd);
 }
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingDir) {

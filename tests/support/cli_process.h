@@ -22,6 +22,11 @@ CliResult RunCli(const std::vector<std::string>& args, const std::string& workin
 CliResult RunProgram(const std::string& program, const std::vector<std::string>& args,
                      const std::string& workingDir, const std::optional<std::string>& term);
 
+// Any program so, its standard output the descriptor `stdoutFd` (/dev/full, a pipe whose reader
+// is closed); Out stays empty.
+CliResult RunProgramWithStdout(const std::string& program, const std::vector<std::string>& args,
+                               const std::string& workingDir, int stdoutFd);
+
 // Starts quenlor-cli without waiting, in a process group of its own (a signal to the group
 // reaches its adb children too): standard output to `outPath`, standard error to
 // `outPath` + ".err". `wrapper` starts it (faketime, say); `environmentChanges` ("NAME=VALUE")

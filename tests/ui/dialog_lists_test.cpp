@@ -189,6 +189,7 @@ TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
     s.view.SavePathAnswer = "/out/scan.csv";
     s.dialog->OnExportCsv();
     EXPECT_EQ(s.services.Desk->Saved["/out/scan.csv"],
+              "\xEF\xBB\xBF"
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
               "2,127.0.90.22,5888,HG680V,\"B,2\",M,\n"
               "1,127.0.90.21,5555,EC6108V9,B1,M1,\n");

@@ -129,6 +129,7 @@ TEST_F(Console, TheListsMenuCopiesExportsAndReloads) {
               QStringLiteral("2\t127.0.90.31\t5888\tBox, \"two\"\tB2\tM2\t\n"));
     Trigger(kIdResultList, "exportCsv");
     EXPECT_EQ(ReadFile(folder.filePath(QStringLiteral("export.csv"))),
+              "\xEF\xBB\xBF"
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
               "1,127.0.90.30,5555,EC6108V9,B1,M1,\n"
               "2,127.0.90.31,5888,\"Box, \"\"two\"\"\",B2,M2,\n");

@@ -156,6 +156,7 @@ TEST_F(DialogConsoleTest, TheListsMenuCopiesAndExportsCsv) {
     std::ifstream file(csv, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(file)), {});
     EXPECT_EQ(bytes,
+              "\xEF\xBB\xBF"
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
               "1,127.0.0.171,5555,EC6108V9,\"B,1\",M,\n"
               "2,127.0.0.172,5888,HG680V,B,M,\n");
