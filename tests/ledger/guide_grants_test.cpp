@@ -3,8 +3,10 @@
 // made exactly as it says, every statement no bench may make refused by the server, and every
 // bench verb of quenlor-cli still working for that login.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
+#include <optional>
 #include <pqxx/pqxx>
 #include <sstream>
 #include <string>
@@ -23,37 +25,49 @@ using ledger::Server;
 constexpr const char* kSerial = "00112233445566778899AABB00000177";
 constexpr const char* kOther = "00112233445566778899AABB00000178";
 
-// The guide's ```sql blocks under `heading` (up to the next heading of that level or above),
-// each as its statements, comments dropped.
-std::vector<std::vector<std::string>> GuideSql(const std::string& heading) {
+// The lines of the guide's ````language` blocks under `heading` (up to the next heading of
+// that level or above), one vector per block.
+std::vector<std::vector<std::string>> GuideBlocks(const std::string& heading,
+                                                  const std::string& language) {
     std::ifstream in(std::string(QUENLOR_SOURCE_DIR) + "/docs/administration.md");
     std::vector<std::vector<std::string>> blocks;
     std::string line;
     bool inSection = false;
     bool inBlock = false;
-    std::string text;
     while (std::getline(in, line)) {
         if (!inBlock && line.starts_with("#")) {
             if (inSection && line.find_first_not_of('#') <= heading.find_first_not_of('#')) {
                 break;
             }
             inSection = inSection || line == heading;
-        } else if (inSection && line == "```sql") {
+        } else if (inSection && !inBlock && line == "```" + language) {
             inBlock = true;
-            text.clear();
+            blocks.emplace_back();
         } else if (inBlock && line == "```") {
             inBlock = false;
-            std::vector<std::string> statements;
-            std::stringstream split(text);
-            for (std::string statement; std::getline(split, statement, ';');) {
-                if (statement.find_first_not_of(" \n") != std::string::npos) {
-                    statements.push_back(statement);
-                }
-            }
-            blocks.push_back(statements);
         } else if (inBlock) {
+            blocks.back().push_back(line);
+        }
+    }
+    return blocks;
+}
+
+// The guide's SQL blocks under `heading`, each as its statements, comments dropped.
+std::vector<std::vector<std::string>> GuideSql(const std::string& heading) {
+    std::vector<std::vector<std::string>> blocks;
+    for (const std::vector<std::string>& lines : GuideBlocks(heading, "sql")) {
+        std::string text;
+        for (const std::string& line : lines) {
             text += line.substr(0, line.find("--")) + "\n";
         }
+        std::vector<std::string> statements;
+        std::stringstream split(text);
+        for (std::string statement; std::getline(split, statement, ';');) {
+            if (statement.find_first_not_of(" \n") != std::string::npos) {
+                statements.push_back(statement);
+            }
+        }
+        blocks.push_back(statements);
     }
     return blocks;
 }
@@ -105,7 +119,9 @@ struct BenchFolder {
     }
 };
 
-TEST(AdministrationGuide, ABenchLoginMayCallTheFunctionsAndNothingElse) {
+// The database, its roles and their grants as the guide makes them, and the serials imported
+// by bench01.
+void SetUpAsTheGuideSays(const BenchFolder& bench) {
     const auto blocks = GuideSql("### The database and the roles");
     ASSERT_EQ(blocks.size(), 2u) << "the superuser's block, then the owner's grants";
     ASSERT_NO_THROW(RunAs("postgres", "postgres", blocks[0]));
@@ -113,10 +129,13 @@ TEST(AdministrationGuide, ABenchLoginMayCallTheFunctionsAndNothingElse) {
     const CliResult first = owner.Run({"pool"});  // the owner's first open makes the tables
     ASSERT_EQ(first.ExitCode, 0) << first.Err;
     ASSERT_NO_THROW(RunAs("quenlor_owner", "quenlor", blocks[1]));
-
-    BenchFolder bench("bench01");
     const CliResult import = bench.Run({"pool", "import", "list.txt"});
     ASSERT_EQ(import.ExitCode, 0) << import.Err;
+}
+
+TEST(AdministrationGuide, ABenchLoginMayCallTheFunctionsAndNothingElse) {
+    BenchFolder bench("bench01");
+    ASSERT_NO_FATAL_FAILURE(SetUpAsTheGuideSays(bench));
 
     pqxx::connection login(As("bench01", "quenlor"));
     const std::string denied = "denied";
@@ -202,6 +221,86 @@ TEST(AdministrationGuide, ABenchLoginMayCallTheFunctionsAndNothingElse) {
         << records.Out;
     EXPECT_EQ(records.Out.find("claims-to-be-bench02"), std::string::npos) << records.Out;
     EXPECT_NE(records.Out.find("王五"), std::string::npos) << "the operator the bench gives";
+}
+
+// Every right bench01 has on the database, its schemas, tables, columns and functions.
+std::string BenchRights() {
+    pqxx::connection admin(As("postgres", "quenlor"));
+    pqxx::read_transaction read(admin);
+    return read
+        .exec1(R"sql(
+SELECT string_agg(what, ' ' ORDER BY what) FROM (
+  SELECT 'database:' || p FROM unnest(ARRAY['CONNECT', 'TEMP', 'CREATE']) p
+    WHERE has_database_privilege('bench01', 'quenlor', p)
+  UNION ALL SELECT n || ':' || p FROM unnest(ARRAY['public', 'quenlor_api']) n,
+    unnest(ARRAY['USAGE', 'CREATE']) p WHERE has_schema_privilege('bench01', n, p)
+  UNION ALL SELECT c.relname || ':' || p FROM pg_class c,
+    unnest(ARRAY['SELECT', 'INSERT', 'UPDATE', 'DELETE', 'TRUNCATE', 'REFERENCES']) p
+    WHERE c.relname LIKE 'quenlor%' AND c.relkind IN ('r', 'S')
+      AND has_table_privilege('bench01', c.oid, p)
+  UNION ALL SELECT c.relname || '.' || a.attname FROM pg_class c
+    JOIN pg_attribute a ON a.attrelid = c.oid
+    WHERE c.relname LIKE 'quenlor%' AND c.relkind = 'r' AND a.attnum > 0
+      AND has_column_privilege('bench01', c.oid, a.attnum, 'SELECT,UPDATE,INSERT')
+  UNION ALL SELECT p.oid::regprocedure::text FROM pg_proc p
+    WHERE (p.proname LIKE 'quenlor%' OR p.pronamespace = 'quenlor_api'::regnamespace)
+      AND has_function_privilege('bench01', p.oid, 'EXECUTE')
+) rights (what))sql")[0]
+        .as<std::string>();
+}
+
+// The guide's backup and restore, line by line as written (each run as the role its comment
+// names, against this server), on a server that then lost the database and the roles.
+TEST(AdministrationGuide, TheBackupDrillRestoresTheBenchRoleWithTheSameRights) {
+    BenchFolder bench("bench01");
+    ASSERT_NO_FATAL_FAILURE(SetUpAsTheGuideSays(bench));
+    const std::string before = BenchRights();
+    EXPECT_NE(before.find("database:CONNECT"), std::string::npos) << before;
+    EXPECT_EQ(before.find("database:TEMP"), std::string::npos) << before;
+    EXPECT_NE(before.find("quenlor_api.take("), std::string::npos) << before;
+
+    const std::string url = Server().Url();
+    const auto option = [&](const std::string& name) {
+        const std::size_t at = url.find(name + "=") + name.size() + 1;
+        return url.substr(at, url.find('&', at) - at);
+    };
+    const auto blocks = GuideBlocks("### Backup and restore drill", "sh");
+    ASSERT_EQ(blocks.size(), 2u) << "the backup, then the restore";
+    const auto run = [&](const std::vector<std::string>& lines) {
+        for (const std::string& line : lines) {
+            if (line == "umask 077") {
+                ::umask(077);
+                continue;
+            }
+            const std::size_t as = line.find("# as ");
+            ASSERT_NE(as, std::string::npos) << "whom it runs as: " << line;
+            std::vector<std::string> words;
+            std::stringstream split(line.substr(0, as));
+            for (std::string word; split >> word;) {
+                words.push_back(word);
+            }
+            const std::string program = Server().BinFolder() + "/" + words[0];
+            words.erase(words.begin());
+            words.insert(words.end(), {"--host=" + option("host"), "--port=" + option("port"),
+                                       "--username=" + line.substr(as + 5)});
+            const CliResult done = RunProgram(program, words, bench.Dir, std::nullopt);
+            ASSERT_EQ(done.ExitCode, 0) << line << "\n" << done.Out << done.Err;
+        }
+    };
+    ASSERT_NO_FATAL_FAILURE(run(blocks[0]));
+    struct stat roles {};
+    ASSERT_EQ(::stat((bench.Dir + "/quenlor-roles.sql").c_str(), &roles), 0);
+    EXPECT_EQ(roles.st_mode & 0777, 0600U) << "the password hashes are the superuser's alone";
+
+    RunAs("postgres", "postgres",
+          {"DROP DATABASE quenlor", "DROP ROLE bench01, bench02, quenlor_bench, quenlor_owner"});
+    ASSERT_NO_FATAL_FAILURE(run(blocks[1]));
+    EXPECT_EQ(BenchRights(), before);
+    const CliResult pool = bench.Run({"pool"});
+    EXPECT_EQ(pool.Out, "free: 2\nreserved: 0\nheld: 0\nburnt: 0\nretired: 0\n") << pool.Err;
+    pqxx::connection login(As("bench01", "quenlor"));
+    EXPECT_EQ(Try(login, "CREATE TEMP TABLE t (x int)"), "denied");
+    EXPECT_EQ(Try(login, "UPDATE quenlor_pool SET state = 'free'"), "denied");
 }
 
 }  // namespace
