@@ -119,15 +119,28 @@ struct BenchFolder {
     }
 };
 
-// The database, its roles and their grants as the guide makes them, and the serials imported
-// by bench01.
+// What the guide of earlier versions granted the bench role: the tables themselves.
+const std::vector<std::string> kEarlierGrants = {
+    "GRANT SELECT ON quenlor_meta TO quenlor_bench",
+    "GRANT SELECT, INSERT, UPDATE ON quenlor_pool TO quenlor_bench",
+    "GRANT SELECT, INSERT ON quenlor_records TO quenlor_bench",
+    "GRANT INSERT ON quenlor_pool_events TO quenlor_bench",
+    "GRANT SELECT, INSERT, UPDATE ON quenlor_leases TO quenlor_bench",
+    "GRANT USAGE ON SEQUENCE quenlor_pool_id_seq, quenlor_records_id_seq, "
+    "quenlor_pool_events_id_seq TO quenlor_bench"};
+
+// The database, its roles and their grants as the guide makes them, on a database an earlier
+// version's guide had set up (its grants taken back as the guide says), and the serials
+// imported by bench01.
 void SetUpAsTheGuideSays(const BenchFolder& bench) {
     const auto blocks = GuideSql("### The database and the roles");
-    ASSERT_EQ(blocks.size(), 2u) << "the superuser's block, then the owner's grants";
+    ASSERT_EQ(blocks.size(), 3u) << "the superuser's, the owner's grants, the earlier ones back";
     ASSERT_NO_THROW(RunAs("postgres", "postgres", blocks[0]));
     BenchFolder owner("quenlor_owner");
     const CliResult first = owner.Run({"pool"});  // the owner's first open makes the tables
     ASSERT_EQ(first.ExitCode, 0) << first.Err;
+    ASSERT_NO_THROW(RunAs("quenlor_owner", "quenlor", kEarlierGrants));
+    ASSERT_NO_THROW(RunAs("quenlor_owner", "quenlor", blocks[2]));
     ASSERT_NO_THROW(RunAs("quenlor_owner", "quenlor", blocks[1]));
     const CliResult import = bench.Run({"pool", "import", "list.txt"});
     ASSERT_EQ(import.ExitCode, 0) << import.Err;
