@@ -234,6 +234,17 @@ TEST(AdministrationGuide, ABenchLoginMayCallTheFunctionsAndNothingElse) {
         << records.Out;
     EXPECT_EQ(records.Out.find("claims-to-be-bench02"), std::string::npos) << records.Out;
     EXPECT_NE(records.Out.find("王五"), std::string::npos) << "the operator the bench gives";
+
+    // A server an earlier version left without this version's functions: a bench's program
+    // refuses in words until the owner opens it.
+    RunAs("quenlor_owner", "quenlor", {"DELETE FROM quenlor_meta WHERE key = 'rules'"});
+    const CliResult early = bench.Run({"pool"});
+    EXPECT_EQ(early.ExitCode, 1);
+    EXPECT_NE(early.Err.find("烧写记录尚未建立: 请管理员用 quenlor_owner 首次打开"),
+              std::string::npos)
+        << early.Err;
+    EXPECT_EQ(BenchFolder("quenlor_owner").Run({"pool"}).ExitCode, 0);
+    EXPECT_EQ(bench.Run({"pool"}).ExitCode, 0);
 }
 
 // Every right bench01 has on the database, its schemas, tables, columns and functions.
