@@ -21,6 +21,9 @@ class PostgresServer {
     // A new, empty database on this server and its URI, so tests do not see each other's rows.
     std::string NewDatabase();
 
+    // Where the server's programs are (pg_dump, psql, ...).
+    const std::string& BinFolder() const { return bin_; }
+
     void Stop();
     void Start();
 
