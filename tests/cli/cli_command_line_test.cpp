@@ -130,7 +130,7 @@ TEST_F(CliCommandLine, TheAdministratorsFileGivesWhatConfigIniLeavesOutAndShowSa
     WriteConfig("BenchName=local\n");
     ::setenv("QUENLOR_SYSTEM_CONFIG", system.c_str(), 1);
     const CliResult shown = Run({"settings", "show"});
-    const CliResult pool = Run({"pool"});
+    const CliResult pool = Run({"pool", "--create"});
     ::unsetenv("QUENLOR_SYSTEM_CONFIG");
     EXPECT_EQ(shown.ExitCode, 0) << shown.Err;
     for (const std::string& line : std::vector<std::string>{

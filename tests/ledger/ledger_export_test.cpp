@@ -89,7 +89,7 @@ TEST(LedgerExport, AWorkbookGivesBackEverySerialMacAndAddressAsText) {
 
 TEST(LedgerExport, TheLedgerItselfIsNoPlaceForAnExport) {
     const TempFolder folder;
-    const CliResult made = RunCli({"pool"}, folder.Path());
+    const CliResult made = RunCli({"pool", "--create"}, folder.Path());
     ASSERT_EQ(made.ExitCode, 0) << made.Err;
     for (const std::string target : {"quenlor-ledger.db", "quenlor-ledger.db-wal"}) {
         SCOPED_TRACE(target);
