@@ -230,7 +230,7 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
     } else if (kind == MessageKind::Warning) {
         icon = MB_ICONWARNING;
     }
-    TitledMessageBox(hwnd_, Utf8ToWide(text), title_, MB_OK | icon);
+    TitledMessageBox(hwnd_, Utf8ToWide(text), title_, MB_OK | icon, Control(kIdSerialField));
 }
 
 bool QuenlorWindow::AskYesNo(const std::string& text) {
@@ -242,7 +242,8 @@ bool QuenlorWindow::AskYesNo(const std::string& text) {
     }
     // No is the default button: Enter alone must not burn a serial twice.
     return TitledMessageBox(hwnd_, Utf8ToWide(text), title_,
-                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                            Control(kIdSerialField)) == IDYES;
 }
 
 void QuenlorWindow::SelectRow(int id, int row) {
