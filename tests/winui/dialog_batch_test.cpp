@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -205,6 +206,24 @@ TEST_F(DialogBatchTest, AFirstCloseWaitsForTheRunningBoxThenCloses) {
     Pump(300);
     EXPECT_TRUE(IsWindowVisible(Window().Window()));
     EXPECT_EQ(Counters().rfind(ui::kMsgBatchStopping, 0), 0u) << Counters();
+    // The wait is said across the form in large type, over the controls.
+    HWND notice = Ctl(ui::kIdClosingNotice);
+    EXPECT_TRUE(IsWindowVisible(notice));
+    EXPECT_EQ(TextOf(ui::kIdClosingNotice), L"正在等待 1 台完成, 完成后自动关闭");
+    RECT banner{};
+    RECT client{};
+    GetWindowRect(notice, &banner);
+    MapWindowPoints(nullptr, Window().Window(), reinterpret_cast<POINT*>(&banner), 2);
+    GetClientRect(Window().Window(), &client);
+    EXPECT_GT(banner.right - banner.left, (client.right - client.left) * 9 / 10);
+    const POINT centre{(banner.left + banner.right) / 2, (banner.top + banner.bottom) / 2};
+    EXPECT_EQ(ChildWindowFromPointEx(Window().Window(), centre, CWP_SKIPINVISIBLE), notice);
+    LOGFONTW big{};
+    LOGFONTW form{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(notice, WM_GETFONT, 0, 0)), sizeof big, &big);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window().Window(), WM_GETFONT, 0, 0)),
+               sizeof form, &form);
+    EXPECT_GE(std::abs(big.lfHeight), 2 * std::abs(form.lfHeight));
     // A scan stays refused meanwhile.
     Click(ui::kIdScanButton);
     ASSERT_EQ(Messages().size(), 1u);

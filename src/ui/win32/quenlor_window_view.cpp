@@ -41,9 +41,10 @@ std::string QuenlorWindow::GetText(int id) {
 
 void QuenlorWindow::SetText(int id, const std::string& text) {
     if (id == kIdClosingNotice) {
-        // The title bar is what stays in sight while the window waits to close.
+        // Across the form, and in the title bar, which stays in sight in the task bar.
         SetWindowTextW(
             hwnd_, text.empty() ? title_.c_str() : (title_ + L" - " + Utf8ToWide(text)).c_str());
+        ShowClosingNotice(Utf8ToWide(text));
         return;
     }
     // On 1023 its EN_CHANGE loads nothing.
