@@ -332,11 +332,11 @@ TEST(BenchBoardStation, MarksFollowItsBurnsAndClosingAsksFirst) {
     s.view.AnswerYes = false;
     EXPECT_FALSE(s.dialog->OnCloseRequested());
     EXPECT_EQ(s.view.Questions.back(),
-              "工位模式运行中, 关闭程序? 烧写中的机顶盒完成并记录后关闭。");
+              "工位模式运行中，关闭程序？烧写中的机顶盒完成并记录后关闭。");
     EXPECT_TRUE(s.dialog->StationRunning());
     s.view.AnswerYes = true;
     EXPECT_FALSE(s.dialog->OnCloseRequested());
-    EXPECT_EQ(s.view.Texts[kIdClosingNotice], "正在等待 0 台完成, 完成后自动关闭");
+    EXPECT_EQ(s.view.Texts[kIdClosingNotice], "正在等待 0 台完成，完成后自动关闭");
     ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->StationRunning(); }));
     EXPECT_EQ(s.view.Log.back(), "close");
 }

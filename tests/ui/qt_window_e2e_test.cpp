@@ -264,9 +264,9 @@ TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("batchBurn")),
                       Qt::LeftButton);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(
-        questions[0],
-        "批量烧写 2 台机顶盒 (列表中全部) (另有 1 台型号未识别, 将跳过), 串号池剩余 3 个。开始?");
+    EXPECT_EQ(questions[0],
+              "批量烧写 2 台机顶盒（列表中全部）（另有 1 台型号未识别，将跳过），串号池剩余 3 "
+              "个。开始？");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().BatchRunning(); }, 120000));
     auto state = [&](int row) { return results->item(row, kResultStateColumn)->text(); };
     const auto book =

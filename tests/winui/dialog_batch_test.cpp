@@ -144,8 +144,8 @@ TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
     WaitFor([&] { return yes.Acted() && !Window().Controller().BatchRunning(); }, 60000,
             "the batch's end");
     EXPECT_NE(question.find(
-                  L"批量烧写 2 台机顶盒 (列表中全部) (另有 1 台型号未识别, 将跳过), 串号池剩余 3 "
-                  L"个。开始?"),
+                  L"批量烧写 2 台机顶盒（列表中全部）（另有 1 台型号未识别，将跳过），串号池剩余 3 "
+                  L"个。开始？"),
               std::wstring::npos)
         << WideToUtf8(question);
 
@@ -155,7 +155,7 @@ TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
     EXPECT_EQ(State(2), std::string("成功 ") + kBatchSerial2);
     EXPECT_EQ(Counters(), "成功 2 · 失败 0 · 剩余串号 1");
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].Text, "批量烧写结束\n成功 2 台, 失败 0 台, 跳过 1 台 (型号未识别)");
+    EXPECT_EQ(Messages()[0].Text, "批量烧写结束\n成功 2 台，失败 0 台，跳过 1 台（型号未识别）");
     EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Info);
     EXPECT_NE(Window().GetText(ui::kIdStatusOutcome).find("批量烧写结束"), std::string::npos);
     // The serial list's marks are read again.
@@ -209,7 +209,7 @@ TEST_F(DialogBatchTest, AFirstCloseWaitsForTheRunningBoxThenCloses) {
     // The wait is said across the form in large type, over the controls.
     HWND notice = Ctl(ui::kIdClosingNotice);
     EXPECT_TRUE(IsWindowVisible(notice));
-    EXPECT_EQ(TextOf(ui::kIdClosingNotice), L"正在等待 1 台完成, 完成后自动关闭");
+    EXPECT_EQ(TextOf(ui::kIdClosingNotice), L"正在等待 1 台完成，完成后自动关闭");
     RECT banner{};
     RECT client{};
     GetWindowRect(notice, &banner);
