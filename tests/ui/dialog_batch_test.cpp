@@ -39,8 +39,8 @@ TEST(DialogBatch, BurnsEveryRowWhenNoneIsSelectedAndShowsEachBoxsState) {
     const Strings states = s.States();
     ASSERT_EQ(states.size(), 4u);
     EXPECT_EQ(states[0], "成功 " + Serial(1));
-    EXPECT_EQ(states[1], "跳过: 型号未识别");
-    EXPECT_EQ(states[2], "失败: 找不到机顶盒");
+    EXPECT_EQ(states[1], "跳过：型号未识别");
+    EXPECT_EQ(states[2], "失败：找不到机顶盒");
     EXPECT_EQ(states[3], "");
     EXPECT_FALSE(s.Sent("127.0.150.2"));
     EXPECT_FALSE(s.Sent("127.0.150.4"));

@@ -127,7 +127,7 @@ TEST(HeldSerials, ReleaseAndRetireAskFirstThenTellTheLedgerAndRefreshTheMarks) {
     EXPECT_EQ(s.view.Questions.back(), std::string("作废串号 ") + kS3 + "? 作废后不再使用。");
     ASSERT_FALSE(s.view.Messages.empty());
     EXPECT_EQ(s.view.Messages.back(),
-              std::make_pair(std::string("作废失败: ledger postgresql://db/q: connection refused"),
+              std::make_pair(std::string("作废失败：ledger postgresql://db/q: connection refused"),
                              MessageKind::Warning));
     EXPECT_EQ(s.Marks()[2], "待处理");
 

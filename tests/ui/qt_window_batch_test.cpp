@@ -56,7 +56,7 @@ TEST_F(Batch, TheButtonBurnsTheListAndTheRowsAndStatusBarShowHowItWent) {
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().BatchRunning(); }, 10000));
     EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kBatchSerial1));
-    EXPECT_EQ(State(1), QStringLiteral("跳过: 型号未识别"));
+    EXPECT_EQ(State(1), QStringLiteral("跳过：型号未识别"));
     EXPECT_EQ(Counters(), QStringLiteral("成功 1 · 失败 0 · 剩余串号 1"));
     EXPECT_EQ(Find<QTableWidget>(*window, kIdSerialList)->item(0, 2)->text(),
               QStringLiteral("已烧写"));

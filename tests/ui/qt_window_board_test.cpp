@@ -55,7 +55,7 @@ TEST_F(Board, ASingleBurnLandsOnItsTileAndTheLedgerPageListsIt) {
     EXPECT_EQ(table->item(0, 7)->text(), QStringLiteral("成功"));
     EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("ledgerPool"))
                     ->text()
-                    .startsWith(QStringLiteral("串号池: 剩余 0")));
+                    .startsWith(QStringLiteral("串号池：剩余 0")));
 
     window->ShowPage(0);
     EXPECT_TRUE(Shown(kIdWriteButton));

@@ -62,7 +62,7 @@ TEST_F(Console, TheScanButtonStopsAScanAndTheStatusBarTellsHowItWent) {
         << Text(kIdStatusScan).toStdString();
     Click(kIdScanButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().ScanRunning(); }, 10000));
-    EXPECT_TRUE(Text(kIdStatusScan).startsWith(QStringLiteral("已停止 · 找到 1 台, 用时 ")))
+    EXPECT_TRUE(Text(kIdStatusScan).startsWith(QStringLiteral("已停止 · 找到 1 台，用时 ")))
         << Text(kIdStatusScan).toStdString();
     EXPECT_EQ(scan->text(), QStringLiteral("扫    描"));
     EXPECT_EQ(List(kIdResultList)->rowCount(), 1);
@@ -70,7 +70,7 @@ TEST_F(Console, TheScanButtonStopsAScanAndTheStatusBarTellsHowItWent) {
 
     scans->Hold = false;
     ScanToEnd();
-    EXPECT_TRUE(Text(kIdStatusScan).startsWith(QStringLiteral("找到 1 台, 用时 ")));
+    EXPECT_TRUE(Text(kIdStatusScan).startsWith(QStringLiteral("找到 1 台，用时 ")));
 }
 
 TEST_F(Console, TheTargetLineFollowsTheFormAndEnterOnARowPicksIt) {

@@ -68,9 +68,9 @@ TEST(SerialInput, TypedHexOnlyPastedTrimmedFirst) {
 
 TEST(StatusTexts, ScanAndOutcome) {
     EXPECT_EQ(ScanProgressText(11, 16, "127.0.0.111"), "正在扫描 11/16 · 127.0.0.111");
-    EXPECT_EQ(ScanEndText(3, 1449ms, false), "找到 3 台, 用时 1.4 秒");
-    EXPECT_EQ(ScanEndText(0, 1450ms, true), "已停止 · 找到 0 台, 用时 1.5 秒");
-    EXPECT_EQ(ScanEndText(12, 61000ms, false), "找到 12 台, 用时 61.0 秒");
+    EXPECT_EQ(ScanEndText(3, 1449ms, false), "找到 3 台，用时 1.4 秒");
+    EXPECT_EQ(ScanEndText(0, 1450ms, true), "已停止 · 找到 0 台，用时 1.5 秒");
+    EXPECT_EQ(ScanEndText(12, 61000ms, false), "找到 12 台，用时 61.0 秒");
     EXPECT_EQ(OutcomeText("09:05:01", "烧写成功!", ""), "09:05:01 烧写成功!");
     EXPECT_EQ(OutcomeText("09:05:01", "烧写失败!", "第 2 行: error: closed\r\n读回: 不符\n"),
               "09:05:01 烧写失败! · 第 2 行: error: closed · 读回: 不符");

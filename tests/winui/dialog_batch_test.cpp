@@ -151,7 +151,7 @@ TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
 
     // The pool gives its serials in the list's order, to the boxes in the rows' order.
     EXPECT_EQ(State(0), std::string("成功 ") + kBatchSerial1);
-    EXPECT_EQ(State(1), "跳过: 型号未识别");
+    EXPECT_EQ(State(1), "跳过：型号未识别");
     EXPECT_EQ(State(2), std::string("成功 ") + kBatchSerial2);
     EXPECT_EQ(Counters(), "成功 2 · 失败 0 · 剩余串号 1");
     ASSERT_EQ(Messages().size(), 1u);

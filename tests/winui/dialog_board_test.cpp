@@ -90,7 +90,7 @@ TEST_F(DialogBoardTest, ABurnLandsOnItsTileAndInTheLedgerWindow) {
     ASSERT_EQ(ListView_GetItemCount(Bench().Ledger().RecordList()), 1);
     EXPECT_EQ(RecordCell(0, 5), kSerial);
     EXPECT_EQ(RecordCell(0, 7), "成功");
-    EXPECT_NE(Texts(ledger).find("共 1 台 (1 条记录) · CM101s 1 台|"), std::string::npos)
+    EXPECT_NE(Texts(ledger).find("共 1 台（1 条记录） · CM101s 1 台|"), std::string::npos)
         << Texts(ledger);
 
     // Enter in the search field filters through the controller.

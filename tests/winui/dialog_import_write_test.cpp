@@ -187,7 +187,7 @@ TEST_F(DialogImportWriteTest, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
                    WriteFile("list.txt", s1 + "\n" + s2 + "\nnot a serial\n").wstring().c_str());
     PressEnter(1023);
     EXPECT_EQ(Cell(1014, 2, 2), "无效");
-    EXPECT_EQ(Window().GetText(ui::kIdStatusOutcome).find("导入 2 个, 已在池中 0 个, 无效 1 个"),
+    EXPECT_EQ(Window().GetText(ui::kIdStatusOutcome).find("导入 2 个，已在池中 0 个，无效 1 个"),
               9u)
         << Window().GetText(ui::kIdStatusOutcome);
     const auto serialLines = [&] {
