@@ -24,20 +24,20 @@ TEST(TargetLine, NamesAddressModelSerialAndMac) {
         const char* line;
     };
     const Case cases[] = {
-        {12, serial, "目标: 127.0.0.101 · EC6108V9 · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF"},
-        {-1, serial, "目标: 127.0.0.101 · 未选型号 · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF"},
-        {99, serial, "目标: 127.0.0.101 · 未选型号 · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF"},
-        {12, "", "目标: 127.0.0.101 · EC6108V9 · 串号未就绪 (0/32)"},
-        {12, serial.substr(0, 31), "目标: 127.0.0.101 · EC6108V9 · 串号未就绪 (31/32)"},
-        {12, serial + "0", "目标: 127.0.0.101 · EC6108V9 · 串号未就绪 (33/32)"},
-        {12, serial.substr(0, 31) + "G", "目标: 127.0.0.101 · EC6108V9 · 串号未就绪 (32/32)"},
-        {12, serial.substr(0, 31) + " ", "目标: 127.0.0.101 · EC6108V9 · 串号未就绪 (32/32)"},
+        {12, serial, "目标：127.0.0.101 · EC6108V9 · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF"},
+        {-1, serial, "目标：127.0.0.101 · 未选型号 · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF"},
+        {99, serial, "目标：127.0.0.101 · 未选型号 · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF"},
+        {12, "", "目标：127.0.0.101 · EC6108V9 · 串号未就绪（0/32）"},
+        {12, serial.substr(0, 31), "目标：127.0.0.101 · EC6108V9 · 串号未就绪（31/32）"},
+        {12, serial + "0", "目标：127.0.0.101 · EC6108V9 · 串号未就绪（33/32）"},
+        {12, serial.substr(0, 31) + "G", "目标：127.0.0.101 · EC6108V9 · 串号未就绪（32/32）"},
+        {12, serial.substr(0, 31) + " ", "目标：127.0.0.101 · EC6108V9 · 串号未就绪（32/32）"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.serial);
         EXPECT_EQ(FormatTargetLine("127.0.0.101", c.model, c.serial), c.line);
     }
-    EXPECT_EQ(FormatTargetLine("", 12, ""), "目标: 未选机顶盒 · EC6108V9 · 串号未就绪 (0/32)");
+    EXPECT_EQ(FormatTargetLine("", 12, ""), "目标：未选机顶盒 · EC6108V9 · 串号未就绪（0/32）");
 }
 
 TEST(SerialInput, TypedHexOnlyPastedTrimmedFirst) {
@@ -89,10 +89,10 @@ TEST(FormFeedback, CounterAndTargetFollowTheForm) {
     s.dialog->OnFormChanged();
     EXPECT_EQ(s.view.Texts[kIdSerialCounter], "32/32");
     EXPECT_EQ(s.view.Texts[kIdStatusTarget],
-              "目标: 127.0.0.101 · EC6108V9 · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF");
+              "目标：127.0.0.101 · EC6108V9 · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF");
     s.dialog->OnReset();
     EXPECT_EQ(s.view.Texts[kIdSerialCounter], "0/32");
-    EXPECT_EQ(s.view.Texts[kIdStatusTarget], "目标: 127.0.0.101 · EC6108V9 · 串号未就绪 (0/32)");
+    EXPECT_EQ(s.view.Texts[kIdStatusTarget], "目标：127.0.0.101 · EC6108V9 · 串号未就绪（0/32）");
 }
 
 }  // namespace
