@@ -125,7 +125,7 @@ std::string PerModelLine(const std::vector<ledger::LedgerRecord>& records) {
     std::stable_sort(byCount.begin(), byCount.end(),
                      [](const auto& a, const auto& b) { return a.second > b.second; });
     std::string line =
-        "共 " + std::to_string(all.size()) + " 台 (" + std::to_string(records.size()) + " 条记录)";
+        "共 " + std::to_string(all.size()) + " 台（" + std::to_string(records.size()) + " 条记录）";
     for (const auto& [model, count] : byCount) {
         line += " · " + model + " " + std::to_string(count) + " 台";
     }
@@ -134,9 +134,9 @@ std::string PerModelLine(const std::vector<ledger::LedgerRecord>& records) {
 
 std::string PoolLine(const std::optional<ledger::PoolCounts>& counts) {
     if (!counts) {
-        return "串号池: 无法读取";
+        return "串号池：无法读取";
     }
-    return "串号池: 剩余 " + std::to_string(counts->Free) + " · 待处理 " +
+    return "串号池：剩余 " + std::to_string(counts->Free) + " · 待处理 " +
            std::to_string(counts->Held) + " · 已烧写 " + std::to_string(counts->Burnt) +
            " · 作废 " + std::to_string(counts->Retired);
 }

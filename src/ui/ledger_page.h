@@ -34,11 +34,11 @@ std::vector<ledger::LedgerRecord> ShownRecords(std::vector<ledger::LedgerRecord>
 std::vector<std::vector<std::string>> LedgerPageRows(
     const std::vector<ledger::LedgerRecord>& records, const ledger::TimeText& localTime);
 
-// "共 4 台 (5 条记录) · EC6108V9 3 台 · MGV2000-U_HN 1 台": boxes, not records (a box by its
+// "共 4 台（5 条记录） · EC6108V9 3 台 · MGV2000-U_HN 1 台": boxes, not records (a box by its
 // identity, else its address), the models by count, most first.
 std::string PerModelLine(const std::vector<ledger::LedgerRecord>& records);
 
-// "串号池: 剩余 F · 待处理 H · 已烧写 B · 作废 R"; what to say when it could not be read.
+// "串号池：剩余 F · 待处理 H · 已烧写 B · 作废 R"; what to say when it could not be read.
 std::string PoolLine(const std::optional<ledger::PoolCounts>& counts);
 
 // A held serial's line: the serial, its box, since when, why.

@@ -15,7 +15,7 @@ std::string ScanProgressText(int position, int total, const std::string& address
 std::string ScanEndText(int found, std::chrono::milliseconds elapsed, bool stopped) {
     const long long tenths = (elapsed.count() + 50) / 100;
     std::string text = stopped ? "已停止 · " : "";
-    text += "找到 " + std::to_string(found) + " 台, 用时 " + std::to_string(tenths / 10) + "." +
+    text += "找到 " + std::to_string(found) + " 台，用时 " + std::to_string(tenths / 10) + "." +
             std::to_string(tenths % 10) + " 秒";
     return text;
 }
@@ -50,11 +50,11 @@ std::string BatchStateText(const batch::BoxResult& box) {
         case batch::BoxState::Succeeded:
             return "成功 " + box.Serial;
         case batch::BoxState::Failed:
-            return box.Detail.empty() ? "失败" : "失败: " + BurnFailureWords(box.Burn, box.Detail);
+            return box.Detail.empty() ? "失败" : "失败：" + BurnFailureWords(box.Burn, box.Detail);
         case batch::BoxState::Unrecognised:
-            return "跳过: 型号未识别";
+            return "跳过：型号未识别";
         case batch::BoxState::AlreadyBurnt:
-            return "跳过: " + box.Detail;
+            return "跳过：" + box.Detail;
         case batch::BoxState::Duplicate:
             return box.Detail;
         case batch::BoxState::NotStarted:
@@ -71,19 +71,19 @@ std::string BatchCountersText(int succeeded, int failed, std::optional<long long
 std::string ImportText(const std::optional<ledger::PoolImport>& pooled, int valid, int invalid) {
     const std::string bad = "无效 " + std::to_string(invalid) + " 个";
     if (!pooled) {
-        return "列表有效 " + std::to_string(valid) + " 个, " + bad + " (未加入串号池)";
+        return "列表有效 " + std::to_string(valid) + " 个，" + bad + "（未加入串号池）";
     }
     // A clash would give two boxes one MAC: said only when it happened, so the usual line
     // stays as operators know it.
     const std::string clash =
-        pooled->MacClash > 0 ? ", MAC 重复 " + std::to_string(pooled->MacClash) + " 个 (未导入)"
+        pooled->MacClash > 0 ? "，MAC 重复 " + std::to_string(pooled->MacClash) + " 个（未导入）"
                              : std::string{};
     const std::string badMac =
         pooled->BadMac > 0
-            ? ", MAC 不可用 (广播/全零/组播) " + std::to_string(pooled->BadMac) + " 个 (未导入)"
+            ? "，MAC 不可用（广播/全零/组播）" + std::to_string(pooled->BadMac) + " 个（未导入）"
             : std::string{};
-    return "导入 " + std::to_string(pooled->Added) + " 个, 已在池中 " +
-           std::to_string(pooled->Already) + " 个" + clash + badMac + ", " + bad;
+    return "导入 " + std::to_string(pooled->Added) + " 个，已在池中 " +
+           std::to_string(pooled->Already) + " 个" + clash + badMac + "，" + bad;
 }
 
 std::string LocalClockText() {

@@ -14,7 +14,7 @@ std::string SerialCounterText(std::string_view serial) {
 }
 
 std::string FormatTargetLine(const std::string& address, int modelIndex, std::string_view serial) {
-    std::string line = "目标: " + (address.empty() ? std::string("未选机顶盒") : address) + " · ";
+    std::string line = "目标：" + (address.empty() ? std::string("未选机顶盒") : address) + " · ";
     if (modelIndex >= 0 && modelIndex < kModelCount) {
         line += ModelTable[static_cast<std::size_t>(modelIndex)].Name;
     } else {
@@ -26,7 +26,7 @@ std::string FormatTargetLine(const std::string& address, int modelIndex, std::st
         line += "串号 " + std::string(serial.substr(0, 4)) + "…" +
                 std::string(serial.substr(kSerialLength - 4)) + " → MAC " + SerialToMac(serial);
     } else {
-        line += "串号未就绪 (" + SerialCounterText(serial) + ")";
+        line += "串号未就绪（" + SerialCounterText(serial) + "）";
     }
     return line;
 }

@@ -34,13 +34,13 @@ TEST(DialogBatch, BurnsEveryRowWhenNoneIsSelectedAndShowsEachBoxsState) {
 
     ASSERT_EQ(s.view.Questions.size(), 1u);
     EXPECT_EQ(s.view.Questions[0],
-              "批量烧写 2 台机顶盒 (列表中全部) (另有 1 台型号未识别, 将跳过), 串号池剩余 3 个。"
-              "开始?");
+              "批量烧写 2 台机顶盒（列表中全部）（另有 1 台型号未识别，将跳过），串号池剩余 3 个。"
+              "开始？");
     const Strings states = s.States();
     ASSERT_EQ(states.size(), 4u);
     EXPECT_EQ(states[0], "成功 " + Serial(1));
-    EXPECT_EQ(states[1], "跳过: 型号未识别");
-    EXPECT_EQ(states[2], "失败: 找不到机顶盒");
+    EXPECT_EQ(states[1], "跳过：型号未识别");
+    EXPECT_EQ(states[2], "失败：找不到机顶盒");
     EXPECT_EQ(states[3], "");
     EXPECT_FALSE(s.Sent("127.0.150.2"));
     EXPECT_FALSE(s.Sent("127.0.150.4"));
@@ -61,7 +61,7 @@ TEST(DialogBatch, BurnsEveryRowWhenNoneIsSelectedAndShowsEachBoxsState) {
     ASSERT_FALSE(s.view.Messages.empty());
     EXPECT_EQ(s.view.Messages.back().second, MessageKind::Warning);
     EXPECT_EQ(s.view.Messages.back().first,
-              "批量烧写结束\n成功 1 台, 失败 1 台, 跳过 1 台 (型号未识别)");
+              "批量烧写结束\n成功 1 台，失败 1 台，跳过 1 台（型号未识别）");
     EXPECT_FALSE(s.view.Texts[kIdStatusOutcome].empty());
 }
 
@@ -84,7 +84,7 @@ TEST(DialogBatch, BurnsOnlyTheSelectedRowsWithTheWindowsReadBackAndRestart) {
     EXPECT_EQ(s.States()[2], "");
     EXPECT_FALSE(s.Sent("127.0.150.11"));
     EXPECT_FALSE(s.Sent("127.0.150.13"));
-    EXPECT_EQ(s.view.Questions.at(0), "批量烧写 2 台机顶盒 (所选的行), 串号池剩余 3 个。开始?");
+    EXPECT_EQ(s.view.Questions.at(0), "批量烧写 2 台机顶盒（所选的行），串号池剩余 3 个。开始？");
     const auto records = s.Records();
     ASSERT_EQ(records.size(), 2u);
     for (const auto& record : records) {
@@ -204,13 +204,13 @@ struct ClosingBatch : BatchDialog {
         view.AnswerYes = false;
         EXPECT_FALSE(dialog->OnCloseRequested());
         EXPECT_EQ(view.Questions.back(),
-                  "正在批量烧写, 关闭程序? 烧写中的机顶盒完成并记录后关闭。");
+                  "正在批量烧写，关闭程序？烧写中的机顶盒完成并记录后关闭。");
         EXPECT_EQ(view.Texts[kIdStatusScan].rfind(kMsgBatchStopping, 0), std::string::npos);
         EXPECT_TRUE(view.Texts[kIdClosingNotice].empty());
         view.AnswerYes = true;
         EXPECT_FALSE(dialog->OnCloseRequested());
         EXPECT_EQ(view.Texts[kIdStatusScan].rfind(kMsgBatchStopping, 0), 0u);
-        EXPECT_EQ(view.Texts[kIdClosingNotice], "正在等待 8 台完成, 完成后自动关闭");
+        EXPECT_EQ(view.Texts[kIdClosingNotice], "正在等待 8 台完成，完成后自动关闭");
     }
 };
 
@@ -223,7 +223,7 @@ TEST(DialogBatch, ClosingLetsTheRunningBoxesFinishThenClosesTheWindow) {
     // The banner counted the boxes down as they finished.
     EXPECT_NE(std::find(s.view.Log.begin(), s.view.Log.end(),
                         "text:" + std::to_string(kIdClosingNotice) +
-                            "=正在等待 1 台完成, 完成后自动关闭"),
+                            "=正在等待 1 台完成，完成后自动关闭"),
               s.view.Log.end());
     EXPECT_TRUE(s.view.Messages.empty());  // no box stands in the way of the close
     const Strings states = s.States();
@@ -242,7 +242,7 @@ TEST(DialogBatch, ASecondCloseEndsTheChildrenAndEveryBoxIsStillRecorded) {
     ClosingBatch s;
     s.view.AnswerYes = false;
     EXPECT_FALSE(s.dialog->OnCloseRequested());
-    EXPECT_EQ(s.view.Questions.back(), "正在等待 8 台完成。立即关闭? 未完成的机顶盒记为失败。");
+    EXPECT_EQ(s.view.Questions.back(), "正在等待 8 台完成。立即关闭？未完成的机顶盒记为失败。");
     s.view.AnswerYes = true;
     EXPECT_TRUE(s.dialog->OnCloseRequested());
     s.dialog->Shutdown();  // as the view does once the close is let through

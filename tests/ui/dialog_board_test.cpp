@@ -37,7 +37,7 @@ TEST(BenchBoardTiles, ABatchsBoxesLandOnTheBoardAndAFailureBeepsOnceUntilAcknowl
     EXPECT_EQ(board.StateAt("127.0.163.1"), TileState::Succeeded);
     EXPECT_EQ(board.At("127.0.163.1")->Serial, Serial(1));
     EXPECT_EQ(board.StateAt("127.0.163.2"), TileState::Skipped);
-    EXPECT_EQ(board.At("127.0.163.2")->Words, "跳过: 型号未识别");
+    EXPECT_EQ(board.At("127.0.163.2")->Words, "跳过：型号未识别");
     const Tile* failed = board.At("127.0.163.3");
     ASSERT_NE(failed, nullptr);
     EXPECT_EQ(failed->State, TileState::Failed);
@@ -46,7 +46,7 @@ TEST(BenchBoardTiles, ABatchsBoxesLandOnTheBoardAndAFailureBeepsOnceUntilAcknowl
     EXPECT_NE(failed->Raw.find("failed to connect"), std::string::npos) << failed->Raw;
     EXPECT_EQ(board.Beeps, 1);
     // The classic page's state column says the same, in the same colours, adb's words on hover.
-    EXPECT_EQ(s.States()[2], "失败: 找不到机顶盒");
+    EXPECT_EQ(s.States()[2], "失败：找不到机顶盒");
     const CellLook& look = s.view.Looks.at({kIdResultList, 2, kColumnState});
     EXPECT_EQ(look.Background, ColoursOf(TileState::Failed, true).Background);
     EXPECT_NE(look.Hover.find("failed to connect"), std::string::npos) << look.Hover;
@@ -332,11 +332,11 @@ TEST(BenchBoardStation, MarksFollowItsBurnsAndClosingAsksFirst) {
     s.view.AnswerYes = false;
     EXPECT_FALSE(s.dialog->OnCloseRequested());
     EXPECT_EQ(s.view.Questions.back(),
-              "工位模式运行中, 关闭程序? 烧写中的机顶盒完成并记录后关闭。");
+              "工位模式运行中，关闭程序？烧写中的机顶盒完成并记录后关闭。");
     EXPECT_TRUE(s.dialog->StationRunning());
     s.view.AnswerYes = true;
     EXPECT_FALSE(s.dialog->OnCloseRequested());
-    EXPECT_EQ(s.view.Texts[kIdClosingNotice], "正在等待 0 台完成, 完成后自动关闭");
+    EXPECT_EQ(s.view.Texts[kIdClosingNotice], "正在等待 0 台完成，完成后自动关闭");
     ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->StationRunning(); }));
     EXPECT_EQ(s.view.Log.back(), "close");
 }
@@ -405,23 +405,23 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
         {"today",
          {},
          {"00112233445566778899AABBCCDDEEFF", Serial(3), Serial(2)},
-         "共 2 台 (3 条记录) · EC6108V9 1 台 · HG680V 1 台"},
+         "共 2 台（3 条记录） · EC6108V9 1 台 · HG680V 1 台"},
         {"all",
          {false, OutcomeFilter::All, ""},
          {"00112233445566778899AABBCCDDEEFF", Serial(3), Serial(2), Serial(1)},
-         "共 3 台 (4 条记录) · EC6108V9 2 台 · HG680V 1 台"},
+         "共 3 台（4 条记录） · EC6108V9 2 台 · HG680V 1 台"},
         {"succeeded today",
          {true, OutcomeFilter::Succeeded, ""},
          {"00112233445566778899AABBCCDDEEFF", Serial(2)},
-         "共 2 台 (2 条记录) · EC6108V9 1 台 · HG680V 1 台"},
+         "共 2 台（2 条记录） · EC6108V9 1 台 · HG680V 1 台"},
         {"failed",
          {false, OutcomeFilter::Failed, ""},
          {Serial(3)},
-         "共 1 台 (1 条记录) · HG680V 1 台"},
+         "共 1 台（1 条记录） · HG680V 1 台"},
         {"search, any case",
          {false, OutcomeFilter::All, "ccddee"},
          {"00112233445566778899AABBCCDDEEFF"},
-         "共 1 台 (1 条记录) · HG680V 1 台"},
+         "共 1 台（1 条记录） · HG680V 1 台"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,7 +440,7 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
                                         "HG680V", "00112233445566778899AABBCCDDEEFF", "", "成功",
                                         "已校验", "", ""}));
     EXPECT_EQ(board.LedgerRows[1].at(9), "第 3 行: error: closed") << "the reason column";
-    EXPECT_EQ(board.Pool, "串号池: 无法读取") << "the fake keeps no pool";
+    EXPECT_EQ(board.Pool, "串号池：无法读取") << "the fake keeps no pool";
 
     s.view.SavePathAnswer = "/out/records.csv";
     s.dialog->OnLedgerExport();

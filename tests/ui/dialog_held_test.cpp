@@ -127,7 +127,7 @@ TEST(HeldSerials, ReleaseAndRetireAskFirstThenTellTheLedgerAndRefreshTheMarks) {
     EXPECT_EQ(s.view.Questions.back(), std::string("作废串号 ") + kS3 + "? 作废后不再使用。");
     ASSERT_FALSE(s.view.Messages.empty());
     EXPECT_EQ(s.view.Messages.back(),
-              std::make_pair(std::string("作废失败: ledger postgresql://db/q: connection refused"),
+              std::make_pair(std::string("作废失败：ledger postgresql://db/q: connection refused"),
                              MessageKind::Warning));
     EXPECT_EQ(s.Marks()[2], "待处理");
 
@@ -179,7 +179,7 @@ TEST(Overwrite, ABoxHoldingARecordedSerialIsBurntOverOnlyAfterYes) {
     EXPECT_EQ(s.view.Texts[kIdSerialField], kS2);
     EXPECT_EQ(s.view.Addresses[kIdBoxAddress], (AddressNumbers{127, 0, 92, 1}));
     EXPECT_EQ(s.view.Texts[kIdStatusOutcome],
-              std::string("12:34:56 未改写, 未烧写 · 该机顶盒已有串号 ") + kS1 +
+              std::string("12:34:56 未改写，未烧写 · 该机顶盒已有串号 ") + kS1 +
                   " (local 2026-12-01T08:00:00Z · 台架二)");
     EXPECT_TRUE(s.view.Messages.empty());
     EXPECT_EQ(s.view.BusyChanges, (std::vector<bool>{true, false}));

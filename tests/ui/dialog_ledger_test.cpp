@@ -54,7 +54,7 @@ TEST(LedgerWindow, ImportMarksEachSerialAndAddsTheListToThePool) {
     s.Import({"11111111111111111111111111111111", kS2, kS3, "not a serial"});
     EXPECT_EQ(s.Marks(), (Strings{"已烧写", "失败", "未用", "无效"}));
     EXPECT_EQ(book->Pool, (Strings{kS1, kS2, kS3, "not a serial"}));
-    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 导入 3 个, 已在池中 0 个, 无效 1 个");
+    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 导入 3 个，已在池中 0 个，无效 1 个");
     EXPECT_TRUE(s.view.Messages.empty());
 
     // Loaded again, with one more line and blanks around a serial: what was there is counted as
@@ -62,7 +62,7 @@ TEST(LedgerWindow, ImportMarksEachSerialAndAddsTheListToThePool) {
     s.services.SerialFiles->Files["/lists/a.txt"] = {
         {kS1, std::string(" ") + kS2 + " ", kS3, "not a serial", kS4}, ""};
     s.dialog->OnReloadSerialList();
-    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 导入 1 个, 已在池中 3 个, 无效 1 个");
+    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 导入 1 个，已在池中 3 个，无效 1 个");
     EXPECT_EQ(s.Marks(), (Strings{"已烧写", "失败", "未用", "无效", "未用"}));
 }
 

@@ -88,7 +88,7 @@ TEST(SerialImport, ListsNonEmptyLinesNumberedWithoutGaps) {
     EXPECT_TRUE(s.view.Messages.empty());
     EXPECT_EQ(s.services.Settings->Writes().back(), "SerialList=/lists/a.txt");
     EXPECT_EQ(s.view.Log.end()[-2], "fit:1014");
-    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 列表有效 1 个, 无效 1 个 (未加入串号池)");
+    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 列表有效 1 个，无效 1 个（未加入串号池）");
 }
 
 TEST(SerialImport, AFileErrorKeepsTheRowsReadAndShowsAStopBox) {
@@ -193,7 +193,7 @@ TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
               "2,127.0.90.22,5888,HG680V,\"B,2\",M,\n"
               "1,127.0.90.21,5555,EC6108V9,B1,M1,\n");
-    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 已导出 2 行: /out/scan.csv");
+    EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 已导出 2 行：/out/scan.csv");
     EXPECT_TRUE(s.view.Messages.empty());
 
     s.services.Desk->SaveError = "无法写入文件 /out/scan.csv: 权限不够";

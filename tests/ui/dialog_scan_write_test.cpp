@@ -146,7 +146,7 @@ TEST(DialogScan, TheStatusBarFollowsTheScanAndTheButtonStopsIt) {
     s.services.Desk->NowMs = 3350;
     s.dialog->OnScan();
     ASSERT_TRUE(s.view.PumpUntil([&] { return !s.dialog->ScanRunning(); }));
-    EXPECT_EQ(s.view.Texts[kIdStatusScan], "已停止 · 找到 1 台, 用时 2.4 秒");
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "已停止 · 找到 1 台，用时 2.4 秒");
     EXPECT_EQ(s.view.Texts[kIdScanButton], kScanCaption);
     EXPECT_EQ(s.view.Rows[kIdResultList].size(), 1u);
     EXPECT_EQ(s.view.Bar.Position, 0);
@@ -155,7 +155,7 @@ TEST(DialogScan, TheStatusBarFollowsTheScanAndTheButtonStopsIt) {
     // A new scan runs to its end.
     s.services.Scans->Hold = false;
     s.Scan();
-    EXPECT_EQ(s.view.Texts[kIdStatusScan], "找到 1 台, 用时 0.0 秒");
+    EXPECT_EQ(s.view.Texts[kIdStatusScan], "找到 1 台，用时 0.0 秒");
     EXPECT_EQ(s.view.Rows[kIdResultList].size(), 1u);
 }
 

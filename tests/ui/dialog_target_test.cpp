@@ -49,7 +49,7 @@ TEST(OperatorsSerial, ScannedSerialReplacesTheFilledOneAndEnterEnterBurnsOnce) {
     // The list moved on to the next serial, and the box just burnt is no target any more.
     EXPECT_EQ(s.view.Texts[kIdSerialField], kS2);
     EXPECT_EQ(s.view.Addresses[kIdBoxAddress], AddressNumbers{});
-    EXPECT_EQ(s.view.Texts[kIdStatusTarget].rfind("目标: 未选机顶盒 · EC6108V9 · 串号 2222", 0), 0u)
+    EXPECT_EQ(s.view.Texts[kIdStatusTarget].rfind("目标：未选机顶盒 · EC6108V9 · 串号 2222", 0), 0u)
         << s.view.Texts[kIdStatusTarget];
     s.dialog->OnWriteSerial();
     EXPECT_FALSE(s.dialog->WriteRunning());

@@ -56,7 +56,7 @@ TEST_F(Batch, TheButtonBurnsTheListAndTheRowsAndStatusBarShowHowItWent) {
     QTest::mouseClick(button, Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().BatchRunning(); }, 10000));
     EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kBatchSerial1));
-    EXPECT_EQ(State(1), QStringLiteral("跳过: 型号未识别"));
+    EXPECT_EQ(State(1), QStringLiteral("跳过：型号未识别"));
     EXPECT_EQ(Counters(), QStringLiteral("成功 1 · 失败 0 · 剩余串号 1"));
     EXPECT_EQ(Find<QTableWidget>(*window, kIdSerialList)->item(0, 2)->text(),
               QStringLiteral("已烧写"));
@@ -83,7 +83,7 @@ TEST_F(Batch, AfterADoubleClickTheListsMenuBurnsTheWholeBench) {
     entry->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().BatchRunning(); }, 10000));
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(questions[0].rfind("批量烧写 1 台机顶盒 (列表中全部) (另有 1 台型号未识别", 0), 0u)
+    EXPECT_EQ(questions[0].rfind("批量烧写 1 台机顶盒（列表中全部）（另有 1 台型号未识别", 0), 0u)
         << questions[0];
     EXPECT_EQ(State(0), QStringLiteral("成功 ") + QLatin1String(kBatchSerial1));
 }
@@ -98,7 +98,7 @@ TEST_F(Batch, ClosingWaitsForTheRunningBoxThenCloses) {
     // Across the form, not only in the status bar.
     auto* notice = Find<QLabel>(*window, kIdClosingNotice);
     EXPECT_TRUE(notice->isVisible());
-    EXPECT_EQ(notice->text(), QStringLiteral("正在等待 1 台完成, 完成后自动关闭"));
+    EXPECT_EQ(notice->text(), QStringLiteral("正在等待 1 台完成，完成后自动关闭"));
     EXPECT_TRUE(Counters().startsWith(QString::fromUtf8(kMsgBatchStopping)))
         << Counters().toStdString();
     // Scan and write stay refused meanwhile.

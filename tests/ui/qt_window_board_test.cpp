@@ -3,6 +3,7 @@
 // every state is drawn (and saved as a picture when QUENLOR_SCREENSHOT_DIR names a folder).
 #include <gtest/gtest.h>
 
+#include <QFontMetrics>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabBar>
@@ -54,7 +55,7 @@ TEST_F(Board, ASingleBurnLandsOnItsTileAndTheLedgerPageListsIt) {
     EXPECT_EQ(table->item(0, 7)->text(), QStringLiteral("成功"));
     EXPECT_TRUE(window->findChild<QLabel*>(QStringLiteral("ledgerPool"))
                     ->text()
-                    .startsWith(QStringLiteral("串号池: 剩余 0")));
+                    .startsWith(QStringLiteral("串号池：剩余 0")));
 
     window->ShowPage(0);
     EXPECT_TRUE(Shown(kIdWriteButton));
@@ -155,6 +156,23 @@ TEST_F(Board, ABatchsTilesShowEachBoxsOwnSerialAndTheCountsOfBoxes) {
         << "held for the box it was sent to: " << tileText("127.0.183.2").toStdString();
     EXPECT_FALSE(tileText("127.0.183.3").contains(QStringLiteral("0123456789ABCDEF")))
         << "given back to the pool: " << tileText("127.0.183.3").toStdString();
+    // Every line ends inside its tile (as wide as the grid counts it); the burnt box's long
+    // words are whole in its tooltip.
+    for (const char* address : {"127.0.183.1", "127.0.183.2", "127.0.183.3", "127.0.183.4"}) {
+        auto* tile =
+            window->findChild<QPushButton*>(QStringLiteral("tile ") + QLatin1String(address));
+        ASSERT_NE(tile, nullptr) << address;
+        tile->ensurePolished();
+        const QFontMetrics metrics(tile->font());
+        for (const QString& line : tile->text().split(QLatin1Char('\n'))) {
+            EXPECT_LE(metrics.horizontalAdvance(line), tile->minimumWidth() - 16)
+                << address << ": " << line.toStdString();
+        }
+    }
+    auto* burnt = window->findChild<QPushButton*>(QStringLiteral("tile 127.0.183.1"));
+    QString words = burnt->text().split(QLatin1Char('\n')).last();
+    words.chop(words.endsWith(QChar(0x2026)) ? 1 : 0);
+    EXPECT_TRUE(burnt->toolTip().startsWith(words)) << burnt->toolTip().toStdString();
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("boardSucceeded"))->text(),
               QStringLiteral("成功 1"));
     EXPECT_EQ(window->findChild<QLabel*>(QStringLiteral("boardFailed"))->text(),

@@ -62,7 +62,7 @@ TEST_F(Console, TheScanButtonStopsAScanAndTheStatusBarTellsHowItWent) {
         << Text(kIdStatusScan).toStdString();
     Click(kIdScanButton);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window->Controller().ScanRunning(); }, 10000));
-    EXPECT_TRUE(Text(kIdStatusScan).startsWith(QStringLiteral("已停止 · 找到 1 台, 用时 ")))
+    EXPECT_TRUE(Text(kIdStatusScan).startsWith(QStringLiteral("已停止 · 找到 1 台，用时 ")))
         << Text(kIdStatusScan).toStdString();
     EXPECT_EQ(scan->text(), QStringLiteral("扫    描"));
     EXPECT_EQ(List(kIdResultList)->rowCount(), 1);
@@ -70,7 +70,7 @@ TEST_F(Console, TheScanButtonStopsAScanAndTheStatusBarTellsHowItWent) {
 
     scans->Hold = false;
     ScanToEnd();
-    EXPECT_TRUE(Text(kIdStatusScan).startsWith(QStringLiteral("找到 1 台, 用时 ")));
+    EXPECT_TRUE(Text(kIdStatusScan).startsWith(QStringLiteral("找到 1 台，用时 ")));
 }
 
 TEST_F(Console, TheTargetLineFollowsTheFormAndEnterOnARowPicksIt) {
@@ -86,7 +86,7 @@ TEST_F(Console, TheTargetLineFollowsTheFormAndEnterOnARowPicksIt) {
     auto* results = List(kIdResultList);
     results->setFocus();
     results->setCurrentCell(1, 0);
-    EXPECT_TRUE(Text(kIdStatusTarget).startsWith(QStringLiteral("目标: 192.168.0.100 · CM101s")))
+    EXPECT_TRUE(Text(kIdStatusTarget).startsWith(QStringLiteral("目标：192.168.0.100 · CM101s")))
         << Text(kIdStatusTarget).toStdString();
     QTest::keyClick(results, Qt::Key_Return);
     EXPECT_TRUE(burns->Requests().empty());  // Enter on a row picks, it does not burn
@@ -100,7 +100,7 @@ TEST_F(Console, TheTargetLineFollowsTheFormAndEnterOnARowPicksIt) {
     QTest::keyClick(serials, Qt::Key_Space);
     EXPECT_EQ(
         Text(kIdStatusTarget),
-        QStringLiteral("目标: 127.0.90.22 · HG680V · 串号 FEDC…3210 → MAC BA:98:76:54:32:10"));
+        QStringLiteral("目标：127.0.90.22 · HG680V · 串号 FEDC…3210 → MAC BA:98:76:54:32:10"));
     EXPECT_EQ(Text(kIdSerialCounter), QStringLiteral("32/32"));
     // The focus waits in the serial field: Enter burns what the target line names.
     EXPECT_EQ(QApplication::focusWidget(), Find<QWidget>(*window, kIdSerialField));

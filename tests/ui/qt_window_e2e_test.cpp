@@ -116,7 +116,7 @@ TEST(WindowEndToEnd, ScanPickAndWriteThroughRealAdb) {
     auto* models = Find<QComboBox>(window, kIdModelCombo);
     auto* serial = Find<QLineEdit>(window, kIdSerialField);
     auto* boxAddress = Find<IpAddressEdit>(window, kIdBoxAddress);
-    EXPECT_EQ(Find<QLabel>(window, kIdStatusScan)->text().left(7), QStringLiteral("找到 2 台,"));
+    EXPECT_EQ(Find<QLabel>(window, kIdStatusScan)->text().left(7), QStringLiteral("找到 2 台，"));
     // An unrecognised box: no model selected, the message, the address is still filled.
     DoubleClickRow(window, 1);
     ASSERT_EQ(messages.size(), 1u);
@@ -264,9 +264,9 @@ TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
     QTest::mouseClick(window.findChild<QAbstractButton*>(QStringLiteral("batchBurn")),
                       Qt::LeftButton);
     ASSERT_EQ(questions.size(), 1u);
-    EXPECT_EQ(
-        questions[0],
-        "批量烧写 2 台机顶盒 (列表中全部) (另有 1 台型号未识别, 将跳过), 串号池剩余 3 个。开始?");
+    EXPECT_EQ(questions[0],
+              "批量烧写 2 台机顶盒（列表中全部）（另有 1 台型号未识别，将跳过），串号池剩余 3 "
+              "个。开始？");
     ASSERT_TRUE(QTest::qWaitFor([&] { return !window.Controller().BatchRunning(); }, 120000));
     auto state = [&](int row) { return results->item(row, kResultStateColumn)->text(); };
     const auto book =
@@ -281,8 +281,8 @@ TEST(WindowEndToEnd, BatchBurnsABenchThroughRealAdb) {
     EXPECT_EQ(byAddress["127.0.150.102"].Outcome, ledger::kOutcomeFailed);
     EXPECT_EQ(state(0),
               QStringLiteral("成功 ") + QString::fromStdString(byAddress["127.0.150.101"].Serial));
-    EXPECT_TRUE(state(1).startsWith(QStringLiteral("失败: "))) << state(1).toStdString();
-    EXPECT_EQ(state(2), QStringLiteral("跳过: 型号未识别"));
+    EXPECT_TRUE(state(1).startsWith(QStringLiteral("失败："))) << state(1).toStdString();
+    EXPECT_EQ(state(2), QStringLiteral("跳过：型号未识别"));
     EXPECT_EQ(book->Counts().Burnt, 1);
     EXPECT_EQ(book->Counts().Held, 1);
     EXPECT_EQ(book->Counts().Free, 1);

@@ -64,7 +64,7 @@ TEST_F(Target, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
     EXPECT_EQ(messages.back().first, "烧写成功!");
     // The list moved on to the next serial; the box just burnt is no target any more.
     EXPECT_EQ(Serial()->text(), kS2Text);
-    EXPECT_TRUE(TargetLine().startsWith(QStringLiteral("目标: 未选机顶盒 · EC6108V9 · 串号 2222")))
+    EXPECT_TRUE(TargetLine().startsWith(QStringLiteral("目标：未选机顶盒 · EC6108V9 · 串号 2222")))
         << TargetLine().toStdString();
     ASSERT_TRUE(Enter());
     EXPECT_EQ(messages.back().first, kMsgNoTarget);

@@ -94,7 +94,7 @@ TEST_F(WindowFixture, SerialFieldTakesHexOnlyDropsNothingAndCounts) {
     EXPECT_EQ(serial->text(), QStringLiteral("01A"));
     EXPECT_EQ(counter(), QStringLiteral("3/32"));
     const auto target = Find<QLabel>(*window, kIdStatusTarget)->text();
-    EXPECT_TRUE(target.endsWith(QStringLiteral("串号未就绪 (3/32)"))) << target.toStdString();
+    EXPECT_TRUE(target.endsWith(QStringLiteral("串号未就绪（3/32）"))) << target.toStdString();
     serial->clear();
     QApplication::clipboard()->setText(QStringLiteral("  0123456789abcdef0123456789abcdef\r\n"));
     QTest::keyClick(serial, Qt::Key_V, Qt::ControlModifier);

@@ -6,6 +6,7 @@
 
 #include <commctrl.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -143,18 +144,18 @@ TEST_F(DialogBatchTest, TheMenusBatchBurnsEachRecognisedBoxWithItsOwnSerial) {
     WaitFor([&] { return yes.Acted() && !Window().Controller().BatchRunning(); }, 60000,
             "the batch's end");
     EXPECT_NE(question.find(
-                  L"批量烧写 2 台机顶盒 (列表中全部) (另有 1 台型号未识别, 将跳过), 串号池剩余 3 "
-                  L"个。开始?"),
+                  L"批量烧写 2 台机顶盒（列表中全部）（另有 1 台型号未识别，将跳过），串号池剩余 3 "
+                  L"个。开始？"),
               std::wstring::npos)
         << WideToUtf8(question);
 
     // The pool gives its serials in the list's order, to the boxes in the rows' order.
     EXPECT_EQ(State(0), std::string("成功 ") + kBatchSerial1);
-    EXPECT_EQ(State(1), "跳过: 型号未识别");
+    EXPECT_EQ(State(1), "跳过：型号未识别");
     EXPECT_EQ(State(2), std::string("成功 ") + kBatchSerial2);
     EXPECT_EQ(Counters(), "成功 2 · 失败 0 · 剩余串号 1");
     ASSERT_EQ(Messages().size(), 1u);
-    EXPECT_EQ(Messages()[0].Text, "批量烧写结束\n成功 2 台, 失败 0 台, 跳过 1 台 (型号未识别)");
+    EXPECT_EQ(Messages()[0].Text, "批量烧写结束\n成功 2 台，失败 0 台，跳过 1 台（型号未识别）");
     EXPECT_EQ(Messages()[0].Kind, ui::MessageKind::Info);
     EXPECT_NE(Window().GetText(ui::kIdStatusOutcome).find("批量烧写结束"), std::string::npos);
     // The serial list's marks are read again.
@@ -205,6 +206,24 @@ TEST_F(DialogBatchTest, AFirstCloseWaitsForTheRunningBoxThenCloses) {
     Pump(300);
     EXPECT_TRUE(IsWindowVisible(Window().Window()));
     EXPECT_EQ(Counters().rfind(ui::kMsgBatchStopping, 0), 0u) << Counters();
+    // The wait is said across the form in large type, over the controls.
+    HWND notice = Ctl(ui::kIdClosingNotice);
+    EXPECT_TRUE(IsWindowVisible(notice));
+    EXPECT_EQ(TextOf(ui::kIdClosingNotice), L"正在等待 1 台完成，完成后自动关闭");
+    RECT banner{};
+    RECT client{};
+    GetWindowRect(notice, &banner);
+    MapWindowPoints(nullptr, Window().Window(), reinterpret_cast<POINT*>(&banner), 2);
+    GetClientRect(Window().Window(), &client);
+    EXPECT_GT(banner.right - banner.left, (client.right - client.left) * 9 / 10);
+    const POINT centre{(banner.left + banner.right) / 2, (banner.top + banner.bottom) / 2};
+    EXPECT_EQ(ChildWindowFromPointEx(Window().Window(), centre, CWP_SKIPINVISIBLE), notice);
+    LOGFONTW big{};
+    LOGFONTW form{};
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(notice, WM_GETFONT, 0, 0)), sizeof big, &big);
+    GetObjectW(reinterpret_cast<HFONT>(SendMessageW(Window().Window(), WM_GETFONT, 0, 0)),
+               sizeof form, &form);
+    EXPECT_GE(std::abs(big.lfHeight), 2 * std::abs(form.lfHeight));
     // A scan stays refused meanwhile.
     Click(ui::kIdScanButton);
     ASSERT_EQ(Messages().size(), 1u);

@@ -90,7 +90,7 @@ TEST_F(DialogBoardTest, ABurnLandsOnItsTileAndInTheLedgerWindow) {
     ASSERT_EQ(ListView_GetItemCount(Bench().Ledger().RecordList()), 1);
     EXPECT_EQ(RecordCell(0, 5), kSerial);
     EXPECT_EQ(RecordCell(0, 7), "成功");
-    EXPECT_NE(Texts(ledger).find("共 1 台 (1 条记录) · CM101s 1 台|"), std::string::npos)
+    EXPECT_NE(Texts(ledger).find("共 1 台（1 条记录） · CM101s 1 台|"), std::string::npos)
         << Texts(ledger);
 
     // Enter in the search field filters through the controller.
@@ -142,7 +142,7 @@ TEST_F(DialogBoardTest, EveryStateIsPaintedInItsColour) {
     }
     Bench().ShowTiles(tiles);
     Bench().ShowCounters({12, 2, 7, true, 95});
-    Bench().ShowStation(true, "工位模式: 监视");
+    Bench().ShowStation(true, "工位模式：监视");
     UpdateWindow(board);
     Pump(200);
 
@@ -178,7 +178,7 @@ TEST_F(DialogBoardTest, EveryStateIsPaintedInItsColour) {
     Bench().ShowCounters({12, 2, 700, false, 95});
     EXPECT_NE(textColour(), RGB(0xD3, 0x2F, 0x2F));
     EXPECT_NE(Texts(board).find(std::string("每小时 95 台|") + ui::kStationOffCaption +
-                                "|清除看板|工位模式: 监视|"),
+                                "|清除看板|工位模式：监视|"),
               std::string::npos)
         << Texts(board);
 }

@@ -121,7 +121,7 @@ TEST_F(DialogConsoleTest, EnterOnAHighlightedRowPicksItAndTheTargetLineFollows) 
     EXPECT_EQ(TextOf(1016), L"0123456789ABCDEF0123456789ABCDEF");
     EXPECT_EQ(TextOf(ui::kIdSerialCounter), L"32/32");
     EXPECT_EQ(Window().GetText(ui::kIdStatusTarget),
-              "目标: 127.0.0.172 · HG680V · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF");
+              "目标：127.0.0.172 · HG680V · 串号 0123…CDEF → MAC 45:67:89:AB:CD:EF");
     EXPECT_EQ(GetFocus(), Ctl(1016));  // Enter now burns what the line names
     // Choosing another model by hand changes the line too.
     SendMessageW(Ctl(1013), CB_SETCURSEL, 12, 0);

@@ -187,7 +187,7 @@ TEST_F(DialogImportWriteTest, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
                    WriteFile("list.txt", s1 + "\n" + s2 + "\nnot a serial\n").wstring().c_str());
     PressEnter(1023);
     EXPECT_EQ(Cell(1014, 2, 2), "无效");
-    EXPECT_EQ(Window().GetText(ui::kIdStatusOutcome).find("导入 2 个, 已在池中 0 个, 无效 1 个"),
+    EXPECT_EQ(Window().GetText(ui::kIdStatusOutcome).find("导入 2 个，已在池中 0 个，无效 1 个"),
               9u)
         << Window().GetText(ui::kIdStatusOutcome);
     const auto serialLines = [&] {
@@ -214,7 +214,7 @@ TEST_F(DialogImportWriteTest, AScannedLabelBurnsAndEnterEnterBurnsOneBoxOnce) {
     WaitFor([&] { return Messages().size() == 2; }, 30000, "the first write's outcome");
     EXPECT_EQ(Messages()[1].Text.rfind("烧写成功!", 0), 0u) << Messages()[1].Text;
     EXPECT_EQ(TextOf(1016), Utf8ToWide(s2));
-    EXPECT_EQ(Window().GetText(ui::kIdStatusTarget).rfind("目标: 未选机顶盒", 0), 0u);
+    EXPECT_EQ(Window().GetText(ui::kIdStatusTarget).rfind("目标：未选机顶盒", 0), 0u);
     PressEnter(1016);
     ASSERT_EQ(Messages().size(), 3u);
     EXPECT_EQ(Messages()[2].Text, ui::kMsgNoTarget);

@@ -108,7 +108,7 @@ TEST_F(DialogScanTest, AWriteDuringAScanIsRefusedAndTheScanButtonStopsIt) {
     Click(1026);
     WaitFor([&] { return !Window().Controller().ScanRunning(); }, 10000, "the scan's end");
     EXPECT_EQ(Window().RowCount(1011), 1);
-    EXPECT_EQ(Window().GetText(ui::kIdStatusScan).rfind("已停止 · 找到 1 台, 用时 ", 0), 0u)
+    EXPECT_EQ(Window().GetText(ui::kIdStatusScan).rfind("已停止 · 找到 1 台，用时 ", 0), 0u)
         << Window().GetText(ui::kIdStatusScan);
     EXPECT_EQ(TextOf(1026), L"扫    描");
 }

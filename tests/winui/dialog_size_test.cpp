@@ -1,5 +1,6 @@
-// The native window's size: the lists take the room of a larger window, template 102 with its
-// status lines is the smallest size, and maximise works.
+// The native window's size: it opens larger than its smallest size (template 102 with its
+// status lines) with room for the lists' last columns, the lists take the room of a larger
+// window, and maximise works.
 #include "gui_fixture.h"
 
 #include <commctrl.h>
@@ -72,7 +73,25 @@ std::vector<long> Box(const RECT& r) {
     return {r.left, r.top, r.right - r.left, r.bottom - r.top};
 }
 
+TEST_F(DialogSizeTest, ItOpensLargerThanItsSmallestSizeWithTheStateColumnWhole) {
+    const RECT opened = Frame();
+    // The serial list as an import leaves it, its marks in the last column.
+    Window().InsertRow(ui::kIdSerialList, 0, "1");
+    Window().SetCellText(ui::kIdSerialList, 0, 1, "0123456789ABCDEF0123456789ABCDEF");
+    Window().SetCellText(ui::kIdSerialList, 0, 2, "已烧写");
+    Window().FitColumns(ui::kIdSerialList);
+    const int mark = static_cast<int>(SendMessageW(Ctl(ui::kIdSerialList), LVM_GETSTRINGWIDTHW, 0,
+                                                   reinterpret_cast<LPARAM>(L"已烧写")));
+    EXPECT_LE(ColumnsOverhang(ui::kIdSerialList), 0);
+    EXPECT_GE(SendMessageW(Ctl(ui::kIdSerialList), LVM_GETCOLUMNWIDTH, 2, 0), mark + 12);
+
+    SizeTo(200, 150);
+    EXPECT_LT(Width(Frame()), Width(opened));
+    EXPECT_LT(Height(Frame()), Height(opened));
+}
+
 TEST_F(DialogSizeTest, ALargerWindowGivesTheRoomToTheLists) {
+    SizeTo(200, 150);  // from the smallest size
     HWND dialog = Window().Window();
     const auto style = GetWindowLongPtrW(dialog, GWL_STYLE);
     EXPECT_TRUE(style & WS_THICKFRAME);

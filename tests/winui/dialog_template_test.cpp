@@ -125,6 +125,9 @@ TEST_F(DialogTemplateTest, TheWindowIsMadeFromTheTemplate) {
     HWND dialog = Window().Window();
     RECT units{0, 0, ui::kTemplateWidth, ui::kTemplateHeight};
     MapDialogRect(dialog, &units);
+    // At its smallest size; it opens larger (dialog_size_test.cpp).
+    SetWindowPos(dialog, nullptr, 0, 0, 1, 1, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    Pump(50);
     RECT client{};
     GetClientRect(dialog, &client);
     EXPECT_EQ(client.right, units.right);

@@ -19,11 +19,11 @@ namespace {
 
 std::string ConfirmText(int boxes, bool chosen, int unrecognised, long long freeSerials) {
     std::string text = "批量烧写 " + std::to_string(boxes) + " 台机顶盒" +
-                       (chosen ? " (所选的行)" : " (列表中全部)");
+                       (chosen ? "（所选的行）" : "（列表中全部）");
     if (unrecognised > 0) {
-        text += " (另有 " + std::to_string(unrecognised) + " 台型号未识别, 将跳过)";
+        text += "（另有 " + std::to_string(unrecognised) + " 台型号未识别，将跳过）";
     }
-    return text + ", 串号池剩余 " + std::to_string(freeSerials) + " 个。开始?";
+    return text + "，串号池剩余 " + std::to_string(freeSerials) + " 个。开始？";
 }
 
 std::string ClosingWaitText(int boxes) {
@@ -221,12 +221,12 @@ void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::Batc
 
     std::string message = report.Stopped ? "批量烧写已停止" : "批量烧写结束";
     std::string detail =
-        "成功 " + std::to_string(succeeded) + " 台, 失败 " + std::to_string(failed) + " 台";
+        "成功 " + std::to_string(succeeded) + " 台，失败 " + std::to_string(failed) + " 台";
     if (unrecognised > 0) {
-        detail += ", 跳过 " + std::to_string(unrecognised) + " 台 (型号未识别)";
+        detail += "，跳过 " + std::to_string(unrecognised) + " 台（型号未识别）";
     }
     if (alreadyBurnt > 0) {
-        detail += ", 跳过 " + std::to_string(alreadyBurnt) + " 台 (已烧写)";
+        detail += "，跳过 " + std::to_string(alreadyBurnt) + " 台（已烧写）";
     }
     if (report.PoolRanOut) {
         detail += std::string("\n") + ledger::kMsgPoolEmpty;
@@ -253,17 +253,17 @@ bool CQuenlorDlg::OnCloseRequested() {
     if (waiting) {
         // Closing now cuts the running boxes off in the middle of their lines.
         return view_.AskYesNo(ClosingWaitText(BurningBoxes()) +
-                              "。立即关闭? 未完成的机顶盒记为失败。");
+                              "。立即关闭？未完成的机顶盒记为失败。");
     }
     if (writeRunning_) {
-        return view_.AskYesNo("正在烧写, 关闭程序? 烧写中的机顶盒可能未写完。");
+        return view_.AskYesNo("正在烧写，关闭程序？烧写中的机顶盒可能未写完。");
     }
     if (!stationRunning_ && !batchRunning_) {
         return true;
     }
     if (!view_.AskYesNo(stationRunning_
-                            ? "工位模式运行中, 关闭程序? 烧写中的机顶盒完成并记录后关闭。"
-                            : "正在批量烧写, 关闭程序? 烧写中的机顶盒完成并记录后关闭。")) {
+                            ? "工位模式运行中，关闭程序？烧写中的机顶盒完成并记录后关闭。"
+                            : "正在批量烧写，关闭程序？烧写中的机顶盒完成并记录后关闭。")) {
         return false;
     }
     // A box cut off in the middle of its lines would be half-written; the running boxes
@@ -271,7 +271,7 @@ bool CQuenlorDlg::OnCloseRequested() {
     if (stationRunning_) {
         closeAfterStation_ = true;
         stationStop_->store(true);
-        view_.SetText(kIdStatusScan, "工位模式正在停止, 等待烧写中的机顶盒完成…");
+        view_.SetText(kIdStatusScan, "工位模式正在停止，等待烧写中的机顶盒完成…");
     }
     if (batchRunning_) {
         closeAfterBatch_ = true;
@@ -299,7 +299,7 @@ int CQuenlorDlg::BurningBoxes() const {
 void CQuenlorDlg::ShowClosingNotice() {
     const bool waiting = closeAfterBatch_ || closeAfterStation_;
     view_.SetText(kIdClosingNotice,
-                  waiting ? ClosingWaitText(BurningBoxes()) + ", 完成后自动关闭" : std::string());
+                  waiting ? ClosingWaitText(BurningBoxes()) + "，完成后自动关闭" : std::string());
 }
 
 }  // namespace quenlor::ui

@@ -18,10 +18,10 @@ namespace {
 
 std::string StationLine(const std::vector<std::string>& addresses, int intervalMs) {
     if (addresses.empty()) {
-        return "工位模式: 范围为空";
+        return "工位模式：范围为空";
     }
-    return "工位模式: 监视 " + addresses.front() + " - " + addresses.back() + " (" +
-           std::to_string(addresses.size()) + " 个地址), 每 " +
+    return "工位模式：监视 " + addresses.front() + " - " + addresses.back() + "（" +
+           std::to_string(addresses.size()) + " 个地址），每 " +
            std::to_string(intervalMs / 1000.0).substr(0, 3) + " 秒一轮";
 }
 
@@ -48,9 +48,9 @@ std::string TileWordsOf(const batch::BoxResult& box) {
         case batch::BoxState::Failed:
             return BurnFailureWords(box.Burn, box.Detail);
         case batch::BoxState::Unrecognised:
-            return "跳过: 型号未识别";
+            return "跳过：型号未识别";
         case batch::BoxState::NotStarted:
-            return "跳过: " + box.Detail;
+            return "跳过：" + box.Detail;
         case batch::BoxState::Succeeded:
         case batch::BoxState::AlreadyBurnt:
         case batch::BoxState::Duplicate:
@@ -164,7 +164,7 @@ void CQuenlorDlg::OnTileRetry(const std::string& address) {
     // Only the station can burn a box again by itself; a batch's or a single burn's failure
     // is retried from the classic page, where the operator chooses the serial.
     if (!stationRunning_ || !station_ || !station_->Retry(address)) {
-        view_.ShowMessage("只有工位模式中的机顶盒可以在此重试; 请在“烧写”页重新烧写。",
+        view_.ShowMessage("只有工位模式中的机顶盒可以在此重试；请在“烧写”页重新烧写。",
                           MessageKind::Info);
         return;
     }
@@ -193,7 +193,7 @@ void CQuenlorDlg::OnStationSwitch() {
         // The boxes under way finish and are recorded; no new one starts.
         stationStop_->store(true);
         if (boardView_ != nullptr) {
-            boardView_->ShowStation(true, "工位模式正在停止, 等待烧写中的机顶盒完成…");
+            boardView_->ShowStation(true, "工位模式正在停止，等待烧写中的机顶盒完成…");
         }
         return;
     }
@@ -311,7 +311,7 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
             }
             const bool burnt = event.Outcome == batch::BoxStateName(batch::BoxState::AlreadyBurnt);
             BoxFinished(event.Address, burnt ? TileState::AlreadyBurnt : TileState::Skipped,
-                        event.BoxSerial, burnt ? event.Detail : "跳过: " + event.Detail, {});
+                        event.BoxSerial, burnt ? event.Detail : "跳过：" + event.Detail, {});
             return;
         }
         case station::EventKind::Left: {
@@ -330,7 +330,7 @@ void CQuenlorDlg::FinishStation(bool poolRanOut, bool stopped) {
     station_.reset();
     const bool closing = closeAfterStation_;
     closeAfterStation_ = false;
-    const std::string line = poolRanOut ? std::string("工位模式已停止: ") + ledger::kMsgPoolEmpty
+    const std::string line = poolRanOut ? std::string("工位模式已停止：") + ledger::kMsgPoolEmpty
                              : stopped ? std::string("工位模式已停止")
                                        : std::string("工位模式已结束");
     if (boardView_ != nullptr) {

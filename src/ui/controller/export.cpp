@@ -99,7 +99,7 @@ void CQuenlorDlg::OnExportCsv() {
         view_.ShowMessage(error, MessageKind::Stop);
         return;
     }
-    ShowOutcome("已导出 " + std::to_string(rows.size()) + " 行: " + path, "");
+    ShowOutcome("已导出 " + std::to_string(rows.size()) + " 行：" + path, "");
 }
 
 }  // namespace quenlor::ui

@@ -51,7 +51,7 @@ void CQuenlorDlg::SettleHeld(const std::string& serial, bool retire) {
                                      : services_.Ledger->ReleaseHeld(entry->Serial, kReleaseReason);
     MarkSerialRows();
     if (!error.empty()) {
-        view_.ShowMessage(std::string(retire ? "作废" : "释放") + "失败: " + error,
+        view_.ShowMessage(std::string(retire ? "作废" : "释放") + "失败：" + error,
                           MessageKind::Warning);
         return;
     }

@@ -59,7 +59,7 @@ void CQuenlorDlg::OnLedgerExport() {
         view_.ShowMessage(error, MessageKind::Stop);
         return;
     }
-    ShowOutcome("已导出 " + std::to_string(ledgerShown_.size()) + " 条记录: " + path, "");
+    ShowOutcome("已导出 " + std::to_string(ledgerShown_.size()) + " 条记录：" + path, "");
 }
 
 void CQuenlorDlg::OnHeldSettle(const std::string& serial, bool retire) {

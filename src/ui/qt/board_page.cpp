@@ -1,12 +1,14 @@
 // The board: a grid of tiles readable from a metre away, the counters in large type, the
 // station switch and the clicked tile's detail.
 #include <QApplication>
+#include <QFontMetrics>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QStringList>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -99,25 +101,46 @@ void BoardPage::ShowTiles(const std::vector<Tile>& tiles) {
         }
         delete item;
     }
-    const int columns = std::max(1, (grid_->width() - 12) / (kTileWidth + 8));
+    // Each line ends at the tile's right edge, elided where it is longer (the words of a box
+    // burnt before); the tooltip and the detail under the board have it whole. A serial is
+    // never elided: the tile is as wide as one needs.
+    QFont tileFont = font();
+    tileFont.setPointSize(15);
+    const QFontMetrics metrics(tileFont);
+    const int frame = 2 * 8 + 2 * 4;  // the padding, the thickest frame
+    int widestDigit = 0;
+    for (const QChar digit : QStringLiteral("0123456789ABCDEF")) {
+        widestDigit = std::max(widestDigit, metrics.horizontalAdvance(digit));
+    }
+    const int inner = std::max(kTileWidth - frame, 32 * widestDigit + 4);
+    const int tileWidth = inner + frame;
+    const int columns = std::max(1, (grid_->width() - 12) / (tileWidth + 8));
     int index = 0;
     for (const Tile& tile : tiles) {
-        std::string text = tile.Address + "\n" + TileStateWord(tile.State) + "\n" +
-                           (tile.Model.empty() ? "-" : tile.Model) + "\n" +
-                           (tile.Serial.empty() ? "-" : tile.Serial);
+        QStringList lines{Q(tile.Address), Q(TileStateWord(tile.State)),
+                          Q(tile.Model.empty() ? "-" : tile.Model),
+                          Q(tile.Serial.empty() ? "-" : tile.Serial)};
         if (!tile.Words.empty()) {
-            text += "\n" + tile.Words;
+            lines << Q(tile.Words);
         }
-        auto* button = new QPushButton(Q(text), grid_);
+        for (QString& line : lines) {
+            line = metrics.elidedText(line, Qt::ElideRight, inner);
+        }
+        auto* button = new QPushButton(lines.join(QLatin1Char('\n')), grid_);
         button->setObjectName(Q("tile " + tile.Address));
-        button->setMinimumSize(kTileWidth, 150);
+        button->setMinimumSize(tileWidth, 150);
+        button->setMaximumWidth(tileWidth);
         const TileColours colours = ColoursOf(tile.State, tile.Alarm);
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; "
                                              "font-size: 15pt; text-align: left; padding: 8px; "
                                              "border: %3 solid #202020; }")
                                   .arg(Rgb(colours.Background), Rgb(colours.Text),
                                        tile.Alarm ? QStringLiteral("4px") : QStringLiteral("1px")));
-        button->setToolTip(Q(tile.Raw));
+        std::string tip = tile.Words;
+        if (!tile.Raw.empty() && tile.Raw != tile.Words) {
+            tip += (tip.empty() ? "" : "\n") + tile.Raw;
+        }
+        button->setToolTip(Q(tip));
         const std::string address = tile.Address;
         connect(button, &QPushButton::clicked, this,
                 [this, address] { controller_.OnTilePicked(address); });

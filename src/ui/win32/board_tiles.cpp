@@ -225,7 +225,7 @@ void BoardWindow::PaintTiles(HDC dc, const RECT& client) {
         SetTextColor(dc, GetSysColor(COLOR_GRAYTEXT));
         RECT hint{client.left + kMargin, client.top + kMargin, client.right - kMargin,
                   client.bottom};
-        DrawTextW(dc, L"看板为空: 单台烧写、批量烧写和工位模式的机顶盒会出现在这里", -1, &hint,
+        DrawTextW(dc, L"看板为空：单台烧写、批量烧写和工位模式的机顶盒会出现在这里", -1, &hint,
                   DT_LEFT | DT_WORDBREAK | DT_NOPREFIX);
         return;
     }

@@ -4,6 +4,8 @@
 #include <windows.h>
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "ui/quenlor_dlg.h"
 #include "ui/win32/bench_windows.h"
@@ -19,8 +21,8 @@ constexpr int kMargin = 8;
 constexpr int kGap = 8;
 constexpr int kPad = 10;  // inside a tile
 constexpr COLORREF kPoolLowRed = RGB(0xD3, 0x2F, 0x2F);
-// The widest line a tile holds whole: a serial.
-constexpr wchar_t kWidestLine[] = L"0123456789ABCDEF0123456789ABCDEF";
+// The hexadecimal digits: a tile holds any serial whole, 32 of the widest of them.
+constexpr wchar_t kHexDigits[] = L"0123456789ABCDEF";
 
 HFONT MakeFont(int pixels, bool bold) {
     return CreateFontW(-Scaled(pixels), 0, 0, 0, bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,
@@ -161,7 +163,12 @@ void BoardWindow::MakeControls() {
                    controlFont_);
 
     HDC dc = GetDC(hwnd_);
-    const SIZE serial = TextSize(dc, textFont_, kWidestLine);
+    SIZE serial{};
+    for (const wchar_t digit : std::wstring_view(kHexDigits)) {
+        const SIZE one = TextSize(dc, textFont_, std::wstring(32, digit));
+        serial.cx = std::max(serial.cx, one.cx);
+        serial.cy = one.cy;
+    }
     counterLine_ = TextSize(dc, counterFont_, L"成功").cy;
     stateLine_ = TextSize(dc, stateFont_, L"烧写中").cy;
     textLine_ = serial.cy;

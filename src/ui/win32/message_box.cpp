@@ -9,7 +9,11 @@ namespace {
 // reaching the window) stacks over it.
 struct PendingBox {
     HHOOK Hook = nullptr;
+    HHOOK Keys = nullptr;
     const std::wstring* Title = nullptr;  // cleared once its box is widened
+    HWND Owner = nullptr;
+    HWND Field = nullptr;
+    ULONGLONG LastTyped = 0;  // when a character last went to the field; 0: none since Return
 };
 thread_local PendingBox* pending = nullptr;
 
@@ -54,6 +58,34 @@ LRESULT CALLBACK OnCbt(int code, WPARAM wParam, LPARAM lParam) {
     return CallNextHookEx(box != nullptr ? box->Hook : nullptr, code, wParam, lParam);
 }
 
+// Keys meant for the box's own windows (the box and its buttons), not the field or another
+// window of the program.
+bool ForTheBox(const PendingBox& box, HWND target) {
+    HWND root = GetAncestor(target, GA_ROOT);
+    return root != nullptr && root != box.Owner && GetWindow(root, GW_OWNER) == box.Owner;
+}
+
+// Sees every message the box's loop takes from the queue, before the box does: a character is
+// the field's, and the Return that ends a burst is nobody's (WM_NULL).
+LRESULT CALLBACK OnQueuedMessage(int code, WPARAM wParam, LPARAM lParam) {
+    PendingBox* box = pending;
+    auto* msg = reinterpret_cast<MSG*>(lParam);
+    if (code == HC_ACTION && wParam == PM_REMOVE && box != nullptr && box->Field != nullptr &&
+        ForTheBox(*box, msg->hwnd)) {
+        const bool control = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+        if (msg->message == WM_CHAR && msg->wParam >= 0x20 && msg->wParam != 0x7F && !control) {
+            SendMessageW(box->Field, WM_CHAR, msg->wParam, msg->lParam);
+            box->LastTyped = GetTickCount64();
+            msg->message = WM_NULL;
+        } else if (msg->message == WM_KEYDOWN && msg->wParam == VK_RETURN && box->LastTyped != 0 &&
+                   GetTickCount64() - box->LastTyped <= kScannerGapMs) {
+            box->LastTyped = 0;  // the burst is over; the next Return is the operator's
+            msg->message = WM_NULL;
+        }
+    }
+    return CallNextHookEx(box != nullptr ? box->Keys : nullptr, code, wParam, lParam);
+}
+
 }  // namespace
 
 int CaptionTextWidth(const std::wstring& title) {
@@ -73,15 +105,24 @@ int CaptionTextWidth(const std::wstring& title) {
     return size.cx;
 }
 
-int TitledMessageBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT type) {
+int TitledMessageBox(HWND owner, const std::wstring& text, const std::wstring& title, UINT type,
+                     HWND serialField) {
     PendingBox box;
     box.Title = &title;
+    box.Owner = owner;
+    box.Field = serialField;
     box.Hook = SetWindowsHookExW(WH_CBT, &OnCbt, nullptr, GetCurrentThreadId());
+    if (serialField != nullptr) {
+        box.Keys =
+            SetWindowsHookExW(WH_GETMESSAGE, &OnQueuedMessage, nullptr, GetCurrentThreadId());
+    }
     PendingBox* outer = std::exchange(pending, &box);
     const int answer = MessageBoxW(owner, text.c_str(), title.c_str(), type);
     pending = outer;
-    if (box.Hook != nullptr) {
-        UnhookWindowsHookEx(box.Hook);
+    for (HHOOK hook : {box.Hook, box.Keys}) {
+        if (hook != nullptr) {
+            UnhookWindowsHookEx(hook);
+        }
     }
     return answer;
 }

@@ -43,6 +43,12 @@ QuenlorWindow::~QuenlorWindow() {
     if (smallIcon_ != nullptr) {
         DestroyIcon(smallIcon_);
     }
+    if (noticeFont_ != nullptr) {
+        DeleteObject(noticeFont_);
+    }
+    if (noticeBrush_ != nullptr) {
+        DeleteObject(noticeBrush_);
+    }
 }
 
 bool QuenlorWindow::Create(HINSTANCE instance, bool quitOnDestroy) {
@@ -147,6 +153,13 @@ INT_PTR QuenlorWindow::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam)
         case WM_SIZE:
             PlaceForSize(LOWORD(lParam), HIWORD(lParam));
             return TRUE;
+        case WM_CTLCOLORSTATIC: {
+            INT_PTR brush = 0;
+            return OnNoticeColour(reinterpret_cast<HDC>(wParam), reinterpret_cast<HWND>(lParam),
+                                  brush)
+                       ? brush
+                       : FALSE;
+        }
         case WM_QUERYDRAGICON:
             return reinterpret_cast<INT_PTR>(bigIcon_);
         case WM_SETCURSOR:
@@ -205,6 +218,8 @@ void QuenlorWindow::OnInit() {
                  FALSE);
     AddConsoleControls();
     MakeResizable();
+    AddClosingNotice();  // after: it follows no edge, it is placed when shown
+    OpenLargerThanSmallest();
 
     // The board and the ledger page open from the system menu too: the result list's menu
     // is not there while a burn keeps the window busy.

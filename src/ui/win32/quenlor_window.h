@@ -121,6 +121,12 @@ class QuenlorWindow final : public DialogView {
     void MakeResizable();
     void OnMinMaxInfo(MINMAXINFO& info) const;
     void PlaceForSize(int width, int height);
+    void OpenLargerThanSmallest();
+    // quenlor_window_notice.cpp: the closing banner across the form.
+    void AddClosingNotice();
+    void ShowClosingNotice(const std::wstring& text);
+    void PlaceClosingNotice();
+    bool OnNoticeColour(HDC dc, HWND control, INT_PTR& brush) const;
     // quenlor_window_looks.cpp: the state cells' colours and the row's tip.
     bool OnListCustomDraw(NMLVCUSTOMDRAW& draw, LRESULT& result) const;
     bool OnListInfoTip(NMLVGETINFOTIPW& tip) const;
@@ -131,6 +137,8 @@ class QuenlorWindow final : public DialogView {
     HWND hwnd_ = nullptr;
     HICON bigIcon_ = nullptr;
     HICON smallIcon_ = nullptr;
+    HFONT noticeFont_ = nullptr;
+    HBRUSH noticeBrush_ = nullptr;
     std::wstring title_;
     bool quitOnDestroy_ = false;
     bool busy_ = false;

@@ -5,6 +5,7 @@
 
 #include <commctrl.h>
 
+#include <algorithm>
 #include <string>
 
 #include "ui/win32/quenlor_window.h"
@@ -92,6 +93,18 @@ void QuenlorWindow::MakeResizable() {
     smallestFrame_ = {frame.right - frame.left, frame.bottom - frame.top};
 }
 
+void QuenlorWindow::OpenLargerThanSmallest() {
+    // The lists' last columns (the serials' 状态) have room at the size the window opens with;
+    // the operator may still shrink it to the template.
+    RECT work{};
+    SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    const int width = std::max<int>(
+        smallestFrame_.cx, std::min<int>(smallestFrame_.cx * 5 / 4, work.right - work.left));
+    const int height = std::max<int>(
+        smallestFrame_.cy, std::min<int>(smallestFrame_.cy * 6 / 5, work.bottom - work.top));
+    SetWindowPos(hwnd_, nullptr, 0, 0, width, height, SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
 void QuenlorWindow::OnMinMaxInfo(MINMAXINFO& info) const {
     if (smallestFrame_.cx > 0) {
         info.ptMinTrackSize = {smallestFrame_.cx, smallestFrame_.cy};
@@ -134,6 +147,9 @@ void QuenlorWindow::PlaceForSize(int width, int height) {
             SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(columns - 1),
                          LVSCW_AUTOSIZE_USEHEADER);
         }
+    }
+    if (IsWindowVisible(Control(kIdClosingNotice)) != FALSE) {
+        PlaceClosingNotice();
     }
     RedrawWindow(hwnd_, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_ALLCHILDREN);
 }

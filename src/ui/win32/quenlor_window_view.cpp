@@ -41,9 +41,10 @@ std::string QuenlorWindow::GetText(int id) {
 
 void QuenlorWindow::SetText(int id, const std::string& text) {
     if (id == kIdClosingNotice) {
-        // The title bar is what stays in sight while the window waits to close.
+        // Across the form, and in the title bar, which stays in sight in the task bar.
         SetWindowTextW(
             hwnd_, text.empty() ? title_.c_str() : (title_ + L" - " + Utf8ToWide(text)).c_str());
+        ShowClosingNotice(Utf8ToWide(text));
         return;
     }
     // On 1023 its EN_CHANGE loads nothing.
@@ -230,7 +231,7 @@ void QuenlorWindow::ShowMessage(const std::string& text, MessageKind kind) {
     } else if (kind == MessageKind::Warning) {
         icon = MB_ICONWARNING;
     }
-    TitledMessageBox(hwnd_, Utf8ToWide(text), title_, MB_OK | icon);
+    TitledMessageBox(hwnd_, Utf8ToWide(text), title_, MB_OK | icon, Control(kIdSerialField));
 }
 
 bool QuenlorWindow::AskYesNo(const std::string& text) {
@@ -242,7 +243,8 @@ bool QuenlorWindow::AskYesNo(const std::string& text) {
     }
     // No is the default button: Enter alone must not burn a serial twice.
     return TitledMessageBox(hwnd_, Utf8ToWide(text), title_,
-                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) == IDYES;
+                            MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2,
+                            Control(kIdSerialField)) == IDYES;
 }
 
 void QuenlorWindow::SelectRow(int id, int row) {
