@@ -79,6 +79,9 @@ class LedgerService {
     // Whether the ledger's location (config.ini's Ledger) names a password, which others can
     // read there and in the process list; said once at start.
     virtual bool LocationCarriesPassword() { return false; }
+    // Whether the ledger is a server on another computer whose certificate is not checked
+    // (no sslmode=verify-full or verify-ca): anyone on the way could stand in for it.
+    virtual bool ServerUnverified() { return false; }
     // Adds the valid serials among a list's lines to the pool: how many were new and how many
     // were there already; nothing when the ledger could not take them.
     virtual std::optional<ledger::PoolImport> AddToPool(const std::vector<std::string>& lines) = 0;

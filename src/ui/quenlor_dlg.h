@@ -59,6 +59,8 @@ inline constexpr const char* kMsgSettingsDefaults = "本次使用默认设置，
 inline constexpr const char* kMsgLedgerPasswordInLocation =
     "config.ini 的 Ledger 含有数据库密码，其他用户可在 config.ini 和进程列表中看到。"
     "请把密码放入 ~/.pgpass（或 PGPASSFILE 指定的文件），或用 PGSERVICE 指定服务。";
+inline constexpr const char* kMsgLedgerTlsUnchecked =
+    "烧写记录服务器的证书未经核对，途中可被冒充：请在 Ledger 地址中加 sslmode=verify-full。";
 inline constexpr const char* kMsgLedgerUnavailable = "烧写记录无法打开,烧写仍可进行,但不作记录:";
 inline constexpr const char* kMsgNotRecorded = "本次烧写未记录（烧写记录不可用）";
 inline constexpr const char* kMarkUnused = "未用";

@@ -19,6 +19,7 @@
 #include "ledger/ledger_files.h"
 #include "ledger/ledger_text.h"
 #include "ledger/location_secret.h"
+#include "ledger/location_tls.h"
 #include "ledger/locked_ledger.h"
 #include "ledger/record_path.h"
 #include "ledger/record_spool.h"
@@ -126,6 +127,7 @@ class SystemLedgerService final : public LedgerService {
         ownFiles_ = ledger::OwnFiles(location, spool_);
         try {
             password_ = ledger::CarriesPassword(location);
+            unverified_ = ledger::TlsOf(location) == ledger::ServerTls::Unverified;
             // The window's first start makes its default ledger, as an operator begins; a ledger
             // config.ini names is never made here: a typo there must not become an empty one.
             const Settings stored = LoadSettingsFrom(configPath);
@@ -147,6 +149,7 @@ class SystemLedgerService final : public LedgerService {
     }
     std::string OpenError() override { return error_; }
     bool LocationCarriesPassword() override { return password_; }
+    bool ServerUnverified() override { return unverified_; }
     std::optional<ledger::PoolImport> AddToPool(const std::vector<std::string>& lines) override {
         std::string text;
         for (const std::string& line : lines) {
@@ -305,7 +308,8 @@ class SystemLedgerService final : public LedgerService {
     std::string spool_;
     std::vector<std::string> ownFiles_;
     std::string error_;
-    bool password_ = false;  // the location names a password
+    bool password_ = false;    // the location names a password
+    bool unverified_ = false;  // a server elsewhere, its certificate unchecked
     std::unique_ptr<ledger::Ledger> ledger_;
     // Last: stopped before the ledger it reads goes.
     std::unique_ptr<ledger::SpoolKeeper> keeper_;

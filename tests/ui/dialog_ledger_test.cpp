@@ -159,6 +159,18 @@ TEST(LedgerWindow, APasswordInTheLedgerLocationIsWarnedAboutOnceAndTheLedgerStil
     EXPECT_EQ(book->Pool, (Strings{kS1}));
 }
 
+// A server whose certificate nobody checks is said on the status line at every start, with no
+// box to close; the ledger works.
+TEST(LedgerWindow, AnUncheckedServerIsSaidOnTheStatusLine) {
+    auto book = std::make_shared<FakeLedger>();
+    book->Unverified = true;
+    LedgerDialog s(book);
+    EXPECT_TRUE(s.view.Messages.empty());
+    EXPECT_EQ(s.view.GetText(kIdStatusOutcome), kMsgLedgerTlsUnchecked);
+    s.Import({kS1});
+    EXPECT_EQ(book->Pool, (Strings{kS1}));
+}
+
 TEST(LedgerWindow, UnavailableLedgerIsSaidOnceAndEveryResultSaysItWasNotRecorded) {
     auto book = std::make_shared<FakeLedger>();
     book->Error = "ledger postgresql://db/q: connection refused";

@@ -216,6 +216,8 @@ class FakeLedger final : public LedgerService {
     std::string OpenError() override { return Error; }
     std::vector<std::string> OwnFiles() override { return Own; }
     bool LocationCarriesPassword() override { return Password; }
+    bool Unverified = false;  // a server elsewhere, its certificate unchecked
+    bool ServerUnverified() override { return Unverified; }
     // Counts the valid serials as the pool does: one already there, or earlier in the list, is
     // not new.
     std::optional<ledger::PoolImport> AddToPool(const std::vector<std::string>& lines) override {

@@ -34,6 +34,10 @@ void CQuenlorDlg::SayIfLedgerUnavailable() {
     if (services_.Ledger->LocationCarriesPassword()) {
         view_.ShowMessage(kMsgLedgerPasswordInLocation, MessageKind::Warning);
     }
+    // On the status line until the first outcome: said at every start, without a box to close.
+    if (services_.Ledger->ServerUnverified()) {
+        view_.SetText(kIdStatusOutcome, kMsgLedgerTlsUnchecked);
+    }
     ledgerError_ = services_.Ledger->OpenError();
     if (!ledgerError_.empty()) {
         view_.ShowMessage(std::string(kMsgLedgerUnavailable) + "\n" + ledgerError_,
