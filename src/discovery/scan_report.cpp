@@ -54,7 +54,8 @@ std::string FormatRowsTable(const std::vector<ScanRow>& rows) {
     return FormatColumns(lines);
 }
 
-std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {
+std::string FormatRowsCsv(const std::vector<ScanRow>& rows,
+                          std::string (*field)(const std::string&)) {
     std::string out =
         std::string(kCsvByteOrderMark) + "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n";
     for (const ScanRow& row : rows) {
@@ -63,7 +64,7 @@ std::string FormatRowsCsv(const std::vector<ScanRow>& rows) {
             if (col > 0) {
                 out += ',';
             }
-            out += CsvField(cells[col]);
+            out += field(cells[col]);
         }
         out += "\n";
     }

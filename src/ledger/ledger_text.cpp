@@ -266,10 +266,11 @@ std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records) {
     return out;
 }
 
-std::string FormatRecordsSpreadsheetCsv(const std::vector<LedgerRecord>& records) {
+std::string FormatRecordsSpreadsheetCsv(const std::vector<LedgerRecord>& records,
+                                        std::string (*quote)(const std::string&)) {
     std::string out = std::string(kByteOrderMark) + kRecordCsvHeader + "\n";
     for (const LedgerRecord& record : records) {
-        out += FormatRecordCsvLine(record, SpreadsheetCsvQuote);
+        out += FormatRecordCsvLine(record, quote);
     }
     return out;
 }

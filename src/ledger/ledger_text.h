@@ -73,7 +73,11 @@ inline constexpr const char* kRecordCsvHeader =
 std::string FormatRecordsCsv(const std::vector<LedgerRecord>& records);
 // The same for a spreadsheet (quenlor-cli ledger --format csv): a cell that would read as a
 // formula starts with "'" (SpreadsheetText). The journal keeps the form above, byte for byte.
-std::string FormatRecordsSpreadsheetCsv(const std::vector<LedgerRecord>& records);
+// Each cell passes `quote`: the formula guard for the command line's CSV; the window's export
+// for people keeps identifiers as text too (SpreadsheetIdentifierQuote).
+std::string FormatRecordsSpreadsheetCsv(
+    const std::vector<LedgerRecord>& records,
+    std::string (*quote)(const std::string&) = SpreadsheetCsvQuote);
 // One CSV line, without the mark or header, ending in "\n"; each cell passes `quote` (the
 // export's guards formulas, the journal's keeps every byte).
 std::string FormatRecordCsvLine(const LedgerRecord& record,

@@ -37,6 +37,23 @@ std::string SpreadsheetText(const std::string& value) {
     return value;
 }
 
+std::string SpreadsheetIdentifierText(const std::string& value) {
+    // Ports and row numbers (five characters at most) stay numbers to sort by.
+    const bool identifier =
+        value.size() >= 6 &&
+        value.find_first_not_of("0123456789abcdefABCDEF:.") == std::string::npos &&
+        value.find_first_of("0123456789") != std::string::npos;
+    return identifier ? "=\"" + value + "\"" : SpreadsheetText(value);
+}
+
+std::string SpreadsheetIdentifierQuote(const std::string& value) {
+    return CsvQuote(SpreadsheetIdentifierText(value));
+}
+
+std::string SpreadsheetIdentifierField(const std::string& raw) {
+    return SpreadsheetIdentifierQuote(EscapeForTerminal(raw));
+}
+
 std::string CsvField(const std::string& raw) {
     return CsvQuote(SpreadsheetText(EscapeForTerminal(raw)));
 }

@@ -22,6 +22,17 @@ std::string FormatColumns(const std::vector<std::vector<std::string>>& lines);
 // name then cannot run one. Other values are returned as they are.
 std::string SpreadsheetText(const std::string& value);
 
+// As SpreadsheetText, and a value a spreadsheet would turn into a number or a time (a serial of
+// digits, one with an E in it, a MAC, a dotted address) as the text formula ="VALUE", which
+// Excel and LibreOffice show as that text: for CSVs people open in a spreadsheet. Only values
+// of six characters or more made of hex digits, colons and dots (with a digit) are put between
+// those quotes, so nothing else can ride in the formula.
+std::string SpreadsheetIdentifierText(const std::string& value);
+
+// CsvQuote of SpreadsheetIdentifierText (CsvField with it, the raw value escaped first).
+std::string SpreadsheetIdentifierQuote(const std::string& value);
+std::string SpreadsheetIdentifierField(const std::string& raw);
+
 // A CSV field for a spreadsheet: escaped as on a terminal first, so no line break or control
 // is left to quote, kept from reading as a formula (SpreadsheetText), then quoted when it
 // holds a comma or a quote, quotes doubled (RFC 4180).

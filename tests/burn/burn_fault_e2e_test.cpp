@@ -113,8 +113,8 @@ TEST(CliBurnFaults, UnauthorizedBoxFailsWithTheReason) {
     spec.DenyAuth = true;
     SimulatedBoxes boxes({spec});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
-    const ProcessResult result =
-        Cli({"burn", "--ip", "127.0.62.10", "--model", "EC6108V9", "--serial", kSerial});
+    const ProcessResult result = Cli(
+        {"burn", "--ip", "127.0.62.10", "--model", "EC6108V9", "--serial", kSerial, "--no-ledger"});
     EXPECT_EQ(result.ExitCode, 1);
     EXPECT_EQ(result.Output, "烧写失败!\n连接失败: failed to authenticate to 127.0.62.10:5555\n");
     EXPECT_TRUE(boxes.CommandLog(0).empty());
@@ -143,7 +143,8 @@ TEST(CliBurnFaults, CtrlCEndsTheHangingLineAtOnce) {
                                   "--model",
                                   "EC6108V9",
                                   "--serial",
-                                  kSerial};
+                                  kSerial,
+                                  "--no-ledger"};
     std::vector<char*> argv;
     for (std::string& arg : args) {
         argv.push_back(arg.data());

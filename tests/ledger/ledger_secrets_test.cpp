@@ -85,6 +85,22 @@ TEST(SpreadsheetCsv, FormulaCellsAreTextInExportsAndBytesStayInTheJournal) {
     }
     EXPECT_EQ(quenlor::SpreadsheetText("EC6108V9"), "EC6108V9");
     EXPECT_EQ(quenlor::SpreadsheetText("a=1"), "a=1");
+    // For people's CSVs: what a spreadsheet would make a number or a time stays text.
+    const struct {
+        std::string Value, Written;
+    } identifiers[] = {
+        {"12345678901234567890123456789012", "=\"12345678901234567890123456789012\""},
+        {"0000000000000000000000000000E012", "=\"0000000000000000000000000000E012\""},
+        {"45:67:89:ab:cd:ef", "=\"45:67:89:ab:cd:ef\""},
+        {"127.0.90.21", "=\"127.0.90.21\""},
+        {"5555", "5555"},             // a port stays a number
+        {"decade", "decade"},         // no digit: no spreadsheet makes it a number
+        {"EC6108V9", "EC6108V9"},     // not an identifier of that shape
+        {"=\"1\"&A1", "'=\"1\"&A1"},  // a formula is guarded, never wrapped
+    };
+    for (const auto& c : identifiers) {
+        EXPECT_EQ(quenlor::SpreadsheetIdentifierText(c.Value), c.Written) << c.Value;
+    }
 
     LedgerRecord record =
         SampleRecord("0123456789ABCDEF0123456789ABCDEF", "succeeded", "2026-12-15T10:00:00Z");

@@ -447,7 +447,10 @@ TEST(LedgerPage, FiltersNewestFirstCountsPerModelAndExportsWhatIsShown) {
     const std::string saved = s.services.Desk->Saved["/out/records.csv"];
     EXPECT_EQ(saved.rfind("\xEF\xBB\xBF", 0), 0u) << "with a byte-order mark";
     EXPECT_EQ(saved, ledger::FormatRecordsSpreadsheetCsv(
-                         {book->Records[3], book->Records[2], book->Records[1]}));
+                         {book->Records[3], book->Records[2], book->Records[1]},
+                         SpreadsheetIdentifierQuote));
+    EXPECT_NE(saved.find("\"=\"\"" + book->Records[3].Serial + "\"\"\""), std::string::npos)
+        << "a serial stays text in a spreadsheet: " << saved;
 }
 
 TEST(LedgerPage, HeldSerialsAreListedAndSettledWithTheOperatorsWord) {

@@ -191,8 +191,8 @@ TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
     EXPECT_EQ(s.services.Desk->Saved["/out/scan.csv"],
               "\xEF\xBB\xBF"
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
-              "2,127.0.90.22,5888,HG680V,\"B,2\",M,\n"
-              "1,127.0.90.21,5555,EC6108V9,B1,M1,\n");
+              "2,\"=\"\"127.0.90.22\"\"\",5888,HG680V,\"B,2\",M,\n"
+              "1,\"=\"\"127.0.90.21\"\"\",5555,EC6108V9,B1,M1,\n");
     EXPECT_EQ(s.view.Texts[kIdStatusOutcome], "12:34:56 已导出 2 行：/out/scan.csv");
     EXPECT_TRUE(s.view.Messages.empty());
 

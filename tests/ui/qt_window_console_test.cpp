@@ -131,8 +131,8 @@ TEST_F(Console, TheListsMenuCopiesExportsAndReloads) {
     EXPECT_EQ(ReadFile(folder.filePath(QStringLiteral("export.csv"))),
               "\xEF\xBB\xBF"
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
-              "1,127.0.90.30,5555,EC6108V9,B1,M1,\n"
-              "2,127.0.90.31,5888,\"Box, \"\"two\"\"\",B2,M2,\n");
+              "1,\"=\"\"127.0.90.30\"\"\",5555,EC6108V9,B1,M1,\n"
+              "2,\"=\"\"127.0.90.31\"\"\",5888,\"Box, \"\"two\"\"\",B2,M2,\n");
 
     const QString list = WriteList("list.txt", "A\n");
     Import(list);

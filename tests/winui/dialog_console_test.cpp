@@ -158,8 +158,8 @@ TEST_F(DialogConsoleTest, TheListsMenuCopiesAndExportsCsv) {
     EXPECT_EQ(bytes,
               "\xEF\xBB\xBF"
               "序号,IP地址,端口号,Equipment,BuildID,Model,box_id\n"
-              "1,127.0.0.171,5555,EC6108V9,\"B,1\",M,\n"
-              "2,127.0.0.172,5888,HG680V,B,M,\n");
+              "1,\"=\"\"127.0.0.171\"\"\",5555,EC6108V9,\"B,1\",M,\n"
+              "2,\"=\"\"127.0.0.172\"\"\",5888,HG680V,B,M,\n");
 }
 
 // Both menus draw the controller's entries: its texts with the copy's key, its lines between

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "discovery/scan_report.h"
+#include "report/report_fields.h"
 #include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui {
@@ -94,7 +95,8 @@ void CQuenlorDlg::OnExportCsv() {
     if (path.empty()) {
         return;
     }
-    const std::string error = SaveExport(path, FormatRowsCsv(rows));
+    // For people, in a spreadsheet: addresses and box ids stay text.
+    const std::string error = SaveExport(path, FormatRowsCsv(rows, SpreadsheetIdentifierField));
     if (!error.empty()) {
         view_.ShowMessage(error, MessageKind::Stop);
         return;

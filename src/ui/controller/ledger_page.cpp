@@ -53,8 +53,10 @@ void CQuenlorDlg::OnLedgerExport() {
     if (path.empty()) {
         return;
     }
-    // A spreadsheet opens it: a cell that would read as a formula is kept as text.
-    const std::string error = SaveExport(path, ledger::FormatRecordsSpreadsheetCsv(ledgerShown_));
+    // A spreadsheet opens it: a cell that would read as a formula, and a serial, MAC or address
+    // it would turn into a number, are kept as text.
+    const std::string error = SaveExport(
+        path, ledger::FormatRecordsSpreadsheetCsv(ledgerShown_, SpreadsheetIdentifierQuote));
     if (!error.empty()) {
         view_.ShowMessage(error, MessageKind::Stop);
         return;
