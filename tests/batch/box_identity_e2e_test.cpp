@@ -5,7 +5,7 @@
 // test's own.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 
 #include <string>
 #include <vector>
@@ -161,8 +161,13 @@ TEST(BoxIdentity, ClonesOfARecordedIdentityAreDuplicates) {
     const test::CliResult json = test::RunCli({"read", "--ip", At(32), "--model", "EC6108V9",
                                                "--ledger", bench.Ledger, "--format", "json"},
                                               bench.Dir);
-    EXPECT_TRUE(std::regex_search(
-        json.Out, std::regex(R"("ledger": \{"time": "\d{4}-\d\d-\d\dT\d\d:\d\d:\d\dZ")")))
+    const std::string opening = "\"ledger\": {\"time\": \"";
+    const std::size_t at = json.Out.find(opening);
+    ASSERT_NE(at, std::string::npos) << json.Out;
+    const std::string time = json.Out.substr(at + opening.size(), 21);
+    EXPECT_TRUE(std::equal(
+        time.begin(), time.end(), "dddd-dd-ddTdd:dd:ddZ\"",
+        [](char c, char shape) { return shape == 'd' ? c >= '0' && c <= '9' : c == shape; }))
         << json.Out;
 
     const test::CliResult run = bench.Batch(32, 33);
