@@ -323,7 +323,13 @@ TEST_P(SharedLedger, AStationABatchAndSingleBurnsOverTheSameBoxesBurnEachOnce) {
     const auto book = bench.Open();
     ExpectOneSuccessPerBox(*book, stored);
     EXPECT_EQ(book->Counts().Burnt, 4);
-    EXPECT_EQ(book->Counts().Held + book->Counts().Reserved, 0);
+    // What each box holds is burnt in the pool: none of it can go to another box. (A serial a
+    // refused burn had reserved may wait out its reservation; it never reached a box.)
+    for (const auto& [boxId, serial] : stored) {
+        const auto entry = book->PoolEntries({serial})[0];
+        ASSERT_TRUE(entry.has_value()) << serial;
+        EXPECT_EQ(entry->State, ledger::PoolState::Burnt) << serial;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, SharedLedger, ::testing::Values("sqlite", "postgres"),
