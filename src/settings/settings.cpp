@@ -4,6 +4,10 @@
 
 #ifdef _WIN32
 #include <windows.h>
+// windows.h names its own profile calls so; ours (private_profile.h) must keep their names, in
+// this file and in whatever a unity build puts after it.
+#undef GetProfileString
+#undef GetProfileInt
 
 #include <filesystem>
 #endif
