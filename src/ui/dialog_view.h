@@ -139,8 +139,12 @@ class DialogView {
     virtual void DeleteAllRows(int id) = 0;
     virtual void InsertRow(int id, int index, const std::string& firstColumnText) = 0;
     virtual void SetCellText(int id, int row, int column, const std::string& text) = 0;
-    // An empty text for a cell that does not exist.
+    // An empty text for a cell that does not exist. For the views' own use: the controller
+    // keeps its rows as data and reads no cell back.
     virtual std::string GetCellText(int id, int row, int column) = 0;
+    // The number the row shown at `row` was inserted with (its first column, which stays with
+    // the row when the operator sorts); -1 for no such row.
+    virtual int RowKeyAt(int id, int row) = 0;
     virtual int RowCount(int id) = 0;
     // After SetCellText: the cell's look, until its text is set again.
     virtual void SetCellLook(int id, int row, int column, const CellLook& look) = 0;

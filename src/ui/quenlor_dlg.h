@@ -17,98 +17,18 @@
 
 #include "batch/batch_burn.h"
 #include "discovery/scan_plan.h"
-#include "quenlor_version.h"
 #include "station/station.h"
 #include "ui/board_view.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_view.h"
 #include "ui/ledger_page.h"
+#include "ui/list_rows.h"
+#include "ui/window_state.h"
+#include "ui/window_texts.h"
 
 namespace quenlor::ui {
 
 struct DialogWorkers;
-
-// Both views' title bar: the operator sees which version runs on the bench.
-inline constexpr const char* kWindowTitle = "Quenlor 机顶盒串号烧写 " QUENLOR_VERSION;
-inline constexpr const char* kMsgScanRunning = "正在扫描,请稍候";
-inline constexpr const char* kMsgWriteRunning = "正在烧写,请稍候";
-inline constexpr const char* kMsgBatchRunning = "正在批量烧写,请稍候";
-inline constexpr const char* kMsgBatchNeedsPool =
-    "批量烧写需要串号池：烧写记录不可用，或它不保存串号池。";
-inline constexpr const char* kMsgBatchNoBoxes = "列表中没有可烧写的机顶盒，请先扫描。";
-inline constexpr const char* kMsgBatchStopping = "正在停止批量烧写…";
-inline constexpr const char* kBatchCaption = "批量烧写";
-inline constexpr const char* kBatchRunningState = "烧写中";
-inline constexpr const char* kMsgModelUnknown = "设备未识别,请手动选择设备型号!";
-// A write or a read needs a box and its model; after a success the box is no longer chosen.
-inline constexpr const char* kMsgNoTarget = "未选机顶盒：请双击扫描结果中的机顶盒";
-inline constexpr const char* kMsgNoModel = "请选择机顶盒型号";
-inline constexpr const char* kMsgReadRunning = "正在读取,请稍候";
-inline constexpr const char* kMsgReadUnavailable = "本程序无法读取机顶盒";
-inline constexpr const char* kMsgReadUnrecognised = "设备未识别：请双击它并选择型号后再读取";
-inline constexpr const char* kReadCaption = "读取";
-// What a scan could not do, said once in the window's life: the condition lasts as long as
-// the program's rights and limits.
-inline constexpr const char* kMsgEchoNotPermitted =
-    "无法发送 ICMP 回显（缺少 CAP_NET_RAW 权限），已改为探测 ADB 端口 5555、5888、30016。"
-    "修复：sudo setcap cap_net_raw+ep quenlor-echo（在 quenlor 旁或 /usr/libexec/quenlor）";
-inline constexpr const char* kMsgOutOfDescriptors =
-    "文件描述符不足，部分探测或 adb 调用未能进行，列表可能缺少机顶盒。";
-// The second line under why config.ini was not read.
-inline constexpr const char* kMsgSettingsDefaults = "本次使用默认设置，不会写入该文件。";
-inline constexpr const char* kMsgLedgerPasswordInLocation =
-    "config.ini 的 Ledger 含有数据库密码，其他用户可在 config.ini 和进程列表中看到。"
-    "请把密码放入 ~/.pgpass（或 PGPASSFILE 指定的文件），或用 PGSERVICE 指定服务。";
-inline constexpr const char* kMsgLedgerTlsUnchecked =
-    "烧写记录服务器的证书未经核对，途中可被冒充：请在 Ledger 地址中加 sslmode=verify-full。";
-inline constexpr const char* kMsgLedgerUnavailable = "烧写记录无法打开,烧写仍可进行,但不作记录:";
-inline constexpr const char* kMsgNotRecorded = "本次烧写未记录（烧写记录不可用）";
-inline constexpr const char* kMarkUnused = "未用";
-inline constexpr const char* kMarkBurnt = "已烧写";
-inline constexpr const char* kMarkFailed = "失败";
-inline constexpr const char* kMarkInvalid = "无效";
-// The pool holds the serial: a burn sent it to a box and failed (or never ended), so it may sit
-// on that box. Only the operator's 释放 or 作废 settles it.
-inline constexpr const char* kMarkHeld = "待处理";
-inline constexpr const char* kReleaseCaption = "释放";
-inline constexpr const char* kRetireCaption = "作废";
-// The reasons the pool records with the operator's word from the window.
-inline constexpr const char* kReleaseReason = "窗口释放";
-inline constexpr const char* kRetireReason = "窗口作废";
-inline constexpr const char* kOverwriteQuestionEnd = "。改写为新串号?";
-inline constexpr const char* kMsgNotOverwritten = "未改写，未烧写";
-// The result list's columns, in the one order the controller draws them.
-enum ResultColumn : int {
-    kColumnNumber = 0,  // the number the scan gave the row; it stays with the row when sorted
-    kColumnAddress,
-    kColumnPort,
-    kColumnEquipment,
-    kColumnBuildId,
-    kColumnModel,
-    kColumnState,  // each box's state in a batch
-    kColumnBoxId,  // the box's hardware identity, narrow: the operator widens it to read it whole
-};
-inline constexpr int kResultStateColumn = kColumnState;
-// The serial list's columns: its number, the serial as the list file gave it, and its mark
-// (未用, 已烧写, 待处理...).
-enum SerialColumn : int { kSerialColumnNumber = 0, kSerialColumnSerial, kSerialColumnMark };
-
-// One row of the result list as the controller keeps it: what the scan found, and the
-// batch's word on the box. The view only draws it.
-struct ResultRow {
-    int Number = 0;  // from 1; results_[Number - 1]
-    DeviceRecord Record;
-    std::string State;
-};
-inline constexpr const char* kScanCaption = "扫    描";
-inline constexpr const char* kStopCaption = "停止";
-inline constexpr const char* kCsvSuggestedName = "扫描结果.csv";
-inline constexpr const char* kLedgerCsvSuggestedName = "烧写记录.csv";
-inline constexpr const char* kMsgStationRunning = "工位模式运行中，请先停止";
-inline constexpr const char* kMsgStationNeedsPool =
-    "工位模式需要串号池：烧写记录不可用，或它不保存串号池。";
-inline constexpr const char* kStationOnCaption = "开始工位模式";
-inline constexpr const char* kStationOffCaption = "停止工位模式";
 
 // A box's state on the board after a batch finished with it, and the line its tile shows.
 TileState TileStateOf(batch::BoxState state);
@@ -174,7 +94,6 @@ class CQuenlorDlg {
     // may close, Shutdown. True when the view should close now.
     bool RequestClose();
 
-    void AddSerialRow(int index, int number, const std::string& serial);
     void ApplyScanMode();
     void ComputeScanRange();
 
@@ -182,12 +101,13 @@ class CQuenlorDlg {
     void ReadControls();
     void LoadControls();
 
-    bool ScanRunning() const { return scanRunning_; }
-    bool WriteRunning() const { return writeRunning_; }
-    bool RestartRunning() const { return restartRunning_; }
-    bool BatchRunning() const { return batchRunning_; }
-    bool ReadRunning() const { return readRunning_; }
-    bool StationRunning() const { return stationRunning_; }
+    WindowState State() const { return state_; }
+    bool ScanRunning() const { return state_ == WindowState::Scanning; }
+    bool WriteRunning() const { return state_ == WindowState::Writing; }
+    bool RestartRunning() const { return state_ == WindowState::Restarting; }
+    bool BatchRunning() const { return BatchRuns(state_); }
+    bool ReadRunning() const { return state_ == WindowState::Reading; }
+    bool StationRunning() const { return StationRuns(state_); }
 
     // The bench board and the ledger page (controller/board.cpp, controller/ledger_page.cpp).
     // A view attaches its board when it shows one (null detaches): it is drawn whole at once.
@@ -245,6 +165,8 @@ class CQuenlorDlg {
     void ShowOutcome(const std::string& message, const std::string& detail);
     // The burn on its thread; with a ledger its box is guarded unless `overwrite`.
     void StartWrite(WriteRequest request, bool reuse, bool overwrite);
+    // The write is over: Idle, or Restarting while its box restarts.
+    void EndWrite();
     void FinishWrite(const WriteResult& result, const std::string& serial,
                      const std::string& address, bool recorded);
     // The guard stopped the burn (nothing sent, the serial given back): the operator decides
@@ -278,6 +200,12 @@ class CQuenlorDlg {
     // Where the view shows the row with this number now; -1 when nowhere.
     int ShownRowOf(int number);
     void AddResultRow(int number, const DeviceRecord& record);
+    // The serial list's rows (controller/rows.cpp): added at the end and drawn, a row's mark
+    // drawn again, the row shown at `row` (null for none), all gone.
+    void AddSerialRow(const std::string& line, ListMark mark);
+    void ShowSerialMark(std::size_t index);
+    const SerialRow* SerialRowAt(int row) const;
+    void ClearSerialRows();
 
     // The ledger's part of the window (controller/ledger.cpp).
     void SayIfLedgerUnavailable();
@@ -315,13 +243,10 @@ class CQuenlorDlg {
     DialogView& view_;
     DialogServices services_;
     std::shared_ptr<DialogWorkers> workers_;
-    bool scanRunning_ = false;
-    bool writeRunning_ = false;
-    bool restartRunning_ = false;
-    bool batchRunning_ = false;
-    bool readRunning_ = false;
-    bool closeAfterBatch_ = false;
-    bool shutDown_ = false;
+    WindowState state_ = WindowState::Idle;
+    // The write's restart of its box, set by the burn's thread while the restart runs: the
+    // write ends in Restarting while it does.
+    std::shared_ptr<std::atomic<bool>> restart_;
     bool echoNoticeShown_ = false;
     bool descriptorNoticeShown_ = false;
 
@@ -345,13 +270,12 @@ class CQuenlorDlg {
     int closingWait_ = 0;
 
     std::vector<ResultRow> results_;
+    std::vector<SerialRow> serials_;  // the serial list, top to bottom as shown
 
     BenchBoard board_;
     BoardView* boardView_ = nullptr;
-    bool stationRunning_ = false;
     int stationIntervalMs_ = station::kDefaultStationIntervalMs;
     int poolLowWarning_ = station::kDefaultPoolLowWarning;
-    bool closeAfterStation_ = false;
     std::shared_ptr<std::atomic<bool>> stationStop_;
     std::shared_ptr<station::Station> station_;
     LedgerFilter ledgerFilter_;

@@ -160,7 +160,8 @@ TEST(SerialImport, TheStoredListIsLoadedAtStartWithoutABox) {
 TEST(SerialImport, ADoubleClickPutsTheWholeLineIntoTheSerialField) {
     ListsDialog s;
     const std::string line40 = "0123456789abcdef0123456789abcdef01234567";
-    s.view.Rows[kIdSerialList] = {{"1", "A"}, {"2", line40}};
+    s.services.SerialFiles->Files["/lists/a.txt"] = {{"A", line40}, ""};
+    s.dialog->OnSerialListChosen("/lists/a.txt");
     s.view.Focus = kIdSerialList;
     s.dialog->OnSerialPicked(1);
     EXPECT_EQ(s.view.Texts[kIdSerialField], line40);
@@ -172,7 +173,8 @@ TEST(ListMenu, CopiesSelectedRowsAndExportsTheScanAsCsv) {
     ListsDialog s;
     s.ListRows({{"2", "127.0.90.22", "5888", "HG680V", "B,2", "M"},
                 {"1", "127.0.90.21", "5555", "EC6108V9", "B1", "M1"}});
-    s.view.Rows[kIdSerialList] = {{"1", "AB"}, {"2", "CD"}};
+    s.services.SerialFiles->Files["/lists/a.txt"] = {{"AB", "CD"}, ""};
+    s.dialog->OnSerialListChosen("/lists/a.txt");
     s.view.Selected[kIdResultList] = {0, 1};
     s.dialog->OnCopyRows(kIdResultList);
     EXPECT_EQ(s.view.Clipboard,

@@ -36,7 +36,9 @@ struct MenuDialog : BatchDialog {
         store->MarkSent(Serial(2), box);
         AddRow("127.0.165.1", "EC6108V9");
         AddRow("127.0.165.2", "HG680V");
-        view.Rows[kIdSerialList] = {{"1", Serial(1), kMarkUnused}, {"2", Serial(2), kMarkHeld}};
+        // Read as the operator reads a list: the controller keeps the rows it lists.
+        services.SerialFiles->Files["/lists/start.txt"] = {{Serial(1), Serial(2)}, ""};
+        dialog->OnSerialListChosen("/lists/start.txt");
         view.Texts[kIdImportPath] = "/lists/a.txt";
         services.SerialFiles->Files["/lists/a.txt"] = {{Serial(1), Serial(2), Serial(3)}, ""};
         view.AnswerYes = false;

@@ -3,6 +3,7 @@
 // matters, and runs posted tasks only when a test pumps them.
 #include <chrono>
 #include <condition_variable>
+#include <cstdlib>
 #include <deque>
 #include <functional>
 #include <map>
@@ -115,6 +116,10 @@ class FakeDialogView final : public DialogView {
         return static_cast<std::size_t>(column) < cells.size()
                    ? cells[static_cast<std::size_t>(column)]
                    : "";
+    }
+    int RowKeyAt(int id, int row) override {
+        const std::string number = GetCellText(id, row, 0);
+        return number.empty() ? -1 : std::atoi(number.c_str());
     }
     int RowCount(int id) override { return static_cast<int>(Rows[id].size()); }
     std::vector<int> SelectedRows(int id) override { return Selected[id]; }

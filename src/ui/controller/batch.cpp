@@ -26,10 +26,6 @@ std::string ConfirmText(int boxes, bool chosen, int unrecognised, long long free
     return text + "，串号池剩余 " + std::to_string(freeSerials) + " 个。开始？";
 }
 
-std::string ClosingWaitText(int boxes) {
-    return "正在等待 " + std::to_string(boxes) + " 台完成";
-}
-
 }  // namespace
 
 void CQuenlorDlg::OnBatchBurn() {
@@ -95,7 +91,7 @@ void CQuenlorDlg::OnBatchBurn() {
     options.Reboot = RebootAfterWrite;
     options.Bench = services_.Ledger->Bench();
 
-    batchRunning_ = true;
+    state_ = WindowState::Batch;
     batchStop_ = std::make_shared<std::atomic<bool>>(false);
     batchSucceeded_ = 0;
     batchFailed_ = 0;
@@ -137,7 +133,7 @@ void CQuenlorDlg::OnBatchBurn() {
             const std::optional<long long> left = ledger::FreeSerials(*pool);
             workers->Post([number = numbers[index], box, left](CQuenlorDlg& dlg) {
                 --dlg.batchUnfinished_;
-                if (dlg.closeAfterBatch_ && dlg.closingWait_ > 0) {
+                if (dlg.state_ == WindowState::BatchClosing && dlg.closingWait_ > 0) {
                     --dlg.closingWait_;
                 }
                 dlg.ShowBatchState(number, BatchStateText(box), TileStateOf(box.State), box.Detail);
@@ -181,7 +177,7 @@ void CQuenlorDlg::ShowBatchState(int number, const std::string& text, TileState 
 
 void CQuenlorDlg::ShowBatchCounters() {
     std::string text = BatchCountersText(batchSucceeded_, batchFailed_, batchFree_);
-    if (closeAfterBatch_) {
+    if (state_ == WindowState::BatchClosing) {
         text = std::string(kMsgBatchStopping) + " · " + text;
     }
     view_.SetText(kIdStatusScan, text);
@@ -189,7 +185,6 @@ void CQuenlorDlg::ShowBatchCounters() {
 
 void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::BatchReport& report,
                               std::optional<long long> freeSerials) {
-    batchRunning_ = false;
     workers_->ReapFinished();
     // The report has the last word: boxes that never started, or failed before their burn
     // (the pool could not be read), sent no event.
@@ -213,8 +208,8 @@ void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::Batc
     batchSucceeded_ = succeeded;
     batchFailed_ = failed;
     batchFree_ = freeSerials;
-    const bool closing = closeAfterBatch_;
-    closeAfterBatch_ = false;
+    const bool closing = state_ == WindowState::BatchClosing;
+    state_ = WindowState::Idle;
     ShowBatchCounters();
     view_.FitColumns(kIdResultList);
     MarkSerialRows();
@@ -238,68 +233,6 @@ void CQuenlorDlg::FinishBatch(const std::vector<int>& numbers, const batch::Batc
     }
     view_.ShowMessage(message + "\n" + detail,
                       failed > 0 || report.PoolRanOut ? MessageKind::Warning : MessageKind::Info);
-}
-
-bool CQuenlorDlg::RequestClose() {
-    if (!OnCloseRequested()) {
-        return false;
-    }
-    Shutdown();
-    return true;
-}
-
-bool CQuenlorDlg::OnCloseRequested() {
-    const bool waiting = closeAfterBatch_ || closeAfterStation_;
-    if (waiting) {
-        // Closing now cuts the running boxes off in the middle of their lines.
-        return view_.AskYesNo(ClosingWaitText(BurningBoxes()) +
-                              "。立即关闭？未完成的机顶盒记为失败。");
-    }
-    if (writeRunning_) {
-        return view_.AskYesNo("正在烧写，关闭程序？烧写中的机顶盒可能未写完。");
-    }
-    if (!stationRunning_ && !batchRunning_) {
-        return true;
-    }
-    if (!view_.AskYesNo(stationRunning_
-                            ? "工位模式运行中，关闭程序？烧写中的机顶盒完成并记录后关闭。"
-                            : "正在批量烧写，关闭程序？烧写中的机顶盒完成并记录后关闭。")) {
-        return false;
-    }
-    // A box cut off in the middle of its lines would be half-written; the running boxes
-    // finish (each adb call has its time limit) and are recorded, and no new one starts.
-    if (stationRunning_) {
-        closeAfterStation_ = true;
-        stationStop_->store(true);
-        view_.SetText(kIdStatusScan, "工位模式正在停止，等待烧写中的机顶盒完成…");
-    }
-    if (batchRunning_) {
-        closeAfterBatch_ = true;
-        closingWait_ = std::max(0, std::min(batchJobs_, batchUnfinished_));
-        batchStop_->store(true);
-        ShowBatchCounters();
-    }
-    ShowClosingNotice();
-    return false;
-}
-
-int CQuenlorDlg::BurningBoxes() const {
-    // A batch's boxes show on the board only once they have their serial; those still
-    // connecting are under way too.
-    if (closeAfterBatch_) {
-        return closingWait_;
-    }
-    int burning = 0;
-    for (const Tile& tile : board_.Tiles()) {
-        burning += tile.State == TileState::Burning ? 1 : 0;
-    }
-    return burning;
-}
-
-void CQuenlorDlg::ShowClosingNotice() {
-    const bool waiting = closeAfterBatch_ || closeAfterStation_;
-    view_.SetText(kIdClosingNotice,
-                  waiting ? ClosingWaitText(BurningBoxes()) + "，完成后自动关闭" : std::string());
 }
 
 }  // namespace quenlor::ui

@@ -1,5 +1,4 @@
 // The lists' context menu: copying rows and exporting the scan's rows as CSV.
-#include <cstdlib>
 #include <string>
 #include <utility>
 #include <vector>
@@ -10,8 +9,6 @@
 
 namespace quenlor::ui {
 namespace {
-
-constexpr int kSerialListColumns = 2;
 
 std::vector<std::string> ResultCells(const ResultRow& row) {
     return {std::to_string(row.Number), row.Record.Address, row.Record.Port, row.Record.Equipment,
@@ -28,10 +25,9 @@ void CQuenlorDlg::OnCopyRows(int listId) {
             if (const ResultRow* result = ResultShownAt(row)) {
                 cells = ResultCells(*result);
             }
-        } else {
-            for (int column = 0; column < kSerialListColumns; ++column) {
-                cells.push_back(view_.GetCellText(listId, row, column));
-            }
+        } else if (const SerialRow* serial = SerialRowAt(row)) {
+            // As the list shows it: its number and the line as the file gave it.
+            cells = {std::to_string(row + 1), serial->Line};
         }
         for (std::size_t column = 0; column < cells.size(); ++column) {
             text += (column > 0 ? "\t" : "") + cells[column];
@@ -41,46 +37,6 @@ void CQuenlorDlg::OnCopyRows(int listId) {
     if (!text.empty()) {
         view_.SetClipboardText(text);
     }
-}
-
-const ResultRow* CQuenlorDlg::ResultShownAt(int row) {
-    if (row < 0 || row >= view_.RowCount(kIdResultList)) {
-        return nullptr;
-    }
-    const int number = std::atoi(view_.GetCellText(kIdResultList, row, kColumnNumber).c_str());
-    if (number < 1 || number > static_cast<int>(results_.size())) {
-        return nullptr;
-    }
-    return &results_[static_cast<std::size_t>(number - 1)];
-}
-
-int CQuenlorDlg::ShownRowOf(int number) {
-    const std::string text = std::to_string(number);
-    for (int row = 0; row < view_.RowCount(kIdResultList); ++row) {
-        if (view_.GetCellText(kIdResultList, row, kColumnNumber) == text) {
-            return row;
-        }
-    }
-    return -1;
-}
-
-void CQuenlorDlg::AddResultRow(int number, const DeviceRecord& record) {
-    // Numbered from 1 as they are found; a slot stays empty until its row comes.
-    if (number < 1) {
-        return;
-    }
-    if (results_.size() < static_cast<std::size_t>(number)) {
-        results_.resize(static_cast<std::size_t>(number));
-    }
-    results_[static_cast<std::size_t>(number - 1)] = {number, record, {}};
-    const int row = number - 1;
-    view_.InsertRow(kIdResultList, row, std::to_string(number));
-    view_.SetCellText(kIdResultList, row, kColumnAddress, record.Address);
-    view_.SetCellText(kIdResultList, row, kColumnPort, record.Port);
-    view_.SetCellText(kIdResultList, row, kColumnEquipment, record.Equipment);
-    view_.SetCellText(kIdResultList, row, kColumnBuildId, record.BuildId);
-    view_.SetCellText(kIdResultList, row, kColumnModel, record.Model);
-    view_.SetCellText(kIdResultList, row, kColumnBoxId, record.BoxId);
 }
 
 void CQuenlorDlg::OnExportCsv() {

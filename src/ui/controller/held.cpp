@@ -21,11 +21,11 @@ std::string BoxText(const ledger::BoxRef& box) {
 
 std::optional<std::string> CQuenlorDlg::SelectedHeldSerial() {
     const std::vector<int> rows = view_.SelectedRows(kIdSerialList);
-    if (!LedgerOpen() || rows.size() != 1 ||
-        view_.GetCellText(kIdSerialList, rows.front(), kSerialColumnMark) != kMarkHeld) {
+    const SerialRow* row = rows.size() == 1 ? SerialRowAt(rows.front()) : nullptr;
+    if (!LedgerOpen() || row == nullptr || row->Mark != ListMark::Held) {
         return std::nullopt;
     }
-    return ListedSerial(view_.GetCellText(kIdSerialList, rows.front(), kSerialColumnSerial));
+    return ListedSerial(row->Line);
 }
 
 void CQuenlorDlg::SettleHeld(const std::string& serial, bool retire) {

@@ -1,6 +1,7 @@
 // The burn ledger in the window: the imported list's marks and the pool, the reuse question,
 // the move to the next unused serial after a success, and a ledger that could not be opened.
-#include <set>
+#include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -13,16 +14,16 @@ namespace quenlor::ui {
 
 namespace {
 
-const char* MarkText(ledger::SerialMark mark) {
+ListMark MarkOf(ledger::SerialMark mark) {
     switch (mark) {
         case ledger::SerialMark::Burnt:
-            return kMarkBurnt;
+            return ListMark::Burnt;
         case ledger::SerialMark::Failed:
-            return kMarkFailed;
+            return ListMark::Failed;
         case ledger::SerialMark::Unused:
             break;
     }
-    return kMarkUnused;
+    return ListMark::Unused;
 }
 
 }  // namespace
@@ -62,22 +63,24 @@ void CQuenlorDlg::MarkSerialRows() {
     // Called after everything that moves serials in the pool: the board's count follows too.
     ShowPoolCount();
     std::vector<std::string> serials;
-    for (int row = 0; row < view_.RowCount(kIdSerialList); ++row) {
-        serials.push_back(ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial)));
+    for (const SerialRow& row : serials_) {
+        serials.push_back(ListedSerial(row.Line));
     }
     const std::vector<ledger::SerialMark> marks = services_.Ledger->Marks(serials);
     // What may sit on a box outweighs what the records say of the serial (its burn failed).
-    std::set<std::string> held;
+    std::map<std::string, ledger::BoxRef> held;
     for (const ledger::PoolEntry& entry : services_.Ledger->HeldSerials()) {
-        held.insert(ledger::PoolKey(entry.Serial));
+        held[ledger::PoolKey(entry.Serial)] = entry.Box;
     }
-    for (std::size_t row = 0; row < marks.size() && row < serials.size(); ++row) {
-        const int at = static_cast<int>(row);
-        if (view_.GetCellText(kIdSerialList, at, kSerialColumnMark) != kMarkInvalid) {
-            view_.SetCellText(
-                kIdSerialList, at, kSerialColumnMark,
-                held.contains(ledger::PoolKey(serials[row])) ? kMarkHeld : MarkText(marks[row]));
+    for (std::size_t row = 0; row < marks.size() && row < serials_.size(); ++row) {
+        SerialRow& listed = serials_[row];
+        if (listed.Mark == ListMark::Invalid) {
+            continue;
         }
+        const auto holding = held.find(ledger::PoolKey(serials[row]));
+        listed.Mark = holding != held.end() ? ListMark::Held : MarkOf(marks[row]);
+        listed.HeldFor = holding != held.end() ? holding->second : ledger::BoxRef{};
+        ShowSerialMark(row);
     }
 }
 
@@ -103,35 +106,31 @@ void CQuenlorDlg::AfterBurnInList(const std::string& serial, WriteOutcome outcom
         return;
     }
     const std::string key = ledger::PoolKey(serial);
-    const int rows = view_.RowCount(kIdSerialList);
-    int burnt = -1;
-    for (int row = 0; row < rows && burnt < 0; ++row) {
-        if (ledger::PoolKey(
-                ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial))) == key) {
-            burnt = row;
-        }
-    }
-    if (burnt < 0) {
+    const auto burnt = std::find_if(serials_.begin(), serials_.end(), [&](const SerialRow& row) {
+        return ledger::PoolKey(ListedSerial(row.Line)) == key;
+    });
+    if (burnt == serials_.end()) {
         return;  // typed by hand: not in the list
     }
+    const auto at = static_cast<std::size_t>(burnt - serials_.begin());
     if (outcome == WriteOutcome::Failed) {
-        const std::string mark = view_.GetCellText(kIdSerialList, burnt, kSerialColumnMark);
-        if (mark != kMarkBurnt && mark != kMarkHeld) {
-            view_.SetCellText(kIdSerialList, burnt, kSerialColumnMark, kMarkFailed);
+        if (burnt->Mark != ListMark::Burnt && burnt->Mark != ListMark::Held) {
+            burnt->Mark = ListMark::Failed;
+            ShowSerialMark(at);
         }
         return;
     }
-    view_.SetCellText(kIdSerialList, burnt, kSerialColumnMark, kMarkBurnt);
+    burnt->Mark = ListMark::Burnt;
+    ShowSerialMark(at);
     if (!moveToNext) {
         return;
     }
     // Unmarked rows count as unused: without a ledger only this session's burns are known.
-    for (int row = burnt + 1; row < rows; ++row) {
-        const std::string mark = view_.GetCellText(kIdSerialList, row, kSerialColumnMark);
-        if (mark.empty() || mark == kMarkUnused) {
-            FillSerialField(
-                ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial)));
-            view_.SelectRow(kIdSerialList, row);
+    for (std::size_t row = at + 1; row < serials_.size(); ++row) {
+        const ListMark mark = serials_[row].Mark;
+        if (mark == ListMark::None || mark == ListMark::Unused) {
+            FillSerialField(ListedSerial(serials_[row].Line));
+            view_.SelectRow(kIdSerialList, static_cast<int>(row));
             return;
         }
     }

@@ -49,14 +49,9 @@ void CQuenlorDlg::FillSerialField(const std::string& text) {
     filledSerial_ = view_.GetText(kIdSerialField);  // as the field shows it (upper case)
 }
 
-void CQuenlorDlg::AddSerialRow(int index, int number, const std::string& serial) {
-    view_.InsertRow(kIdSerialList, index, std::to_string(number));
-    view_.SetCellText(kIdSerialList, index, kSerialColumnSerial, serial);
-}
-
 void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
     serialListPath_ = path;
-    view_.DeleteAllRows(kIdSerialList);
+    ClearSerialRows();
     if (const std::string refusal = LedgerFileRefusalFor(path); !refusal.empty()) {
         ShowOutcome(refusal, "");
         if (byOperator) {
@@ -71,13 +66,10 @@ void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
         if (line.empty()) {
             continue;
         }
-        AddSerialRow(rowCounter, rowCounter + 1, line);
-        if (SerialReady(ListedSerial(line))) {
-            ++valid;
-        } else {
-            // The pool leaves it out, so it is not unused: a pick of it could never burn.
-            view_.SetCellText(kIdSerialList, rowCounter, kSerialColumnMark, kMarkInvalid);
-        }
+        // The pool leaves an invalid one out, so it is not unused: a pick of it could never burn.
+        const bool ready = SerialReady(ListedSerial(line));
+        AddSerialRow(line, ready ? ListMark::None : ListMark::Invalid);
+        valid += ready ? 1 : 0;
         ++rowCounter;
     }
     const std::optional<ledger::PoolImport> pooled = PoolAndMarkSerialRows(read.Lines);
@@ -102,13 +94,13 @@ void CQuenlorDlg::OnImportPathConfirmed() {
     // once more.
     const std::string path = view_.GetText(kIdImportPath);
     // A closing window takes the focus from the field: that confirms nothing.
-    if (shutDown_ || path == serialListPath_) {
+    if (state_ == WindowState::Closed || path == serialListPath_) {
         return;
     }
     if (path.empty()) {
         // An emptied field puts the list away; nothing is loaded at the next start either.
         serialListPath_.clear();
-        view_.DeleteAllRows(kIdSerialList);
+        ClearSerialRows();
         services_.Settings->Write("SerialList", "");
         return;
     }
@@ -146,11 +138,12 @@ void CQuenlorDlg::OnReloadSerialList() {
 }
 
 void CQuenlorDlg::OnSerialPicked(int row) {
-    if (row < 0 || row >= view_.RowCount(kIdSerialList)) {
+    const SerialRow* picked = SerialRowAt(row);
+    if (picked == nullptr) {
         return;
     }
     // Blanks around the line are not part of the serial, as the pool reads it.
-    FillSerialField(ListedSerial(view_.GetCellText(kIdSerialList, row, kSerialColumnSerial)));
+    FillSerialField(ListedSerial(picked->Line));
     OnFormChanged();
     // Enter there burns it; on the write button a scanner's burst would be lost unheard.
     view_.SetFocus(kIdSerialField);

@@ -42,7 +42,7 @@ void CQuenlorDlg::StartRead(const std::string& address, int modelIndex) {
         view_.ShowMessage(kMsgReadUnavailable, MessageKind::Warning);
         return;
     }
-    readRunning_ = true;
+    state_ = WindowState::Reading;
     ShowOutcome("正在读取 " + address + "…", "");
     const auto workers = workers_;
     const auto reader = services_.Reader;
@@ -56,7 +56,7 @@ void CQuenlorDlg::StartRead(const std::string& address, int modelIndex) {
 
 void CQuenlorDlg::FinishRead(const std::string& address, int modelIndex,
                              const BoxReading& reading) {
-    readRunning_ = false;
+    state_ = WindowState::Idle;
     workers_->ReapFinished();
     const ReadingReport report = MakeReadingReport(
         address, std::string(ModelTable[static_cast<std::size_t>(modelIndex)].Name), reading,

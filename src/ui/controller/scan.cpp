@@ -20,30 +20,15 @@ void CQuenlorDlg::ComputeScanRange() {
 }
 
 void CQuenlorDlg::OnScan() {
-    // A scan's "adb disconnect" of the box being burned would cut the burn's connection, and
-    // the restart counts as part of the write: refused rather than raced.
-    if (writeRunning_ || restartRunning_) {
-        view_.ShowMessage(kMsgWriteRunning, MessageKind::Info);
-        return;
-    }
-    // A new scan empties the list whose rows the batch reports on, and the scan's adb lines
-    // would race the batch's boxes.
-    if (batchRunning_) {
-        view_.ShowMessage(kMsgBatchRunning, MessageKind::Info);
-        return;
-    }
-    // A scan's "adb disconnect" would cut the read's connection as well.
-    if (readRunning_) {
-        view_.ShowMessage(kMsgReadRunning, MessageKind::Info);
-        return;
-    }
-    // The scan's "adb disconnect" would cut the station's boxes off in the middle of a burn.
-    if (stationRunning_) {
-        view_.ShowMessage(kMsgStationRunning, MessageKind::Info);
-        return;
-    }
-    if (scanRunning_) {
+    // The button stops the running scan.
+    if (state_ == WindowState::Scanning) {
         StopScan();
+        return;
+    }
+    // A scan's "adb disconnect" of a box being burnt or read (the restart counts as part of
+    // the write) would cut its connection, and a new scan empties the list whose rows a batch
+    // reports on: refused rather than raced.
+    if (RefusedWhileBusy()) {
         return;
     }
     if (RefusedWithoutAdb()) {
@@ -67,7 +52,7 @@ void CQuenlorDlg::StartScan(std::vector<std::string> addresses, const ProbeOptio
     // Runs task on the window's thread unless a later scan has begun by then.
     auto post = [workers, generation](std::function<void(CQuenlorDlg&)> task) {
         workers->Post([generation, task = std::move(task)](CQuenlorDlg& dlg) {
-            if (dlg.scanGeneration_ == generation && dlg.scanRunning_) {
+            if (dlg.scanGeneration_ == generation && dlg.state_ == WindowState::Scanning) {
                 task(dlg);
             }
         });
@@ -113,7 +98,7 @@ void CQuenlorDlg::StartScan(std::vector<std::string> addresses, const ProbeOptio
     scanSteps_ = 0;
     scanRows_ = 0;
     scanStarted_ = services_.Now();
-    scanRunning_ = true;
+    state_ = WindowState::Scanning;
     view_.SetText(kIdScanButton, kStopCaption);
     ShowScanProgress();
     const ScanStrategy strategy = ParallelProbe ? ScanStrategy::Parallel : ScanStrategy::Concurrent;
@@ -145,10 +130,10 @@ void CQuenlorDlg::ShowScanProgress() {
 }
 
 void CQuenlorDlg::FinishScan(unsigned generation, bool stopped) {
-    if (generation != scanGeneration_ || !scanRunning_) {
+    if (generation != scanGeneration_ || state_ != WindowState::Scanning) {
         return;
     }
-    scanRunning_ = false;
+    state_ = WindowState::Idle;
     view_.SetText(kIdScanButton, kScanCaption);
     const auto elapsed =
         std::chrono::duration_cast<std::chrono::milliseconds>(services_.Now() - scanStarted_);

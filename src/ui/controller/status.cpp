@@ -11,7 +11,7 @@ void CQuenlorDlg::OnFormChanged() {
     // Typed with no box to go to yet (a burn runs, or the last one succeeded): the label is for
     // the box the operator picks next.
     if (!serial.empty() && serial != filledSerial_ && serial != writeSerial_ &&
-        (writeRunning_ || TargetAddress().empty())) {
+        (state_ == WindowState::Writing || TargetAddress().empty())) {
         waitingSerial_ = serial;
     }
     view_.SetText(kIdSerialCounter, SerialCounterText(serial));

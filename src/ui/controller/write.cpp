@@ -1,6 +1,7 @@
-// The write button and the end of the dialog: the burn runs off the window's thread while the
+// The write button: the burn runs off the window's thread while the
 // window takes no input, and its outcome comes back to the window's thread.
-#include <chrono>
+#include <atomic>
+#include <memory>
 #include <utility>
 
 #include "burn/model_table.h"
@@ -11,20 +12,9 @@
 #include "ui/status_texts.h"
 
 namespace quenlor::ui {
-namespace {
-
-// How long closing the window waits for a burn or restart before leaving it to run out.
-constexpr auto kShutdownGrace = std::chrono::seconds(2);
-
-}  // namespace
 
 bool CQuenlorDlg::RefusedWhileBusy() {
-    const char* running = scanRunning_                       ? kMsgScanRunning
-                          : writeRunning_ || restartRunning_ ? kMsgWriteRunning
-                          : batchRunning_                    ? kMsgBatchRunning
-                          : readRunning_                     ? kMsgReadRunning
-                          : stationRunning_                  ? kMsgStationRunning
-                                                             : nullptr;
+    const char* running = BusyMessage(state_);
     if (running != nullptr) {
         view_.ShowMessage(running, MessageKind::Info);
     }
@@ -93,7 +83,9 @@ void CQuenlorDlg::OnWriteSerial() {
 }
 
 void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
-    writeRunning_ = true;
+    state_ = WindowState::Writing;
+    const auto restart = std::make_shared<std::atomic<bool>>(false);
+    restart_ = restart;
     writeSerial_ = request.SerialText;
     // The field stays open to the scanner while the burn runs: the next label replaces the
     // serial being burnt whole instead of joining it.
@@ -108,7 +100,7 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
     const auto workers = workers_;
     const auto burns = services_.Burns;
     const auto ledger = LedgerOpen() ? services_.Ledger : nullptr;
-    workers->StartThread([workers, burns, ledger, request, reuse, overwrite]() mutable {
+    workers->StartThread([workers, burns, ledger, restart, request, reuse, overwrite]() mutable {
         // A serial another bench is burning, or that may sit on another box, is not burnt here.
         const auto alreadyBurnt = std::make_shared<std::optional<ledger::LedgerRecord>>();
         if (ledger) {
@@ -125,13 +117,18 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
         }
         // CurrentIP and CurrentModel were stored at the press.
         auto writeSetting = [](const std::string&, const std::string&) {};
-        // Posted before the outcome, so the window counts the restart as running from the
-        // moment the write is over until the restart thread posts its end.
-        auto startRestart = [workers, burns] {
-            workers->Post([](CQuenlorDlg& dlg) { dlg.restartRunning_ = true; });
-            workers->StartThread([workers, burns] {
+        // Set before the outcome is posted, so the write ends in Restarting when the restart
+        // still runs then; the restart's end, whenever it comes, is posted.
+        auto startRestart = [workers, burns, restart] {
+            restart->store(true);
+            workers->StartThread([workers, burns, restart] {
                 burns->Restart();
-                workers->Post([](CQuenlorDlg& dlg) { dlg.restartRunning_ = false; });
+                restart->store(false);
+                workers->Post([restart](CQuenlorDlg& dlg) {
+                    if (dlg.restart_ == restart && dlg.state_ == WindowState::Restarting) {
+                        dlg.state_ = WindowState::Idle;
+                    }
+                });
             });
         };
         const WriteResult result = burns->Write(request, writeSetting, startRestart);
@@ -156,7 +153,7 @@ void CQuenlorDlg::StartWrite(WriteRequest request, bool reuse, bool overwrite) {
 
 void CQuenlorDlg::AskOverwrite(const WriteRequest& request, bool reuse,
                                const ledger::LedgerRecord& earlier, const std::string& boxId) {
-    writeRunning_ = false;
+    EndWrite();
     view_.SetBusy(false);
     workers_->ReapFinished();
     // A box holding the serial of another box's record shares that box's identity: red, with
@@ -176,9 +173,13 @@ void CQuenlorDlg::AskOverwrite(const WriteRequest& request, bool reuse,
     ShowOutcome(kMsgNotOverwritten, found);
 }
 
+void CQuenlorDlg::EndWrite() {
+    state_ = restart_ && restart_->load() ? WindowState::Restarting : WindowState::Idle;
+}
+
 void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& serial,
                               const std::string& address, bool recorded) {
-    writeRunning_ = false;
+    EndWrite();
     view_.SetBusy(false);
     workers_->ReapFinished();
     if (result.Outcome == WriteOutcome::InvalidSerial) {
@@ -228,33 +229,6 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
     ShowOutcome(result.Message, logged.substr(result.Message.size()));
     view_.ShowMessage(
         text, result.Outcome == WriteOutcome::Succeeded ? MessageKind::Info : MessageKind::Warning);
-}
-
-void CQuenlorDlg::Shutdown() {
-    if (shutDown_) {
-        return;
-    }
-    shutDown_ = true;
-    // No further box of a batch starts; the running ones are recorded as their adb calls end.
-    if (batchStop_) {
-        batchStop_->store(true);
-    }
-    if (stationStop_) {
-        stationStop_->store(true);
-    }
-    // A burn or scan waiting on adb would otherwise hold the program past the grace below,
-    // and its adb would outlive the window.
-    if (services_.EndChildren) {
-        services_.EndChildren();
-    }
-    services_.Scans->Stop();
-    workers_->Detach(std::chrono::steady_clock::now() + kShutdownGrace);
-    scanRunning_ = false;
-    writeRunning_ = false;
-    restartRunning_ = false;
-    batchRunning_ = false;
-    readRunning_ = false;
-    stationRunning_ = false;
 }
 
 }  // namespace quenlor::ui

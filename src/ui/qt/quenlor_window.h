@@ -86,6 +86,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     void SetCellText(int id, int row, int column, const std::string& text) override;
     void SetCellLook(int id, int row, int column, const CellLook& look) override;
     std::string GetCellText(int id, int row, int column) override;
+    int RowKeyAt(int id, int row) override;
     int RowCount(int id) override;
     std::vector<int> SelectedRows(int id) override;
     void FitColumns(int id) override;

@@ -217,6 +217,13 @@ std::string QuenlorWindow::GetCellText(int id, int row, int column) {
     return item != nullptr ? item->text().toStdString() : std::string();
 }
 
+int QuenlorWindow::RowKeyAt(int id, int row) {
+    const QTableWidgetItem* item = Table(id)->item(row, 0);
+    bool number = false;
+    const int key = item != nullptr ? item->text().toInt(&number) : -1;
+    return number ? key : -1;
+}
+
 int QuenlorWindow::RowCount(int id) {
     return Table(id)->rowCount();
 }

@@ -81,6 +81,7 @@ class QuenlorWindow final : public DialogView {
     void InsertRow(int id, int index, const std::string& firstColumnText) override;
     void SetCellText(int id, int row, int column, const std::string& text) override;
     std::string GetCellText(int id, int row, int column) override;
+    int RowKeyAt(int id, int row) override;
     int RowCount(int id) override;
     std::vector<int> SelectedRows(int id) override;
     void FitColumns(int id) override;

@@ -7,6 +7,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "ui/win32/message_box.h"
 #include "ui/win32/wide_text.h"
@@ -173,6 +174,11 @@ std::string QuenlorWindow::GetCellText(int id, int row, int column) {
         }
         buffer.assign(buffer.size() * 2, L'\0');
     }
+}
+
+int QuenlorWindow::RowKeyAt(int id, int row) {
+    const std::string number = GetCellText(id, row, 0);
+    return number.empty() ? -1 : std::atoi(number.c_str());
 }
 
 int QuenlorWindow::RowCount(int id) {
