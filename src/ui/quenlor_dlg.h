@@ -19,6 +19,7 @@
 #include "discovery/scan_plan.h"
 #include "station/station.h"
 #include "ui/board_view.h"
+#include "ui/dialog_handlers.h"
 #include "ui/dialog_services.h"
 #include "ui/dialog_view.h"
 #include "ui/ledger_page.h"
@@ -34,7 +35,7 @@ struct DialogWorkers;
 TileState TileStateOf(batch::BoxState state);
 std::string TileWordsOf(const batch::BoxResult& box);
 
-class CQuenlorDlg {
+class CQuenlorDlg final : public DialogHandlers {
   public:
     CQuenlorDlg(DialogView& view, DialogServices services);
     ~CQuenlorDlg();
@@ -42,48 +43,51 @@ class CQuenlorDlg {
     CQuenlorDlg& operator=(const CQuenlorDlg&) = delete;
 
     // Handlers, each on the window's thread.
-    void OnInitDialog();
-    void OnModeChanged();  // single IP, multi IP or switch chosen
-    void OnReset();
-    void OnRebootClicked();
-    void OnStbOnlyClicked();
-    void OnScan();         // starts a scan, or stops the running one
-    void OnWriteSerial();  // the write button, also Enter
+    void OnInitDialog() override;
+    void OnModeChanged() override;  // single IP, multi IP or switch chosen
+    void OnReset() override;
+    void OnRebootClicked() override;
+    void OnStbOnlyClicked() override;
+    void OnScan() override;         // starts a scan, or stops the running one
+    void OnWriteSerial() override;  // the write button, also Enter
     // A pick in the result list: a double-click on a row, or Enter or Space on the
     // highlighted one; row -1 for none.
-    void OnResultPicked(int row);
-    void OnSerialPicked(int row);
+    void OnResultPicked(int row) override;
+    void OnSerialPicked(int row) override;
     // 读取: what the box holds, with the ledger's account of its serial. The result list's
     // menu reads the first selected row's box with its recognised model; the button beside
     // the write reads the target with the chosen model.
-    void OnReadSelectedBox();
-    void OnReadTargetBox();
+    void OnReadSelectedBox() override;
+    void OnReadTargetBox() override;
     // Any change of the serial field, the box address or the model: the counter and the
     // target line follow the form.
-    void OnFormChanged();
+    void OnFormChanged() override;
+    void OnSerialFieldSet(const std::string& text) override;
+    bool OnSerialTyping() override;
+    void OnSerialEdited() override;
 
     // The serial list: loaded when a path is confirmed in its field (Enter, leaving the field),
     // chosen with the browse box, or re-read with the reload action; never while typing.
-    void OnImportPathConfirmed();
-    void OnSerialListChosen(const std::string& path);
+    void OnImportPathConfirmed() override;
+    void OnSerialListChosen(const std::string& path) override;
     // Files a file box must not list (nor open to tell their type): the ledger's and its spool.
-    std::vector<std::string> FilesNotToList() const;
-    void OnReloadSerialList();
+    std::vector<std::string> FilesNotToList() const override;
+    void OnReloadSerialList() override;
 
     // The lists' context menu: the selected rows as tab-separated lines on the clipboard; the
     // whole result list as the scan's CSV into a file the operator chooses.
-    void OnCopyRows(int listId);
-    void OnExportCsv();
+    void OnCopyRows(int listId) override;
+    void OnExportCsv() override;
     // The whole context menu of a list (kIdResultList or kIdSerialList) for its rows and the
     // selection the view reports now, top to bottom (controller/menus.cpp).
-    std::vector<MenuEntry> ListMenu(int listId);
+    std::vector<MenuEntry> ListMenu(int listId) override;
     // The entry the operator chose from that menu; one the menu does not offer enabled now does
     // nothing. 释放 and 作废 ask first (default No), then tell the ledger.
-    void OnListMenuEntry(int listId, int command);
+    void OnListMenuEntry(int listId, int command) override;
 
     // The batch burn over the selected rows of the result list, or all of them when none is
     // selected: each recognised box with the next free serial of the pool, several at once.
-    void OnBatchBurn();
+    void OnBatchBurn() override;
     // The close box or Esc: true when the window may close now. While a burn, a batch or the
     // station runs it asks first (default No). During a batch or the station the first yes
     // stops it and closes the window once the running boxes are finished and recorded, the
@@ -92,7 +96,7 @@ class CQuenlorDlg {
     bool OnCloseRequested();
     // The close box or Esc, as both views handle it: OnCloseRequested, and when the window
     // may close, Shutdown. True when the view should close now.
-    bool RequestClose();
+    bool RequestClose() override;
 
     void ApplyScanMode();
     void ComputeScanRange();
@@ -101,31 +105,25 @@ class CQuenlorDlg {
     void ReadControls();
     void LoadControls();
 
-    WindowState State() const { return state_; }
-    bool ScanRunning() const { return state_ == WindowState::Scanning; }
-    bool WriteRunning() const { return state_ == WindowState::Writing; }
-    bool RestartRunning() const { return state_ == WindowState::Restarting; }
-    bool BatchRunning() const { return BatchRuns(state_); }
-    bool ReadRunning() const { return state_ == WindowState::Reading; }
-    bool StationRunning() const { return StationRuns(state_); }
+    WindowState State() const override { return state_; }
 
     // The bench board and the ledger page (controller/board.cpp, controller/ledger_page.cpp).
     // A view attaches its board when it shows one (null detaches): it is drawn whole at once.
-    void AttachBoard(BoardView* board);
+    void AttachBoard(BoardView* board) override;
     // The station switch: watches the form's range and burns each box that arrives, once.
-    void OnStationSwitch();
+    void OnStationSwitch() override;
     // A click on a tile: its detail shown, its alarm silenced.
-    void OnTilePicked(const std::string& address);
+    void OnTilePicked(const std::string& address) override;
     // 重试 on a failed tile of the station's: burnt again at the next round.
-    void OnTileRetry(const std::string& address);
+    void OnTileRetry(const std::string& address) override;
     // Every tile gone and the counters at zero; refused while boxes burn.
-    void OnClearBoard();
+    void OnClearBoard() override;
     // The ledger page was opened, or its filters changed: read and shown again.
-    void OnLedgerFilter(const LedgerFilter& filter);
+    void OnLedgerFilter(const LedgerFilter& filter) override;
     // The shown records as CSV with a byte-order mark into a file the operator chooses.
-    void OnLedgerExport();
+    void OnLedgerExport() override;
     // 释放 or 作废 of a held serial from the ledger page: asks first, as the serial list does.
-    void OnHeldSettle(const std::string& serial, bool retire);
+    void OnHeldSettle(const std::string& serial, bool retire) override;
     const BenchBoard& Board() const { return board_; }
     // The scan's rows in the scan's order.
     const std::vector<ResultRow>& Results() const { return results_; }
@@ -133,7 +131,7 @@ class CQuenlorDlg {
     // Stops the scan, cuts every worker off from the view and waits a short while for a
     // running burn or restart; one that takes longer is left to finish on its own, keeping
     // alive what it uses. Idempotent.
-    void Shutdown();
+    void Shutdown() override;
 
     // Members of the dialog, as the data exchange fills them.
     quenlor::ScanRange ScanRange;
@@ -282,7 +280,12 @@ class CQuenlorDlg {
     std::vector<ledger::LedgerRecord> ledgerShown_;
 
     std::string serialListPath_;  // the list last loaded (or tried)
-    std::string filledSerial_;    // the serial field's text as the program last filled it
+    // What the program put into the serial field, tracked here alone: the serial a pick keeps
+    // for the box picked (the field's text as the program last filled it), and whether the
+    // operator's next typing replaces the text whole (the views report the field's changes:
+    // OnSerialFieldSet, OnSerialTyping, OnSerialEdited).
+    std::string filledSerial_;
+    bool typingReplaces_ = false;
     // The serial of the write last started: still in the field, it waits for no other box.
     std::string writeSerial_;
     // A serial the operator scanned while a burn ran or no box was chosen: it belongs to the

@@ -9,8 +9,8 @@ namespace quenlor::ui::testing {
 
 class FakeBoardView final : public BoardView {
   public:
-    std::vector<Tile> Tiles;
-    BoardCounters Counters;
+    std::vector<ShownTile> Tiles;
+    ShownCounters Counters;
     bool StationOn = false;
     std::string StationLine;
     std::string Detail;
@@ -21,8 +21,8 @@ class FakeBoardView final : public BoardView {
     std::vector<std::string> HeldSerials;
     std::vector<std::string> HeldLines;
 
-    void ShowTiles(const std::vector<Tile>& tiles) override { Tiles = tiles; }
-    void ShowCounters(const BoardCounters& counters) override { Counters = counters; }
+    void DrawTiles(const std::vector<ShownTile>& tiles) override { Tiles = tiles; }
+    void DrawCounters(const ShownCounters& counters) override { Counters = counters; }
     void ShowStation(bool running, const std::string& line) override {
         StationOn = running;
         StationLine = line;

@@ -1,6 +1,7 @@
 // Construction, initialisation, the data exchange and the small handlers of the main dialog.
 #include "ui/quenlor_dlg.h"
 
+#include <memory>
 #include <utility>
 
 #include "burn/model_table.h"
@@ -16,6 +17,10 @@ CQuenlorDlg::CQuenlorDlg(DialogView& view, DialogServices services)
 
 CQuenlorDlg::~CQuenlorDlg() {
     Shutdown();
+}
+
+std::unique_ptr<DialogHandlers> MakeDialogController(DialogView& view, DialogServices services) {
+    return std::make_unique<CQuenlorDlg>(view, std::move(services));
 }
 
 void CQuenlorDlg::ReadControls() {

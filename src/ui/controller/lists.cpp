@@ -49,6 +49,20 @@ void CQuenlorDlg::FillSerialField(const std::string& text) {
     filledSerial_ = view_.GetText(kIdSerialField);  // as the field shows it (upper case)
 }
 
+void CQuenlorDlg::OnSerialFieldSet(const std::string& text) {
+    typingReplaces_ = !text.empty();
+}
+
+bool CQuenlorDlg::OnSerialTyping() {
+    const bool replaces = typingReplaces_;
+    typingReplaces_ = false;
+    return replaces;
+}
+
+void CQuenlorDlg::OnSerialEdited() {
+    typingReplaces_ = false;
+}
+
 void CQuenlorDlg::LoadSerialList(const std::string& path, bool byOperator) {
     serialListPath_ = path;
     ClearSerialRows();

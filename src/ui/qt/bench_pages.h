@@ -16,21 +16,21 @@ class QPushButton;
 class QTableWidget;
 
 namespace quenlor::ui {
-class CQuenlorDlg;
+class DialogHandlers;
 }
 
 namespace quenlor::ui::qt {
 
 class BoardPage final : public QWidget {
   public:
-    BoardPage(CQuenlorDlg& controller, QWidget* parent);
-    void ShowTiles(const std::vector<Tile>& tiles);
-    void ShowCounters(const BoardCounters& counters);
+    BoardPage(DialogHandlers& controller, QWidget* parent);
+    void ShowTiles(const std::vector<ShownTile>& tiles);
+    void ShowCounters(const ShownCounters& counters);
     void ShowStation(bool running, const std::string& line);
     void ShowTileDetail(const std::string& text);
 
   private:
-    CQuenlorDlg& controller_;
+    DialogHandlers& controller_;
     QWidget* grid_ = nullptr;
     QGridLayout* tiles_ = nullptr;
     QLabel* succeeded_ = nullptr;
@@ -44,7 +44,7 @@ class BoardPage final : public QWidget {
 
 class LedgerPage final : public QWidget {
   public:
-    LedgerPage(CQuenlorDlg& controller, QWidget* parent);
+    LedgerPage(DialogHandlers& controller, QWidget* parent);
     void ShowRows(const std::vector<std::vector<std::string>>& rows);
     void ShowSummary(const std::string& perModel, const std::string& pool);
     void ShowHeld(const std::vector<std::string>& serials, const std::vector<std::string>& lines);
@@ -54,7 +54,7 @@ class LedgerPage final : public QWidget {
   private:
     void Settle(bool retire);
 
-    CQuenlorDlg& controller_;
+    DialogHandlers& controller_;
     QComboBox* day_ = nullptr;
     QComboBox* outcome_ = nullptr;
     QLineEdit* search_ = nullptr;
@@ -69,8 +69,8 @@ class LedgerPage final : public QWidget {
 class QtBoardView final : public BoardView {
   public:
     QtBoardView(BoardPage& board, LedgerPage& ledger) : board_(board), ledger_(ledger) {}
-    void ShowTiles(const std::vector<Tile>& tiles) override { board_.ShowTiles(tiles); }
-    void ShowCounters(const BoardCounters& counters) override { board_.ShowCounters(counters); }
+    void DrawTiles(const std::vector<ShownTile>& tiles) override { board_.ShowTiles(tiles); }
+    void DrawCounters(const ShownCounters& counters) override { board_.ShowCounters(counters); }
     void ShowStation(bool running, const std::string& line) override {
         board_.ShowStation(running, line);
     }

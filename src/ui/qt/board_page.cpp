@@ -12,9 +12,10 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "ui/dialog_handlers.h"
 #include "ui/qt/bench_pages.h"
 #include "ui/qt/qt_text.h"
-#include "ui/quenlor_dlg.h"
+#include "ui/window_texts.h"
 
 namespace quenlor::ui::qt {
 namespace {
@@ -38,7 +39,7 @@ QLabel* BigLabel(QWidget* parent, int points) {
 
 }  // namespace
 
-BoardPage::BoardPage(CQuenlorDlg& controller, QWidget* parent)
+BoardPage::BoardPage(DialogHandlers& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("boardPage"));
     auto* column = new QVBoxLayout(this);
@@ -88,10 +89,10 @@ BoardPage::BoardPage(CQuenlorDlg& controller, QWidget* parent)
     detail_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     detail_->setWordWrap(true);
     column->addWidget(detail_);
-    ShowCounters({});
+    ShowCounters(quenlor::ui::ShowCounters({}));
 }
 
-void BoardPage::ShowTiles(const std::vector<Tile>& tiles) {
+void BoardPage::ShowTiles(const std::vector<ShownTile>& tiles) {
     // Later, not now: the click that brought us here may come from one of these tiles.
     while (QLayoutItem* item = tiles_->takeAt(0)) {
         if (QWidget* old = item->widget()) {
@@ -116,40 +117,31 @@ void BoardPage::ShowTiles(const std::vector<Tile>& tiles) {
     const int tileWidth = inner + frame;
     const int columns = std::max(1, (grid_->width() - 12) / (tileWidth + 8));
     int index = 0;
-    for (const Tile& tile : tiles) {
-        QStringList lines{Q(tile.Address), Q(TileStateWord(tile.State)),
-                          Q(tile.Model.empty() ? "-" : tile.Model),
-                          Q(tile.Serial.empty() ? "-" : tile.Serial)};
-        if (!tile.Words.empty()) {
-            lines << Q(tile.Words);
-        }
-        for (QString& line : lines) {
-            line = metrics.elidedText(line, Qt::ElideRight, inner);
+    for (const ShownTile& tile : tiles) {
+        QStringList lines;
+        for (const std::string& line : tile.Lines) {
+            lines << metrics.elidedText(Q(line), Qt::ElideRight, inner);
         }
         auto* button = new QPushButton(lines.join(QLatin1Char('\n')), grid_);
         button->setObjectName(Q("tile " + tile.Address));
         button->setMinimumSize(tileWidth, 150);
         button->setMaximumWidth(tileWidth);
-        const TileColours colours = ColoursOf(tile.State, tile.Alarm);
+        const TileColours colours = tile.Colours;
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: %2; "
                                              "font-size: 15pt; text-align: left; padding: 8px; "
                                              "border: %3 solid #202020; }")
                                   .arg(Rgb(colours.Background), Rgb(colours.Text),
                                        tile.Alarm ? QStringLiteral("4px") : QStringLiteral("1px")));
-        std::string tip = tile.Words;
-        if (!tile.Raw.empty() && tile.Raw != tile.Words) {
-            tip += (tip.empty() ? "" : "\n") + tile.Raw;
-        }
-        button->setToolTip(Q(tip));
+        button->setToolTip(Q(tile.Tip));
         const std::string address = tile.Address;
         connect(button, &QPushButton::clicked, this,
                 [this, address] { controller_.OnTilePicked(address); });
-        if (tile.State == TileState::Failed && tile.Station) {
+        if (!tile.RetryEntry.empty()) {
             button->setContextMenuPolicy(Qt::CustomContextMenu);
             connect(button, &QWidget::customContextMenuRequested, this,
-                    [this, button, address](const QPoint& at) {
+                    [this, button, address, entry = Q(tile.RetryEntry)](const QPoint& at) {
                         QMenu menu(this);
-                        menu.addAction(QStringLiteral("重试"),
+                        menu.addAction(entry,
                                        [this, address] { controller_.OnTileRetry(address); });
                         menu.exec(button->mapToGlobal(at));
                     });
@@ -161,14 +153,12 @@ void BoardPage::ShowTiles(const std::vector<Tile>& tiles) {
     tiles_->activate();
 }
 
-void BoardPage::ShowCounters(const BoardCounters& counters) {
-    succeeded_->setText(QStringLiteral("成功 %1").arg(counters.Succeeded));
-    failed_->setText(QStringLiteral("失败 %1").arg(counters.Failed));
-    free_->setText(counters.FreeSerials ? QStringLiteral("剩余串号 %1").arg(*counters.FreeSerials)
-                                        : QStringLiteral("剩余串号 -"));
+void BoardPage::ShowCounters(const ShownCounters& counters) {
+    succeeded_->setText(Q(counters.SucceededText));
+    failed_->setText(Q(counters.FailedText));
+    free_->setText(Q(counters.FreeText));
     free_->setStyleSheet(counters.PoolLow ? QStringLiteral("color: #d32f2f;") : QString());
-    perHour_->setText(counters.PerHour ? QStringLiteral("每小时 %1 台").arg(*counters.PerHour)
-                                       : QStringLiteral("每小时 -"));
+    perHour_->setText(Q(counters.PerHourText));
 }
 
 void BoardPage::ShowStation(bool running, const std::string& line) {

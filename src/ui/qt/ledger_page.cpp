@@ -10,12 +10,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include "ui/dialog_handlers.h"
 #include "ui/qt/bench_pages.h"
 #include "ui/qt/qt_text.h"
-#include "ui/quenlor_dlg.h"
+#include "ui/window_texts.h"
 
 namespace quenlor::ui::qt {
-LedgerPage::LedgerPage(CQuenlorDlg& controller, QWidget* parent)
+LedgerPage::LedgerPage(DialogHandlers& controller, QWidget* parent)
     : QWidget(parent), controller_(controller) {
     setObjectName(QStringLiteral("ledgerPage"));
     auto* column = new QVBoxLayout(this);

@@ -18,6 +18,7 @@
 #include <QTabBar>
 #include <QTableWidget>
 
+#include "ui/dialog_handlers.h"
 #include "ui/dialog_template.h"
 #include "ui/qt/app_icon.h"
 #include "ui/qt/bench_pages.h"
@@ -27,7 +28,7 @@
 #include "ui/qt/qt_text.h"
 #include "ui/qt/scan_guard.h"
 #include "ui/qt/serial_edit.h"
-#include "ui/quenlor_dlg.h"
+#include "ui/window_texts.h"
 
 namespace quenlor::ui::qt {
 QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog(parent) {
@@ -64,7 +65,8 @@ QuenlorWindow::QuenlorWindow(DialogServices services, QWidget* parent) : QDialog
     resize(opened);
     PlaceForSize(opened);
 
-    controller_ = std::make_unique<CQuenlorDlg>(*this, std::move(services));
+    controller_ = MakeDialogController(*this, std::move(services));
+    serial_->AskBeforeTyping(controller_.get());
     controller_->OnInitDialog();
     ConnectControls();
     BuildPages();

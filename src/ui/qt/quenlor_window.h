@@ -28,7 +28,7 @@ class QTableWidget;
 class QTabBar;
 
 namespace quenlor::ui {
-class CQuenlorDlg;
+class DialogHandlers;
 }
 
 namespace quenlor::ui::qt {
@@ -48,7 +48,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     explicit QuenlorWindow(DialogServices services, QWidget* parent = nullptr);
     ~QuenlorWindow() override;
 
-    CQuenlorDlg& Controller() { return *controller_; }
+    DialogHandlers& Controller() { return *controller_; }
     // The context menu of a list (kIdResultList or kIdSerialList), as a right click opens it.
     QMenu* BuildListMenu(QTableWidget* table);
     // The object name a menu command's action carries ("copy", "readBox", "entry101"...), for
@@ -162,7 +162,7 @@ class QuenlorWindow final : public QDialog, public DialogView {
     MessageHandler messageHandler_;
     SavePathHandler savePathHandler_;
     std::function<bool(const std::string&)> questionHandler_;
-    std::unique_ptr<CQuenlorDlg> controller_;  // last: ends before the widgets go
+    std::unique_ptr<DialogHandlers> controller_;  // last: ends before the widgets go
 };
 
 }  // namespace quenlor::ui::qt

@@ -23,7 +23,7 @@
 #include "ui/qt/ip_address_edit.h"
 #include "ui/qt/quenlor_window.h"
 #include "ui/qt/serial_edit.h"
-#include "ui/quenlor_dlg.h"
+#include "ui/window_texts.h"
 
 namespace quenlor::ui::qt {
 namespace {

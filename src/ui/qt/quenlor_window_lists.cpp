@@ -1,5 +1,5 @@
 // The two list views: rows and columns as the controller sets them, the operator's sort, the
-// keys that pick a row, and the context menu the controller hands over (CQuenlorDlg::ListMenu).
+// keys that pick a row, and the context menu the controller hands over (DialogHandlers::ListMenu).
 #include <QApplication>
 #include <QClipboard>
 #include <QHeaderView>
@@ -10,10 +10,10 @@
 #include <QTableWidget>
 #include <algorithm>
 
+#include "ui/dialog_handlers.h"
 #include "ui/qt/file_boxes.h"
 #include "ui/qt/qt_text.h"
 #include "ui/qt/quenlor_window.h"
-#include "ui/quenlor_dlg.h"
 
 namespace quenlor::ui::qt {
 namespace {

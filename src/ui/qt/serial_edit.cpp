@@ -7,6 +7,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 
+#include "ui/dialog_handlers.h"
 #include "ui/serial_input.h"
 
 namespace quenlor::ui::qt {
@@ -15,12 +16,18 @@ SerialEdit::SerialEdit(QWidget* parent) : QLineEdit(parent) {
     // Dropped text would bypass the checks below.
     setAcceptDrops(false);
     // Any edit of the operator's own (a deletion, an undo) makes the text the operator's.
-    connect(this, &QLineEdit::textEdited, this, [this] { programFilled_ = false; });
+    connect(this, &QLineEdit::textEdited, this, [this] {
+        if (handlers_ != nullptr) {
+            handlers_->OnSerialEdited();
+        }
+    });
 }
 
 void SerialEdit::SetProgramText(const QString& text) {
     setText(text.toUpper());
-    programFilled_ = !text.isEmpty();
+    if (handlers_ != nullptr) {
+        handlers_->OnSerialFieldSet(text.toStdString());
+    }
 }
 
 void SerialEdit::InsertTyped(const QString& text, bool pasted) {
@@ -29,9 +36,8 @@ void SerialEdit::InsertTyped(const QString& text, bool pasted) {
         QApplication::beep();
         return;
     }
-    if (programFilled_) {
+    if (handlers_ != nullptr && handlers_->OnSerialTyping()) {
         selectAll();  // the insert replaces the selection
-        programFilled_ = false;
     }
     insert(QString::fromStdString(*accepted));
 }

@@ -3,8 +3,13 @@
 // blanks and line ends first), letters appear in upper case. Nothing typed is dropped: a
 // 33rd digit stays, shown by the counter, and the write refuses the serial. A text the
 // program set (a pick, the list's next serial) is replaced whole by what is typed or pasted
-// next, so a scanner's burst after it is the serial and nothing else.
+// next, so a scanner's burst after it is the serial and nothing else: the controller says
+// which text that is.
 #include <QLineEdit>
+
+namespace quenlor::ui {
+class DialogHandlers;
+}
 
 namespace quenlor::ui::qt {
 
@@ -13,6 +18,8 @@ class SerialEdit final : public QLineEdit {
   public:
     explicit SerialEdit(QWidget* parent = nullptr);
 
+    // The controller, which knows whether the text is the program's fill that typing replaces.
+    void AskBeforeTyping(DialogHandlers* handlers) { handlers_ = handlers; }
     // Shows letters in upper case, as the field does with everything it holds.
     void SetProgramText(const QString& text);
     // Text typed elsewhere that belongs here (a scanner's burst into a message box): taken as
@@ -26,7 +33,7 @@ class SerialEdit final : public QLineEdit {
   private:
     void InsertTyped(const QString& text, bool pasted);
 
-    bool programFilled_ = false;
+    DialogHandlers* handlers_ = nullptr;
 };
 
 }  // namespace quenlor::ui::qt

@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "ui/quenlor_dlg.h"
+#include "ui/dialog_handlers.h"
 
 namespace quenlor::ui::win32 {
 
@@ -62,7 +62,7 @@ void BringToFront(HWND window) {
     BringWindowToTop(window);
 }
 
-BenchWindows::BenchWindows(CQuenlorDlg& controller, HWND owner)
+BenchWindows::BenchWindows(DialogHandlers& controller, HWND owner)
     : controller_(controller),
       owner_(owner),
       board_(controller, [this] { WindowGone(); }),

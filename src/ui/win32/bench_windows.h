@@ -12,7 +12,7 @@
 #include "ui/board_view.h"
 
 namespace quenlor::ui {
-class CQuenlorDlg;
+class DialogHandlers;
 }
 
 namespace quenlor::ui::win32 {
@@ -44,7 +44,7 @@ LRESULT CALLBACK ToolWindowProc(HWND hwnd, UINT message, WPARAM wParam, LPARAM l
 // line, the tiles painted by hand on a panel of their own, and the clicked tile's detail.
 class BoardWindow {
   public:
-    BoardWindow(CQuenlorDlg& controller, std::function<void()> gone);
+    BoardWindow(DialogHandlers& controller, std::function<void()> gone);
     ~BoardWindow();
     BoardWindow(const BoardWindow&) = delete;
     BoardWindow& operator=(const BoardWindow&) = delete;
@@ -54,12 +54,12 @@ class BoardWindow {
     HWND Handle() const { return hwnd_; }
     HWND TilePanel() const { return panel_; }
 
-    void ShowTiles(const std::vector<Tile>& tiles);
-    void ShowCounters(const BoardCounters& counters);
+    void ShowTiles(const std::vector<ShownTile>& tiles);
+    void ShowCounters(const ShownCounters& counters);
     void ShowStation(bool running, const std::string& line);
     void ShowTileDetail(const std::string& text);
 
-    const std::vector<Tile>& Tiles() const { return tiles_; }
+    const std::vector<ShownTile>& Tiles() const { return tiles_; }
     // Where tile `index` lies in the panel's client area, scrolled as it is now.
     RECT TileBox(int index) const;
 
@@ -74,14 +74,14 @@ class BoardWindow {
     void Place(int width, int height);
     void DrawCounters();
     void PaintTiles(HDC dc, const RECT& client);
-    void PaintTile(HDC dc, const Tile& tile, const RECT& box);
+    void PaintTile(HDC dc, const ShownTile& tile, const RECT& box);
     int TileAt(POINT point) const;
     int Columns() const;
     void UpdateScroll();
     void ScrollTo(int position);
     void TileMenu(LPARAM at);
 
-    CQuenlorDlg& controller_;
+    DialogHandlers& controller_;
     std::function<void()> gone_;
     HWND hwnd_ = nullptr;
     HWND panel_ = nullptr;
@@ -106,8 +106,8 @@ class BoardWindow {
     int clearWidth_ = 0;
     int scroll_ = 0;  // the panel's first pixel row shown
 
-    std::vector<Tile> tiles_;
-    BoardCounters shown_;
+    std::vector<ShownTile> tiles_;
+    ShownCounters shown_ = quenlor::ui::ShowCounters(BoardCounters{});
     bool running_ = false;
     std::string line_;
     std::string detailText_;
@@ -117,7 +117,7 @@ class BoardWindow {
 // the counts per model, the pool's line and the held serials with 释放 and 作废.
 class LedgerWindow {
   public:
-    LedgerWindow(CQuenlorDlg& controller, std::function<void()> gone);
+    LedgerWindow(DialogHandlers& controller, std::function<void()> gone);
     LedgerWindow(const LedgerWindow&) = delete;
     LedgerWindow& operator=(const LedgerWindow&) = delete;
 
@@ -142,7 +142,7 @@ class LedgerWindow {
     void OnCommand(int id, int code);
     void Settle(bool retire);
 
-    CQuenlorDlg& controller_;
+    DialogHandlers& controller_;
     std::function<void()> gone_;
     HWND hwnd_ = nullptr;
     HWND day_ = nullptr;
@@ -164,7 +164,7 @@ class LedgerWindow {
 // The controller's BoardView over the two windows, attached while either is open.
 class BenchWindows final : public BoardView {
   public:
-    BenchWindows(CQuenlorDlg& controller, HWND owner);
+    BenchWindows(DialogHandlers& controller, HWND owner);
     ~BenchWindows() override;
     BenchWindows(const BenchWindows&) = delete;
     BenchWindows& operator=(const BenchWindows&) = delete;
@@ -182,8 +182,8 @@ class BenchWindows final : public BoardView {
     bool Attached() const { return attached_; }
     int Beeps() const { return beeps_; }
 
-    void ShowTiles(const std::vector<Tile>& tiles) override { board_.ShowTiles(tiles); }
-    void ShowCounters(const BoardCounters& counters) override { board_.ShowCounters(counters); }
+    void DrawTiles(const std::vector<ShownTile>& tiles) override { board_.ShowTiles(tiles); }
+    void DrawCounters(const ShownCounters& counters) override { board_.ShowCounters(counters); }
     void ShowStation(bool running, const std::string& line) override {
         board_.ShowStation(running, line);
     }
@@ -204,7 +204,7 @@ class BenchWindows final : public BoardView {
     void Attach();
     void WindowGone();
 
-    CQuenlorDlg& controller_;
+    DialogHandlers& controller_;
     HWND owner_;
     BoardWindow board_;
     LedgerWindow ledger_;

@@ -7,7 +7,7 @@
 
 #include <algorithm>
 
-#include "ui/quenlor_dlg.h"
+#include "ui/dialog_handlers.h"
 #include "ui/win32/bench_windows.h"
 #include "ui/win32/wide_text.h"
 
@@ -145,14 +145,13 @@ void BoardWindow::TileMenu(LPARAM at) {
     if (index < 0) {
         return;
     }
-    const Tile& tile = tiles_[static_cast<std::size_t>(index)];
-    // Only the station can burn a box again by itself.
-    if (tile.State != TileState::Failed || !tile.Station) {
+    const ShownTile& tile = tiles_[static_cast<std::size_t>(index)];
+    if (tile.RetryEntry.empty()) {
         return;
     }
     const std::string address = tile.Address;
     HMENU menu = CreatePopupMenu();
-    AppendMenuW(menu, MF_STRING, kMenuRetry, L"重试");
+    AppendMenuW(menu, MF_STRING, kMenuRetry, Utf8ToWide(tile.RetryEntry).c_str());
     const auto chosen =
         static_cast<UINT>(TrackPopupMenu(menu, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY,
                                          screen.x, screen.y, 0, hwnd_, nullptr));
@@ -238,8 +237,8 @@ void BoardWindow::PaintTiles(HDC dc, const RECT& client) {
     }
 }
 
-void BoardWindow::PaintTile(HDC dc, const Tile& tile, const RECT& box) {
-    const TileColours colours = ColoursOf(tile.State, tile.Alarm);
+void BoardWindow::PaintTile(HDC dc, const ShownTile& tile, const RECT& box) {
+    const TileColours colours = tile.Colours;
     HBRUSH fill = CreateSolidBrush(Colour(colours.Background));
     FillRect(dc, &box, fill);
     DeleteObject(fill);
@@ -254,12 +253,10 @@ void BoardWindow::PaintTile(HDC dc, const Tile& tile, const RECT& box) {
 
     SetTextColor(dc, Colour(colours.Text));
     RECT line{box.left + kPad, box.top + kPad, box.right - kPad, box.top + kPad};
-    DrawLine(dc, textFont_, tile.Address, line, textLine_);
-    DrawLine(dc, stateFont_, TileStateWord(tile.State), line, stateLine_);
-    DrawLine(dc, textFont_, tile.Model.empty() ? "-" : tile.Model, line, textLine_);
-    DrawLine(dc, textFont_, tile.Serial.empty() ? "-" : tile.Serial, line, textLine_);
-    if (!tile.Words.empty()) {
-        DrawLine(dc, textFont_, tile.Words, line, textLine_);
+    for (std::size_t at = 0; at < tile.Lines.size(); ++at) {
+        const bool state = at == 1;
+        DrawLine(dc, state ? stateFont_ : textFont_, tile.Lines[at], line,
+                 state ? stateLine_ : textLine_);
     }
 }
 

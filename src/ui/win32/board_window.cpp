@@ -7,9 +7,10 @@
 #include <string>
 #include <string_view>
 
-#include "ui/quenlor_dlg.h"
+#include "ui/dialog_handlers.h"
 #include "ui/win32/bench_windows.h"
 #include "ui/win32/wide_text.h"
+#include "ui/window_texts.h"
 
 namespace quenlor::ui::win32 {
 namespace {
@@ -47,7 +48,7 @@ void SetText(HWND control, const std::string& text) {
 
 }  // namespace
 
-BoardWindow::BoardWindow(CQuenlorDlg& controller, std::function<void()> gone)
+BoardWindow::BoardWindow(DialogHandlers& controller, std::function<void()> gone)
     : controller_(controller), gone_(std::move(gone)) {}
 
 BoardWindow::~BoardWindow() {
@@ -212,7 +213,7 @@ void BoardWindow::Place(int width, int height) {
                TRUE);
 }
 
-void BoardWindow::ShowTiles(const std::vector<Tile>& tiles) {
+void BoardWindow::ShowTiles(const std::vector<ShownTile>& tiles) {
     tiles_ = tiles;
     if (panel_ != nullptr) {
         UpdateScroll();
@@ -220,7 +221,7 @@ void BoardWindow::ShowTiles(const std::vector<Tile>& tiles) {
     }
 }
 
-void BoardWindow::ShowCounters(const BoardCounters& counters) {
+void BoardWindow::ShowCounters(const ShownCounters& counters) {
     shown_ = counters;
     DrawCounters();
 }
@@ -229,12 +230,10 @@ void BoardWindow::DrawCounters() {
     if (hwnd_ == nullptr || counters_[0] == nullptr) {
         return;
     }
-    SetText(counters_[0], "成功 " + std::to_string(shown_.Succeeded));
-    SetText(counters_[1], "失败 " + std::to_string(shown_.Failed));
-    SetText(counters_[2], "剩余串号 " + (shown_.FreeSerials ? std::to_string(*shown_.FreeSerials)
-                                                            : std::string("-")));
-    SetText(counters_[3], shown_.PerHour ? "每小时 " + std::to_string(*shown_.PerHour) + " 台"
-                                         : std::string("每小时 -"));
+    SetText(counters_[0], shown_.SucceededText);
+    SetText(counters_[1], shown_.FailedText);
+    SetText(counters_[2], shown_.FreeText);
+    SetText(counters_[3], shown_.PerHourText);
     InvalidateRect(counters_[2], nullptr, TRUE);  // its colour follows PoolLow
 }
 

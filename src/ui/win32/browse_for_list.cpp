@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "ui/quenlor_dlg.h"
+#include "ui/dialog_handlers.h"
 #include "ui/win32/quenlor_window.h"
 #include "ui/win32/wide_text.h"
 

@@ -9,9 +9,10 @@
 #include <utility>
 #include <vector>
 
-#include "ui/quenlor_dlg.h"
+#include "ui/dialog_handlers.h"
 #include "ui/win32/bench_windows.h"
 #include "ui/win32/wide_text.h"
+#include "ui/window_texts.h"
 
 namespace quenlor::ui::win32 {
 namespace {
@@ -49,7 +50,7 @@ std::string TextOf(HWND control) {
 
 }  // namespace
 
-LedgerWindow::LedgerWindow(CQuenlorDlg& controller, std::function<void()> gone)
+LedgerWindow::LedgerWindow(DialogHandlers& controller, std::function<void()> gone)
     : controller_(controller), gone_(std::move(gone)) {}
 
 bool LedgerWindow::Create(HWND owner) {

@@ -7,10 +7,11 @@
 
 #include <utility>
 
-#include "ui/quenlor_dlg.h"
+#include "ui/dialog_handlers.h"
 #include "ui/win32/bench_windows.h"
 #include "ui/win32/resource.h"
 #include "ui/win32/wide_text.h"
+#include "ui/window_texts.h"
 
 namespace quenlor::ui::win32 {
 namespace {
@@ -27,7 +28,7 @@ HICON LoadAppIcon(HINSTANCE instance, int sizeMetricX, int sizeMetricY) {
 }  // namespace
 
 QuenlorWindow::QuenlorWindow(DialogServices services)
-    : controller_(std::make_unique<CQuenlorDlg>(*this, std::move(services))) {}
+    : controller_(MakeDialogController(*this, std::move(services))) {}
 
 QuenlorWindow::~QuenlorWindow() {
     if (hwnd_ != nullptr) {
@@ -240,7 +241,7 @@ void QuenlorWindow::OnCommand(int id, int code) {
         return;
     }
     if (code == EN_CHANGE && id == kIdSerialField && !settingText_) {
-        serialFilled_ = false;  // typed, pasted, deleted: the operator's text now
+        controller_->OnSerialEdited();  // typed, pasted, deleted: the operator's text now
     }
     if (busy_) {
         return;

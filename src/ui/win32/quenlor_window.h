@@ -1,6 +1,6 @@
 #pragma once
 // The main window as a native Win32 dialog: template 102 from the resources, the common
-// controls' own messages, and the passive view the dialog's logic (CQuenlorDlg) drives.
+// controls' own messages, and the passive view the dialog's logic (DialogHandlers) drives.
 // Modeless, so the application's loop and a test's loop run it alike; IsDialogMessage in
 // that loop gives Tab, Enter (the default button 1017) and Esc their dialog meaning.
 #include <windows.h>
@@ -22,7 +22,7 @@
 #include "ui/win32/ui_task_queue.h"
 
 namespace quenlor::ui {
-class CQuenlorDlg;
+class DialogHandlers;
 }
 
 namespace quenlor::ui::win32 {
@@ -47,7 +47,7 @@ class QuenlorWindow final : public DialogView {
     bool Create(HINSTANCE instance, bool quitOnDestroy);
     HWND Window() const { return hwnd_; }
     HWND Control(int id) const { return GetDlgItem(hwnd_, id); }
-    CQuenlorDlg& Controller() { return *controller_; }
+    DialogHandlers& Controller() { return *controller_; }
     // The board and the ledger page's windows (bench_windows.h), opened from the menus.
     BenchWindows& Bench() { return *bench_; }
     // Replaces the modal message box, for tests and tools that must not block.
@@ -143,9 +143,6 @@ class QuenlorWindow final : public DialogView {
     std::wstring title_;
     bool quitOnDestroy_ = false;
     bool busy_ = false;
-    // The serial field holds what the program put there: the next typed or pasted text
-    // replaces it. Any other change of the field is the operator's.
-    bool serialFilled_ = false;
     bool settingText_ = false;
     HWND focusBeforeBusy_ = nullptr;
     std::vector<HWND> disabledWhileBusy_;
@@ -165,8 +162,8 @@ class QuenlorWindow final : public DialogView {
     SIZE smallestFrame_{};
     int placedWidth_ = 0;
     UiTaskQueue tasks_;
-    std::unique_ptr<CQuenlorDlg> controller_;  // ends before the window's state
-    std::unique_ptr<BenchWindows> bench_;      // detaches from the controller before it ends
+    std::unique_ptr<DialogHandlers> controller_;  // ends before the window's state
+    std::unique_ptr<BenchWindows> bench_;         // detaches from the controller before it ends
 };
 
 }  // namespace quenlor::ui::win32

@@ -8,7 +8,7 @@
 
 #include <string>
 
-#include "ui/quenlor_dlg.h"
+#include "ui/dialog_handlers.h"
 #include "ui/serial_input.h"
 #include "ui/win32/bench_windows.h"
 #include "ui/win32/quenlor_window.h"
@@ -35,11 +35,12 @@ std::wstring ClipboardText(HWND owner) {
 
 // The serial field takes hexadecimal digits only, typed or pasted, and ES_UPPERCASE shows them
 // in upper case. No limit stops them: a 33rd digit stays, and the write refuses the serial.
-// Typed or pasted text replaces a text the program filled in (`filled`, the window's flag).
+// Typed or pasted text replaces a text the program filled in, as the controller (`handlers`)
+// tells.
 LRESULT CALLBACK SerialFieldProc(HWND edit, UINT message, WPARAM wParam, LPARAM lParam, UINT_PTR,
-                                 DWORD_PTR filled) {
-    const auto replaceFilled = [edit, filled] {
-        if (*reinterpret_cast<const bool*>(filled)) {
+                                 DWORD_PTR handlers) {
+    const auto replaceFilled = [edit, handlers] {
+        if (reinterpret_cast<DialogHandlers*>(handlers)->OnSerialTyping()) {
             SendMessageW(edit, EM_SETSEL, 0, -1);  // what is inserted next replaces it all
         }
     };
@@ -111,7 +112,7 @@ void QuenlorWindow::AddConsoleControls() {
                  frame.bottom - frame.top + 2 * lineHeight, SWP_NOMOVE | SWP_NOZORDER);
 
     SetWindowSubclass(Control(kIdSerialField), SerialFieldProc, 1,
-                      reinterpret_cast<DWORD_PTR>(&serialFilled_));
+                      reinterpret_cast<DWORD_PTR>(controller_.get()));
 
     // The form's reading order: down the left column of each group, then its list.
     HWND previous = HWND_TOP;

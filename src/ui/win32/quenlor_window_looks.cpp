@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "ui/quenlor_dlg.h"
+#include "ui/list_rows.h"
 #include "ui/win32/wide_text.h"
 
 namespace quenlor::ui::win32 {

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "ui/dialog_handlers.h"
 #include "ui/win32/message_box.h"
 #include "ui/win32/wide_text.h"
 
@@ -54,7 +55,7 @@ void QuenlorWindow::SetText(int id, const std::string& text) {
         SetWindowTextW(Control(id), Utf8ToWide(text).c_str());
         settingText_ = false;
         if (id == kIdSerialField) {
-            serialFilled_ = !text.empty();
+            controller_->OnSerialFieldSet(text);
         }
     }
 }
