@@ -1,6 +1,10 @@
 #pragma once
 // The main dialog's logic, free of any toolkit: members, data exchange and every handler.
-// A view (Qt or Win32) forwards its events here and is driven through DialogView.
+// A view (Qt or Win32) reaches it only through DialogHandlers (ui/dialog_handlers.h) and is
+// driven through DialogView and BoardView; only the tests and the place that wires a window
+// include this header. One file per thing the operator does, in controller/: scan, write,
+// read, batch, station, board, close, rows (the two lists' data), lists, ledger, held, menus,
+// export, status, ledger_page.
 //
 // Threads: every handler runs on the window's thread. The scan's events come from the
 // scanner's worker and are posted to the window's thread; the burn runs on a thread of its
@@ -88,11 +92,11 @@ class CQuenlorDlg final : public DialogHandlers {
     // The batch burn over the selected rows of the result list, or all of them when none is
     // selected: each recognised box with the next free serial of the pool, several at once.
     void OnBatchBurn() override;
-    // The close box or Esc: true when the window may close now. While a burn, a batch or the
-    // station runs it asks first (default No). During a batch or the station the first yes
-    // stops it and closes the window once the running boxes are finished and recorded, the
-    // banner saying how many it waits for; a second yes closes at once, ending their adb
-    // calls (each box is still recorded, as failed).
+    // The close box or Esc (controller/close.cpp): true when the window may close now. While a
+    // burn, a batch or the station runs it asks first (default No). During a batch or the station
+    // the first yes stops it and closes the window once the running boxes are finished and
+    // recorded, the banner saying how many it waits for; a second yes closes at once, ending their
+    // adb calls (each box is still recorded, as failed).
     bool OnCloseRequested();
     // The close box or Esc, as both views handle it: OnCloseRequested, and when the window
     // may close, Shutdown. True when the view should close now.
@@ -107,7 +111,8 @@ class CQuenlorDlg final : public DialogHandlers {
 
     WindowState State() const override { return state_; }
 
-    // The bench board and the ledger page (controller/board.cpp, controller/ledger_page.cpp).
+    // The bench board, the station and the ledger page (controller/board.cpp, station.cpp,
+    // ledger_page.cpp).
     // A view attaches its board when it shows one (null detaches): it is drawn whole at once.
     void AttachBoard(BoardView* board) override;
     // The station switch: watches the form's range and burns each box that arrives, once.
@@ -231,12 +236,14 @@ class CQuenlorDlg final : public DialogHandlers {
     void ShowPoolCount();
     // Says once that adb was not found, and what to install, when its client cannot start.
     bool RefusedWithoutAdb();
+    void ShowLedgerPage();
+    // The station (controller/station.cpp).
     void FinishStation(bool poolRanOut, bool stopped);
-    // The closing banner with the number of boxes still burning; empty once none is awaited.
+    void ShowStationEvent(const station::StationEvent& event);
+    // The close (controller/close.cpp): the banner with the number of boxes still burning,
+    // empty once none is awaited.
     void ShowClosingNotice();
     int BurningBoxes() const;
-    void ShowLedgerPage();
-    void ShowStationEvent(const station::StationEvent& event);
 
     DialogView& view_;
     DialogServices services_;
