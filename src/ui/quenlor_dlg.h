@@ -46,97 +46,56 @@ class CQuenlorDlg final : public DialogHandlers {
     CQuenlorDlg(const CQuenlorDlg&) = delete;
     CQuenlorDlg& operator=(const CQuenlorDlg&) = delete;
 
-    // Handlers, each on the window's thread.
+    // The handlers, each on the window's thread, as DialogHandlers describes them.
     void OnInitDialog() override;
-    void OnModeChanged() override;  // single IP, multi IP or switch chosen
+    void OnModeChanged() override;
     void OnReset() override;
     void OnRebootClicked() override;
     void OnStbOnlyClicked() override;
-    void OnScan() override;         // starts a scan, or stops the running one
-    void OnWriteSerial() override;  // the write button, also Enter
-    // A pick in the result list: a double-click on a row, or Enter or Space on the
-    // highlighted one; row -1 for none.
+    void OnScan() override;
+    void OnWriteSerial() override;
     void OnResultPicked(int row) override;
     void OnSerialPicked(int row) override;
-    // 读取: what the box holds, with the ledger's account of its serial. The result list's
-    // menu reads the first selected row's box with its recognised model; the button beside
-    // the write reads the target with the chosen model.
     void OnReadSelectedBox() override;
     void OnReadTargetBox() override;
-    // Any change of the serial field, the box address or the model: the counter and the
-    // target line follow the form.
     void OnFormChanged() override;
     void OnSerialFieldSet(const std::string& text) override;
     bool OnSerialTyping() override;
     void OnSerialEdited() override;
-
-    // The serial list: loaded when a path is confirmed in its field (Enter, leaving the field),
-    // chosen with the browse box, or re-read with the reload action; never while typing.
     void OnImportPathConfirmed() override;
     void OnSerialListChosen(const std::string& path) override;
-    // Files a file box must not list (nor open to tell their type): the ledger's and its spool.
     std::vector<std::string> FilesNotToList() const override;
     void OnReloadSerialList() override;
-
-    // The lists' context menu: the selected rows as tab-separated lines on the clipboard; the
-    // whole result list as the scan's CSV into a file the operator chooses.
     void OnCopyRows(int listId) override;
     void OnExportCsv() override;
-    // The whole context menu of a list (kIdResultList or kIdSerialList) for its rows and the
-    // selection the view reports now, top to bottom (controller/menus.cpp).
-    std::vector<MenuEntry> ListMenu(int listId) override;
-    // The entry the operator chose from that menu; one the menu does not offer enabled now does
-    // nothing. 释放 and 作废 ask first (default No), then tell the ledger.
+    std::vector<MenuEntry> ListMenu(int listId) override;  // controller/menus.cpp
     void OnListMenuEntry(int listId, int command) override;
-
-    // The batch burn over the selected rows of the result list, or all of them when none is
-    // selected: each recognised box with the next free serial of the pool, several at once.
     void OnBatchBurn() override;
-    // The close box or Esc (controller/close.cpp): true when the window may close now. While a
-    // burn, a batch or the station runs it asks first (default No). During a batch or the station
-    // the first yes stops it and closes the window once the running boxes are finished and
-    // recorded, the banner saying how many it waits for; a second yes closes at once, ending their
-    // adb calls (each box is still recorded, as failed).
+    bool RequestClose() override;  // controller/close.cpp
+    void Shutdown() override;
+    void AttachBoard(BoardView* board) override;
+    void OnStationSwitch() override;  // controller/station.cpp
+    void OnTilePicked(const std::string& address) override;
+    void OnTileRetry(const std::string& address) override;
+    void OnClearBoard() override;
+    void OnLedgerFilter(const LedgerFilter& filter) override;  // controller/ledger_page.cpp
+    void OnLedgerExport() override;
+    void OnHeldSettle(const std::string& serial, bool retire) override;
+    WindowState State() const override { return state_; }
+
+    // The close box or Esc: true when the window may close now (RequestClose without the
+    // shutdown).
     bool OnCloseRequested();
-    // The close box or Esc, as both views handle it: OnCloseRequested, and when the window
-    // may close, Shutdown. True when the view should close now.
-    bool RequestClose() override;
 
     void ApplyScanMode();
     void ComputeScanRange();
-
     // Data exchange: controls into members (reading) and members into controls (loading).
     void ReadControls();
     void LoadControls();
 
-    WindowState State() const override { return state_; }
-
-    // The bench board, the station and the ledger page (controller/board.cpp, station.cpp,
-    // ledger_page.cpp).
-    // A view attaches its board when it shows one (null detaches): it is drawn whole at once.
-    void AttachBoard(BoardView* board) override;
-    // The station switch: watches the form's range and burns each box that arrives, once.
-    void OnStationSwitch() override;
-    // A click on a tile: its detail shown, its alarm silenced.
-    void OnTilePicked(const std::string& address) override;
-    // 重试 on a failed tile of the station's: burnt again at the next round.
-    void OnTileRetry(const std::string& address) override;
-    // Every tile gone and the counters at zero; refused while boxes burn.
-    void OnClearBoard() override;
-    // The ledger page was opened, or its filters changed: read and shown again.
-    void OnLedgerFilter(const LedgerFilter& filter) override;
-    // The shown records as CSV with a byte-order mark into a file the operator chooses.
-    void OnLedgerExport() override;
-    // 释放 or 作废 of a held serial from the ledger page: asks first, as the serial list does.
-    void OnHeldSettle(const std::string& serial, bool retire) override;
     const BenchBoard& Board() const { return board_; }
     // The scan's rows in the scan's order.
     const std::vector<ResultRow>& Results() const { return results_; }
-
-    // Stops the scan, cuts every worker off from the view and waits a short while for a
-    // running burn or restart; one that takes longer is left to finish on its own, keeping
-    // alive what it uses. Idempotent.
-    void Shutdown() override;
 
     // Members of the dialog, as the data exchange fills them.
     quenlor::ScanRange ScanRange;

@@ -22,19 +22,20 @@ using ui::win32::Utf8ToWide;
 
 class DialogConsoleTest : public GuiFixture {
   protected:
-    // The result list as a scan leaves it; other lists as given.
+    // The result list as a scan leaves it; the serial list as a list file of these serials
+    // loads it (the controller keeps the rows it lists).
     void Rows(int listId, const std::vector<std::vector<std::string>>& rows) {
         if (listId == ui::kIdResultList) {
             ListRows(rows);
             return;
         }
-        for (std::size_t i = 0; i < rows.size(); ++i) {
-            const int row = static_cast<int>(i);
-            Window().InsertRow(listId, row, rows[i][0]);
-            for (std::size_t c = 1; c < rows[i].size(); ++c) {
-                Window().SetCellText(listId, row, static_cast<int>(c), rows[i][c]);
-            }
+        const auto list = folder_ / "serials.txt";
+        std::ofstream file(list, std::ios::binary);
+        for (const auto& cells : rows) {
+            file << cells.at(1) << "\n";
         }
+        file.close();
+        Window().Controller().OnSerialListChosen(list.string());
     }
     void Highlight(int listId, int row) {
         LVITEMW state{};
