@@ -309,6 +309,24 @@ TEST(BenchBoardStation, BurnsWhatArrivesOnceAndRetriesAFailureOnlyWhenAsked) {
     EXPECT_EQ(succeeded, 1);
 }
 
+// A box whose power is cut stays listed by adb: the board shows it leave once its port has gone
+// unanswered, and the box that boots at its address is burnt as a new box.
+TEST(BenchBoardStation, APowerCutBoxLeavesTheBoardAndWhatBootsThereIsBurnt) {
+    StationDialog s(10);
+    s.dialog->OnStationSwitch();
+    ASSERT_TRUE(s.Until(TileState::Succeeded, TileState::Failed));
+    const std::string first = s.board.At(s.kGood)->Serial;
+    s.bench->SetPowered(s.kGood, false);
+    ASSERT_TRUE(s.view.PumpUntil([&] { return s.board.StateAt(s.kGood) == TileState::Left; }));
+    s.bench->SetPowered(s.kGood, true);
+    ASSERT_TRUE(s.view.PumpUntil([&] {
+        return s.board.StateAt(s.kGood) == TileState::Succeeded &&
+               s.board.At(s.kGood)->Serial != first;
+    }));
+    s.Stop();
+    EXPECT_EQ(s.board.Counters.Succeeded, 2) << "two boxes, one after the other";
+}
+
 // The serial list's marks follow the station's burns as they land, not only when it stops;
 // closing while it runs asks first, then waits for the boxes under way with a banner.
 TEST(BenchBoardStation, MarksFollowItsBurnsAndClosingAsksFirst) {
