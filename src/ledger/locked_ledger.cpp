@@ -37,11 +37,6 @@ PoolCounts LockedLedger::Counts() {
     return inner_.Counts();
 }
 
-bool LockedLedger::HasPool() const {
-    const std::lock_guard lock(mutex_);
-    return inner_.HasPool();
-}
-
 std::optional<LedgerRecord> LockedLedger::FindSucceeded(const std::string& serial) {
     const std::lock_guard lock(mutex_);
     return inner_.FindSucceeded(serial);

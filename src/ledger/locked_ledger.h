@@ -35,7 +35,6 @@ class LockedLedger final : public Ledger {
     std::vector<PoolEventEntry> PoolEvents(const std::string& serial) override;
     bool TakeLease(const std::string& key) override;
     void DropLease(const std::string& key) override;
-    bool HasPool() const override;
     void SetParty(const std::string& bench, const std::string& operatorName) override;
     std::optional<LedgerRecord> FindSucceeded(const std::string& serial) override;
     std::optional<LedgerRecord> FindSucceededForBox(const std::string& boxId) override;

@@ -156,11 +156,7 @@ class SystemLedgerService final : public LedgerService {
             text += line + "\n";
         }
         std::optional<ledger::PoolImport> pooled;
-        Call([&] {
-            if (ledger_->HasPool()) {
-                pooled = ledger_->ImportSerials(ledger::ParsePoolList(text).Serials);
-            }
-        });
+        Call([&] { pooled = ledger_->ImportSerials(ledger::ParsePoolList(text).Serials); });
         return pooled;
     }
     std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) override {
@@ -215,20 +211,12 @@ class SystemLedgerService final : public LedgerService {
     }
     std::optional<ledger::PoolCounts> Counts() override {
         std::optional<ledger::PoolCounts> counts;
-        Call([&] {
-            if (ledger_->HasPool()) {
-                counts = ledger_->Counts();
-            }
-        });
+        Call([&] { counts = ledger_->Counts(); });
         return counts;
     }
     std::vector<ledger::PoolEntry> HeldSerials() override {
         std::vector<ledger::PoolEntry> held;
-        Call([&] {
-            if (ledger_->HasPool()) {
-                held = ledger_->Held();
-            }
-        });
+        Call([&] { held = ledger_->Held(); });
         return held;
     }
     std::string ReleaseHeld(const std::string& serial, const std::string& reason) override {
@@ -268,7 +256,7 @@ class SystemLedgerService final : public LedgerService {
     std::vector<std::string> OwnFiles() override { return ownFiles_; }
     std::shared_ptr<ledger::Ledger> PoolLedger() override {
         const std::lock_guard lock(mutex_);
-        if (!ledger_ || !ledger_->HasPool()) {
+        if (!ledger_) {
             return nullptr;
         }
         return std::make_shared<ledger::LockedLedger>(*ledger_, mutex_);
