@@ -178,8 +178,8 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
         return kExitFailed;
     }
     request.BeforeCarrying =
-        ledger::GuardedSentHook(*ledger_, nullptr, serial, box, args_.Overwrite, alreadyBurnt_);
-    request.DuringCarrying = ledger::LeaseKeeper(*ledger_, nullptr, box.Address);
+        ledger::GuardedSentHook(*ledger_, serial, box, args_.Overwrite, alreadyBurnt_);
+    request.DuringCarrying = ledger::LeaseKeeper(*ledger_, box.Address);
     return std::nullopt;
 }
 

@@ -103,7 +103,7 @@ int OperatorsWord(ledger::Ledger& book, const LedgerVerbArgs& args, bool retire)
     } else {
         SetDiagnosticSink({});
         const ledger::HeldRelease release = ledger::ReleaseAfterLook(
-            book, nullptr, args.Serial, args.Reason, SystemRunner(), SystemProbes());
+            book, args.Serial, args.Reason, SystemRunner(), SystemProbes());
         for (const std::string& said : {release.Note, release.NotHeld ? "" : release.Refusal}) {
             if (!said.empty()) {
                 std::fprintf(stderr, "quenlor-cli: pool release: %s\n",

@@ -2,6 +2,13 @@
 
 namespace quenlor::ledger {
 
+LockedLedger& Shared(Ledger& ledger, std::optional<LockedLedger>& own) {
+    if (auto* locked = dynamic_cast<LockedLedger*>(&ledger)) {
+        return *locked;
+    }
+    return own.emplace(ledger);
+}
+
 void LockedLedger::AddRecords(const std::vector<RecordChange>& records) {
     const std::lock_guard lock(mutex_);
     inner_.AddRecords(records);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -81,15 +82,15 @@ struct Station::Impl {
         : options(std::move(o)),
           deps(std::move(d)),
           callbacks(std::move(c)),
-          locked(deps.Ledger, ledgerMutex),
+          locked(ledger::Shared(deps.Ledger, ownLock)),
           scanner(deps.Runner, deps.Probes) {}
 
     StationOptions options;
     StationDependencies deps;
     StationCallbacks callbacks;
-    std::mutex ledgerMutex;
-    ledger::LockedLedger locked;  // the one way to the ledger for every burn and the station
-    Scanner scanner;              // the rounds' thread only
+    std::optional<ledger::LockedLedger> ownLock;  // when the ledger given is not shared yet
+    ledger::LockedLedger& locked;  // the one way to the ledger for every burn and the station
+    Scanner scanner;               // the rounds' thread only
 
     struct Burn {
         std::thread Thread;
