@@ -30,6 +30,7 @@ class BatchRun {
         : options_(options),
           deps_(deps),
           events_(events),
+          runner_(deps.Runner, cancel_),
           ledger_(ledger::Shared(deps.Ledger, ownLock_)) {}
 
     BatchReport Run(const std::vector<DeviceRecord>& boxes) {
@@ -201,10 +202,10 @@ class BatchRun {
         // The restart runs here, on this box's own thread, so the batch ends only once every
         // box has been sent its restart lines.
         const WriteResult result =
-            RunWriteCommand(request, WriteDependencies{deps_.Runner, deps_.Probes, {}, {}});
+            RunWriteCommand(request, WriteDependencies{runner_, deps_.Probes, {}, {}});
         const bool succeeded = result.Outcome == WriteOutcome::Succeeded;
         if (succeeded && options_.Reboot) {
-            RestartBox(deps_.Runner, BurnEndpoint(request));
+            RestartBox(runner_, BurnEndpoint(request));
         }
         box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
         // The box the serial went to is the one the burn found, whatever the scan saw there.
@@ -313,6 +314,8 @@ class BatchRun {
     const BatchOptions& options_;
     const BatchDependencies& deps_;
     const BatchEvents& events_;
+    CancelToken cancel_;  // this batch's own: a scan stopped beside it ends none of its calls
+    OperationRunner runner_;
     BatchReport report_;
     std::optional<ledger::LockedLedger> ownLock_;  // when the ledger given is not shared yet
     ledger::LockedLedger& ledger_;                 // every box's thread calls it through this

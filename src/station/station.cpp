@@ -83,14 +83,17 @@ struct Station::Impl {
           deps(std::move(d)),
           callbacks(std::move(c)),
           locked(ledger::Shared(deps.Ledger, ownLock)),
-          scanner(deps.Runner, deps.Probes) {}
+          runner(deps.Runner, cancel),
+          scanner(runner, deps.Probes) {}
 
     StationOptions options;
     StationDependencies deps;
     StationCallbacks callbacks;
     std::optional<ledger::LockedLedger> ownLock;  // when the ledger given is not shared yet
     ledger::LockedLedger& locked;  // the one way to the ledger for every burn and the station
-    Scanner scanner;               // the rounds' thread only
+    CancelToken cancel;  // this station's own: a scan stopped beside it ends none of its calls
+    OperationRunner runner;
+    Scanner scanner;  // the rounds' thread only
 
     struct Burn {
         std::thread Thread;
@@ -145,7 +148,7 @@ struct Station::Impl {
         }
         // Taken after the idle ones were named: a burn that ends meanwhile cannot be judged by
         // a listing made while it had its connection down between two of its steps.
-        const DeviceListing listing = ParseAdbDevices(deps.Runner.Run(kDevicesLine).Output);
+        const DeviceListing listing = ParseAdbDevices(runner.Run(kDevicesLine).Output);
         if (!listing.Valid) {
             return;  // adb said nothing usable: nobody is judged gone on that
         }
@@ -279,7 +282,7 @@ struct Station::Impl {
         };
         const batch::BatchReport report = batch::RunBatch(
             boxes, options.Batch,
-            {deps.Runner, deps.Probes, locked, deps.Clock, &stopBurns, deps.SpoolPath}, events);
+            {runner, deps.Probes, locked, deps.Clock, &stopBurns, deps.SpoolPath}, events);
         for (std::size_t i = 0; i < report.Boxes.size(); ++i) {
             if (told[i] == 0) {
                 Finish(report.Boxes[i]);  // never started: the pool, a stop, an unreadable pool

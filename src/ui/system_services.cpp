@@ -55,7 +55,7 @@ class FileSettingsStore final : public SettingsStore {
 
 class SystemScanService final : public ScanService {
   public:
-    SystemScanService() : scanner_(SystemRunner(), SystemProbes()) {}
+    SystemScanService() : runner_(SystemRunner(), cancel_), scanner_(runner_, SystemProbes()) {}
     bool Start(std::vector<std::string> addresses, const ProbeOptions& options, ScanEvents events,
                ScanStrategy strategy) override {
         if (scanner_.Running()) {
@@ -69,14 +69,16 @@ class SystemScanService final : public ScanService {
         scanner_.Stop();
         if (scanner_.Running()) {
             // The adb call the scan waits on (a box that never answers) ends now rather than
-            // at its time limit, and the next scan or write finds the runner open again.
-            EndRunningCommands();
+            // at its time limit; a burn running beside it keeps its own.
+            cancel_.Cancel();
             scanner_.Wait();
-            ResumeCommands();
+            cancel_.Reset();
         }
     }
 
   private:
+    CancelToken cancel_;
+    OperationRunner runner_;
     Scanner scanner_;
 };
 
@@ -89,7 +91,7 @@ class SystemBurnService final : public BurnService {
             const std::lock_guard lock(mutex_);
             endpoint_ = BurnEndpoint(request);
         }
-        const WriteDependencies deps{SystemRunner(), SystemProbes(), std::move(writeSetting),
+        const WriteDependencies deps{runner_, SystemProbes(), std::move(writeSetting),
                                      std::move(startRestart)};
         return RunWriteCommand(request, deps);
     }
@@ -100,10 +102,12 @@ class SystemBurnService final : public BurnService {
             const std::lock_guard lock(mutex_);
             endpoint = endpoint_;
         }
-        RestartBox(SystemRunner(), endpoint);
+        RestartBox(runner_, endpoint);
     }
 
   private:
+    CancelToken cancel_;
+    OperationRunner runner_{SystemRunner(), cancel_};
     std::mutex mutex_;
     std::string endpoint_;
 };
