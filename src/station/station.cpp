@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -107,15 +108,18 @@ struct Station::Impl {
         : options(std::move(o)),
           deps(std::move(d)),
           callbacks(std::move(c)),
-          locked(deps.Ledger, ledgerMutex),
-          scanner(deps.Runner, deps.Probes) {}
+          locked(ledger::Shared(deps.Ledger, ownLock)),
+          runner(deps.Runner, cancel),
+          scanner(runner, deps.Probes) {}
 
     StationOptions options;
     StationDependencies deps;
     StationCallbacks callbacks;
-    std::mutex ledgerMutex;
-    ledger::LockedLedger locked;  // the one way to the ledger for every burn and the station
-    Scanner scanner;              // the rounds' thread only
+    std::optional<ledger::LockedLedger> ownLock;  // when the ledger given is not shared yet
+    ledger::LockedLedger& locked;  // the one way to the ledger for every burn and the station
+    CancelToken cancel;  // this station's own: a scan stopped beside it ends none of its calls
+    OperationRunner runner;
+    Scanner scanner;  // the rounds' thread only
 
     struct Burn {
         std::thread Thread;
@@ -174,7 +178,7 @@ struct Station::Impl {
         }
         // Both taken after the idle ones were named: a burn that ends meanwhile cannot be
         // judged by a look made while it had its connection down between two of its steps.
-        const DeviceListing listing = ParseAdbDevices(deps.Runner.Run(kDevicesLine).Output);
+        const DeviceListing listing = ParseAdbDevices(runner.Run(kDevicesLine).Output);
         // adb keeps listing a box whose power was cut, so the box itself must answer.
         const std::vector<bool> answered =
             deps.Probes.ProbeTcpPorts(ports, std::max(options.Probe.ProbeTimeoutMs, kPresenceMs));
@@ -198,7 +202,7 @@ struct Station::Impl {
             // adb would go on answering for the dead connection, and whatever comes up at the
             // address next must be reached afresh.
             for (const std::string& endpoint : StaleEndpoints(box.Box, listing)) {
-                deps.Runner.Run("adb disconnect " + endpoint);
+                runner.Run("adb disconnect " + endpoint);
             }
             StationEvent left = BoxEvent(EventKind::Left, box.Box, box.ModelIndex);
             left.Detail =
@@ -327,7 +331,7 @@ struct Station::Impl {
         };
         const batch::BatchReport report = batch::RunBatch(
             boxes, options.Batch,
-            {deps.Runner, deps.Probes, locked, deps.Clock, &stopBurns, deps.SpoolPath}, events);
+            {runner, deps.Probes, locked, deps.Clock, &stopBurns, deps.SpoolPath}, events);
         for (std::size_t i = 0; i < report.Boxes.size(); ++i) {
             if (told[i] == 0) {
                 Finish(report.Boxes[i]);  // never started: the pool, a stop, an unreadable pool
