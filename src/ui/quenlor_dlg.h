@@ -240,6 +240,7 @@ class CQuenlorDlg final : public DialogHandlers {
     BoardView* boardView_ = nullptr;
     int stationIntervalMs_ = station::kDefaultStationIntervalMs;
     int poolLowWarning_ = station::kDefaultPoolLowWarning;
+    int stationAbsentRounds_ = station::kDefaultAbsentRounds;
     std::shared_ptr<std::atomic<bool>> stationStop_;
     std::shared_ptr<station::Station> station_;
     LedgerFilter ledgerFilter_;
