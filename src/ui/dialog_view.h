@@ -56,9 +56,9 @@ enum class MessageKind {
     Stop,     // a file error: a stop icon
 };
 
-// One line of a list's context menu as the controller hands it over (CQuenlorDlg::ListMenu):
+// One line of a list's context menu as the controller hands it over (DialogHandlers::ListMenu):
 // the view draws the lines in order, greys an entry that is not enabled, and forwards the
-// chosen command to CQuenlorDlg::OnListMenuEntry.
+// chosen command to DialogHandlers::OnListMenuEntry.
 struct MenuEntry {
     int Command = 0;   // a ListMenuCommand; kMenuSeparator draws a line and nothing else
     std::string Text;  // after a tab, the key that does the same outside the menu: "复制\tCtrl+C"

@@ -1,6 +1,7 @@
 #pragma once
 // The main window as a native Win32 dialog: template 102 from the resources, the common
-// controls' own messages, and the passive view the dialog's logic (DialogHandlers) drives.
+// controls' own messages, and the passive view the controller drives (and reaches through
+// DialogHandlers).
 // Modeless, so the application's loop and a test's loop run it alike; IsDialogMessage in
 // that loop gives Tab, Enter (the default button 1017) and Esc their dialog meaning.
 #include <windows.h>
