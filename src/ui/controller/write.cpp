@@ -1,5 +1,5 @@
-// The write button: the burn runs off the window's thread while the
-// window takes no input, and its outcome comes back to the window's thread.
+// The write button: the burn runs off the window's thread while the window takes no input,
+// and its outcome comes back to the window's thread; the box's restart after it.
 #include <atomic>
 #include <memory>
 #include <utility>
