@@ -364,6 +364,9 @@ class CQuenlorDlg {
     // A serial the operator scanned while a burn ran or no box was chosen: it belongs to the
     // box picked next, and that pick keeps it.
     std::string waitingSerial_;
+    // The serial field's text when it last held exactly one whole serial: what a second label
+    // scanned behind it is recognised by.
+    std::string wholeSerialTyped_;
     std::string ledgerError_;
 };
 
