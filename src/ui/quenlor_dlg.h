@@ -240,8 +240,13 @@ class CQuenlorDlg {
     // Why the operator's file must not be read or written here (one of the ledger's own
     // files, which only the ledger may open in this process); empty when it may.
     std::string LedgerFileRefusalFor(const std::string& path) const;
-    // Writes an export to the operator's file; empty when done, else why not.
-    std::string SaveExport(const std::string& path, const std::string& bytes);
+    // The name the save box suggests: a workbook (.xlsx) where this build writes them, else
+    // the CSV name given.
+    std::string ExportName(const std::string& csvName) const;
+    // Writes an export to the operator's file, a workbook when its name ends in .xlsx (and the
+    // build writes them), else the CSV; empty when done, else why not.
+    std::string SaveExport(const std::string& path, const std::string& csv,
+                           const SheetTable& sheet);
     void ShowOutcome(const std::string& message, const std::string& detail);
     // The burn on its thread; with a ledger its box is guarded unless `overwrite`.
     void StartWrite(WriteRequest request, bool reuse, bool overwrite);
