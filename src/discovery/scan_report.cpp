@@ -71,6 +71,15 @@ std::string FormatRowsCsv(const std::vector<ScanRow>& rows,
     return out;
 }
 
+SheetTable ScanSheetWithTitles(const std::vector<ScanRow>& rows) {
+    std::vector<std::vector<std::string>> cells;
+    for (const ScanRow& row : rows) {
+        const auto values = Cells(row);
+        cells.emplace_back(values.begin(), values.end());
+    }
+    return MakeSheet("扫描结果", {kColumnTitles.begin(), kColumnTitles.end()}, std::move(cells));
+}
+
 SheetTable ScanSheet(const std::vector<ScanRow>& rows) {
     std::vector<std::vector<std::string>> cells;
     for (const ScanRow& row : rows) {

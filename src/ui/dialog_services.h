@@ -20,6 +20,7 @@
 #include "ledger/record_path.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "report/spreadsheet.h"
 #include "settings/serial_list_reader.h"
 #include "settings/settings.h"
 #include "ui/box_reading.h"
@@ -67,6 +68,14 @@ class SerialListSource {
 
 // Writes bytes to a file, replacing it; empty on success, else one line naming file and cause.
 std::string SaveFileBytes(const std::string& path, const std::string& bytes);
+
+// Writes a workbook (.xlsx) through a file beside it renamed into place; empty on success, else
+// one line naming file and cause.
+using WorkbookSaver = std::function<std::string(const std::string& path, const SheetTable&)>;
+std::string SaveWorkbookFile(const std::string& path, const SheetTable& table);
+// SaveWorkbookFile where this build writes workbooks; none in the Windows build, which has no
+// packaged library for them and keeps its exports CSV.
+WorkbookSaver SystemWorkbookSaver();
 
 // The burn ledger as the window uses it: from the window's thread (pool, marks, reuse check)
 // and the burn thread (the record); implementations serialise the calls.
@@ -163,6 +172,8 @@ struct DialogServices {
     // error box.
     std::function<std::string(const std::string& path, const std::string& bytes)> SaveFile =
         SaveFileBytes;
+    // Writes a workbook the operator chose (a path ending in .xlsx); none: the exports are CSV.
+    WorkbookSaver SaveWorkbook = SystemWorkbookSaver();
     // None: the window keeps no ledger and says nothing of one.
     std::shared_ptr<LedgerService> Ledger;
     // None: 读取 says it cannot read.

@@ -106,6 +106,21 @@ std::vector<std::vector<std::string>> LedgerPageRows(
     return rows;
 }
 
+SheetTable LedgerSheet(const std::vector<ledger::LedgerRecord>& records) {
+    SheetTable sheet;
+    sheet.Name = "烧写记录";
+    sheet.Header = LedgerPageColumns();
+    sheet.Header.emplace_back("机顶盒ID");
+    sheet.Kinds.assign(sheet.Header.size(), CellKind::Text);
+    sheet.Kinds[0] = CellKind::Time;
+    // The stored UTC time: the workbook shows it in the reader's local time as a date.
+    sheet.Rows = LedgerPageRows(records, [](const std::string& utc) { return utc; });
+    for (std::size_t i = 0; i < records.size(); ++i) {
+        sheet.Rows[i].push_back(records[i].BoxId);
+    }
+    return sheet;
+}
+
 std::string PerModelLine(const std::vector<ledger::LedgerRecord>& records) {
     // A box burnt twice, or failed and then burnt, is one box: known by its identity, by its
     // address only where the record names none.

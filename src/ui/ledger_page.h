@@ -7,6 +7,7 @@
 
 #include "ledger/ledger.h"
 #include "ledger/ledger_lookup.h"
+#include "report/spreadsheet.h"
 
 namespace quenlor::ui {
 
@@ -33,6 +34,10 @@ std::vector<ledger::LedgerRecord> ShownRecords(std::vector<ledger::LedgerRecord>
 // One row per record in LedgerPageColumns' order, the outcome and verification in words.
 std::vector<std::vector<std::string>> LedgerPageRows(
     const std::vector<ledger::LedgerRecord>& records, const ledger::TimeText& localTime);
+
+// The records as the page shows them, for a workbook: its columns and words, and the box's
+// identity last (机顶盒ID); the time a date cell in local time, every other cell text.
+SheetTable LedgerSheet(const std::vector<ledger::LedgerRecord>& records);
 
 // "共 4 台（5 条记录） · EC6108V9 3 台 · MGV2000-U_HN 1 台": boxes, not records (a box by its
 // identity, else its address), the models by count, most first.

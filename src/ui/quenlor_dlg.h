@@ -122,8 +122,13 @@ class CQuenlorDlg final : public DialogHandlers {
     // Why the operator's file must not be read or written here (one of the ledger's own
     // files, which only the ledger may open in this process); empty when it may.
     std::string LedgerFileRefusalFor(const std::string& path) const;
-    // Writes an export to the operator's file; empty when done, else why not.
-    std::string SaveExport(const std::string& path, const std::string& bytes);
+    // The name the save box suggests: a workbook (.xlsx) where this build writes them, else
+    // the CSV name given.
+    std::string ExportName(const std::string& csvName) const;
+    // Writes an export to the operator's file, a workbook when its name ends in .xlsx (and the
+    // build writes them), else the CSV; empty when done, else why not.
+    std::string SaveExport(const std::string& path, const std::string& csv,
+                           const SheetTable& sheet);
     void ShowOutcome(const std::string& message, const std::string& detail);
     // The burn on its thread; with a ledger its box is guarded unless `overwrite`.
     void StartWrite(WriteRequest request, bool reuse, bool overwrite);
@@ -258,6 +263,9 @@ class CQuenlorDlg final : public DialogHandlers {
     // A serial the operator scanned while a burn ran or no box was chosen: it belongs to the
     // box picked next, and that pick keeps it.
     std::string waitingSerial_;
+    // The serial field's text when it last held exactly one whole serial: what a second label
+    // scanned behind it is recognised by.
+    std::string wholeSerialTyped_;
     std::string ledgerError_;
 };
 

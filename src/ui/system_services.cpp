@@ -318,6 +318,17 @@ std::string SaveFileBytes(const std::string& path, const std::string& bytes) {
     return {};
 }
 
+std::string SaveWorkbookFile(const std::string& path, const SheetTable& table) {
+    if (const std::string error = WriteXlsx(path, table); !error.empty()) {
+        return "无法写入文件 " + path + "（" + error + "）";
+    }
+    return {};
+}
+
+WorkbookSaver SystemWorkbookSaver() {
+    return CanWriteXlsx() ? WorkbookSaver(SaveWorkbookFile) : WorkbookSaver();
+}
+
 DialogServices MakeSystemServices(const std::string& configPath) {
     // An earlier window of this process ended every child when it closed and left the runner
     // refusing new ones; a new window starts with it open.

@@ -50,8 +50,8 @@ struct MenuDialog : BatchDialog {
 };
 
 TEST(ListMenus, OfferTheirEntriesEnabledForTheRowsAndTheSelection) {
-    const Strings kResultsAll = {"复制\tCtrl+C", "导出 CSV...", "读取", "-",
-                                 "看板",         "烧写记录",    "-",    "批量烧写"};
+    const Strings kResultsAll = {"复制\tCtrl+C", "导出...",  "读取", "-",
+                                 "看板",         "烧写记录", "-",    "批量烧写"};
     struct Case {
         const char* name;
         int list;
@@ -62,11 +62,11 @@ TEST(ListMenus, OfferTheirEntriesEnabledForTheRowsAndTheSelection) {
         {"no rows: only the bench's pages",
          kIdResultList,
          [](MenuDialog& s) { testing::ListResultRows(s.view, s.services, *s.dialog, {}); },
-         {"[复制\tCtrl+C]", "[导出 CSV...]", "[读取]", "-", "看板", "烧写记录", "-", "[批量烧写]"}},
+         {"[复制\tCtrl+C]", "[导出...]", "[读取]", "-", "看板", "烧写记录", "-", "[批量烧写]"}},
         {"rows, none selected: the whole scan's entries",
          kIdResultList,
          [](MenuDialog&) {},
-         {"[复制\tCtrl+C]", "导出 CSV...", "[读取]", "-", "看板", "烧写记录", "-", "批量烧写"}},
+         {"[复制\tCtrl+C]", "导出...", "[读取]", "-", "看板", "烧写记录", "-", "批量烧写"}},
         {"a row selected", kIdResultList,
          [](MenuDialog& s) { s.view.Selected[kIdResultList] = {1}; }, kResultsAll},
         // The batch's entry stays: chosen, it says a batch runs (see below).
@@ -130,7 +130,7 @@ TEST(ListMenus, AChosenEntryDoesWhatItSaysAndAGreyedOneNothing) {
          kIdResultList,
          kMenuExportCsv,
          {},
-         [](MenuDialog& s) { return s.view.Log == Strings{"save:扫描结果.csv"}; }},
+         [](MenuDialog& s) { return s.view.Log == Strings{"save:扫描结果.xlsx"}; }},
         {"read",
          kIdResultList,
          kMenuRead,

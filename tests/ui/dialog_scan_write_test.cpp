@@ -408,11 +408,22 @@ TEST(DialogWrite, ALabelScannedDuringOrAfterABurnWaitsForTheNextBox) {
     const std::string first = "11111111111111111111111111111111";
     const std::string during = "22222222222222222222222222222222";
     const std::string after = "33333333333333333333333333333333";
+    const std::string stray = "5555555555555555555555555555555A";
     struct Case {
         const char* name;
         bool whileBurning;  // else right after the success, while its box is open
+        // Labels scanned before the last one, each landing behind a whole waiting label.
+        std::vector<std::string> before;
     };
-    for (const Case c : {Case{"during the burn", true}, Case{"after the success", false}}) {
+    const std::vector<Case> cases = {
+        {"during the burn", true, {}},
+        {"after the success", false, {}},
+        {"during the burn, scanned again", true, {during}},
+        {"after the success, scanned again", false, {after}},
+        {"during the burn, another label before", true, {stray, stray}},
+        {"after the success, another label before", false, {stray}},
+    };
+    for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         ScanWriteDialog s;
         s.ListRows({{"1", "127.0.93.1", "5555", "EC6108V9", "B", "M"},
@@ -425,9 +436,18 @@ TEST(DialogWrite, ALabelScannedDuringOrAfterABurnWaitsForTheNextBox) {
         s.view.Type(kIdSerialField, first);
         s.dialog->OnFormChanged();
         const std::string next = c.whileBurning ? during : after;
+        // Key by key, as a scanner types and the views report each change.
         auto scan = [&] {
-            s.view.Type(kIdSerialField, next);
-            s.dialog->OnFormChanged();
+            for (const std::string& label : c.before) {
+                for (const char key : label) {
+                    s.view.Type(kIdSerialField, std::string(1, key));
+                    s.dialog->OnFormChanged();
+                }
+            }
+            for (const char key : next) {
+                s.view.Type(kIdSerialField, std::string(1, key));
+                s.dialog->OnFormChanged();
+            }
         };
         if (c.whileBurning) {
             s.services.Burns->HoldNext();
@@ -461,6 +481,10 @@ TEST(DialogWrite, ALabelScannedDuringOrAfterABurnWaitsForTheNextBox) {
     s.dialog->OnFormChanged();
     s.dialog->OnResultPicked(1);
     EXPECT_EQ(s.view.Texts[kIdSerialField], "");
+    // Two serials pasted at once are no rescan: which one was meant is not known.
+    s.view.Type(kIdSerialField, first + during);
+    s.dialog->OnFormChanged();
+    EXPECT_EQ(s.view.Texts[kIdSerialField], first + during);
 }
 
 }  // namespace

@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QComboBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolButton>
 
 #include "qt_window_fixture.h"
@@ -168,7 +171,7 @@ TEST_F(Console, TheListsMenusDrawTheControllersEntries) {
     };
     Open();
     EXPECT_EQ(drawn(kIdResultList),
-              (QStringList{QStringLiteral("[复制\tCtrl+C]"), QStringLiteral("[导出 CSV...]"),
+              (QStringList{QStringLiteral("[复制\tCtrl+C]"), QStringLiteral("[导出...]"),
                            QStringLiteral("[读取]"), QStringLiteral("-"), QStringLiteral("看板"),
                            QStringLiteral("烧写记录"), QStringLiteral("-"),
                            QStringLiteral("[批量烧写]")}));
@@ -320,6 +323,53 @@ TEST_F(Console, TabFollowsTheFormsReadingOrder) {
     results->setFocus();
     QTest::keyClick(results, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget()->objectName(), QStringLiteral("ctl1013"));
+}
+
+// 导出 in the real save box: a workbook offered first, CSV second, and a name typed without its
+// ending gets the chosen type's.
+TEST_F(Console, TheExportBoxOffersAWorkbookFirstAndWritesTheChosenType) {
+    Open();
+    window->SetSavePathHandler({});
+    ScanRange(10, 10);
+    scans->Found = {{"127.0.90.10", Box("127.0.90.10", "EC6108V9")}};
+    ScanToEnd();
+    for (const bool csv : {false, true}) {
+        SCOPED_TRACE(csv ? "CSV chosen" : "as offered");
+        QStringList filters;
+        QTimer answer;
+        answer.setInterval(20);
+        QObject::connect(&answer, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (box == nullptr || !filters.isEmpty()) {
+                return;
+            }
+            filters = box->nameFilters();
+            if (csv) {
+                // As the operator picks it from the list, which is what the box follows.
+                auto* types = box->findChild<QComboBox*>(QStringLiteral("fileTypeCombo"));
+                ASSERT_NE(types, nullptr);
+                types->setCurrentIndex(1);
+                emit types->activated(1);
+                emit types->textActivated(types->itemText(1));
+            }
+            box->setDirectory(folder.path());
+            // Typed by the operator, without an ending.
+            auto* name = box->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QStringLiteral("out"));
+            static_cast<QDialog*>(box)->accept();  // as its 保存 button does
+        });
+        answer.start();
+        window->Controller().OnExportCsv();
+        answer.stop();
+        EXPECT_EQ(filters.value(0), QStringLiteral("Excel 工作簿 (*.xlsx)"));
+        EXPECT_EQ(filters.value(1), QStringLiteral("CSV (*.csv)"));
+        const std::string written =
+            ReadFile(folder.filePath(csv ? QStringLiteral("out.csv") : QStringLiteral("out.xlsx")));
+        EXPECT_EQ(written.substr(0, csv ? 3 : 4), csv ? "\xEF\xBB\xBF" : "PK\x03\x04")
+            << "a CSV with its byte-order mark, or a workbook (a zip)"
+            << QDir(folder.path()).entryList().join(QStringLiteral(",")).toStdString();
+    }
 }
 
 }  // namespace

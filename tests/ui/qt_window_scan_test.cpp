@@ -129,5 +129,47 @@ TEST_F(Scanner, LabelsScannedDuringABurnOrIntoTheSuccessBoxAreKeptForTheNextBox)
     EXPECT_EQ(requests[2].Address, "127.0.91.3");
 }
 
+// A label scanned again, or another label scanned behind a waiting one, leaves the field with
+// the last label alone, never the two run together, during a burn and into the success box.
+TEST_F(Scanner, ALabelScannedBehindAWaitingOneLeavesOnlyTheLastInTheField) {
+    OpenWithThreeBoxes();
+    onBox = Answer;
+    DoubleClickRow(kIdResultList, 0);
+    burns->HoldNext();
+    Scan(kLabel1);
+    ASSERT_TRUE(window->Controller().WriteRunning());
+    Scan(kLabel2);
+    Scan(kLabel2);
+    EXPECT_EQ(Field(), kLabel2);
+    Scan(kLabel3);
+    EXPECT_EQ(Field(), kLabel3);
+    burns->Release();
+    WaitForBoxes(1);
+    EXPECT_EQ(Field(), kLabel3);
+
+    DoubleClickRow(kIdResultList, 1);
+    onBox = [&](QMessageBox& box) {
+        Scan(kLabel1);
+        Scan(kLabel2);
+        EXPECT_EQ(Field(), kLabel2);
+        Answer(box);
+    };
+    QTest::keyClick(Find<QWidget>(*window, kIdSerialField), Qt::Key_Return);
+    WaitForBoxes(2);
+    EXPECT_EQ(Field(), kLabel2);
+
+    onBox = Answer;
+    DoubleClickRow(kIdResultList, 2);
+    QTest::keyClick(Find<QWidget>(*window, kIdSerialField), Qt::Key_Return);
+    WaitForBoxes(3);
+    const auto requests = burns->Requests();
+    ASSERT_EQ(requests.size(), 3u);
+    EXPECT_EQ(requests[0].SerialText, kLabel1.toStdString());
+    EXPECT_EQ(requests[1].SerialText, kLabel3.toStdString());
+    EXPECT_EQ(requests[1].Address, "127.0.91.2");
+    EXPECT_EQ(requests[2].SerialText, kLabel2.toStdString());
+    EXPECT_EQ(requests[2].Address, "127.0.91.3");
+}
+
 }  // namespace
 }  // namespace quenlor::ui::qt

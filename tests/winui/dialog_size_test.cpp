@@ -90,6 +90,40 @@ TEST_F(DialogSizeTest, ItOpensLargerThanItsSmallestSizeWithTheStateColumnWhole) 
     EXPECT_LT(Height(Frame()), Height(opened));
 }
 
+// The scan list's eight columns at the size the window opens with, after a scan of boxes with
+// long texts and a batch's state: the last column's right edge within the list, no column
+// narrower than its title.
+TEST_F(DialogSizeTest, EveryColumnOfTheScanListIsInSightAtTheSizeItOpensWith) {
+    ListRows({{"1", "127.0.0.171", "5555", "EC6108V9U_pub_jljdx", "QP1A.190711.020.EC6108V9U",
+               "EC6108V9U_pub_jljdx", "0123456789abcdef"},
+              {"2", "127.0.0.172", "5555", "HG680V", "20240101", "HG680V", ""}});
+    Window().SetCellText(ui::kIdResultList, 0, 6, "已烧写 0123456789ABCDEF0123456789ABCDEF");
+    Window().FitColumns(ui::kIdResultList);
+    HWND list = Ctl(ui::kIdResultList);
+    HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+    const auto columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    ASSERT_EQ(columns, 8);
+    RECT last{};
+    last.top = columns - 1;
+    last.left = LVIR_BOUNDS;
+    SendMessageW(list, LVM_GETSUBITEMRECT, 0, reinterpret_cast<LPARAM>(&last));
+    RECT client{};
+    GetClientRect(list, &client);
+    EXPECT_LE(last.right, client.right) << "the last column scrolls out sideways";
+    EXPECT_LE(ColumnsOverhang(ui::kIdResultList), 0);
+    for (int c = 0; c < columns; ++c) {
+        wchar_t title[64] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = title;
+        item.cchTextMax = 64;
+        SendMessageW(header, HDM_GETITEMW, static_cast<WPARAM>(c), reinterpret_cast<LPARAM>(&item));
+        EXPECT_GE(SendMessageW(list, LVM_GETCOLUMNWIDTH, static_cast<WPARAM>(c), 0),
+                  SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(title)))
+            << "column " << c << " is narrower than its title";
+    }
+}
+
 TEST_F(DialogSizeTest, ALargerWindowGivesTheRoomToTheLists) {
     SizeTo(200, 150);  // from the smallest size
     HWND dialog = Window().Window();

@@ -47,12 +47,13 @@ void CQuenlorDlg::OnExportCsv() {
             rows.push_back({result->Number, result->Record});
         }
     }
-    const std::string path = view_.AskSavePath(kCsvSuggestedName);
+    const std::string path = view_.AskSavePath(ExportName(kCsvSuggestedName));
     if (path.empty()) {
         return;
     }
     // For people, in a spreadsheet: addresses and box ids stay text.
-    const std::string error = SaveExport(path, FormatRowsCsv(rows, SpreadsheetIdentifierField));
+    const std::string error = SaveExport(path, FormatRowsCsv(rows, SpreadsheetIdentifierField),
+                                         ScanSheetWithTitles(rows));
     if (!error.empty()) {
         view_.ShowMessage(error, MessageKind::Stop);
         return;

@@ -49,14 +49,15 @@ void CQuenlorDlg::OnLedgerExport() {
         view_.ShowMessage("没有可导出的记录", MessageKind::Info);
         return;
     }
-    const std::string path = view_.AskSavePath(kLedgerCsvSuggestedName);
+    const std::string path = view_.AskSavePath(ExportName(kLedgerCsvSuggestedName));
     if (path.empty()) {
         return;
     }
     // A spreadsheet opens it: a cell that would read as a formula, and a serial, MAC or address
     // it would turn into a number, are kept as text.
     const std::string error = SaveExport(
-        path, ledger::FormatRecordsSpreadsheetCsv(ledgerShown_, SpreadsheetIdentifierQuote));
+        path, ledger::FormatRecordsSpreadsheetCsv(ledgerShown_, SpreadsheetIdentifierQuote),
+        LedgerSheet(ledgerShown_));
     if (!error.empty()) {
         view_.ShowMessage(error, MessageKind::Stop);
         return;

@@ -1,5 +1,7 @@
 // The two list views' handlers: the device pick from the result list, and the serial list's
 // import and pick.
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "burn/model_recognition.h"
@@ -132,11 +134,25 @@ std::string CQuenlorDlg::LedgerFileRefusalFor(const std::string& path) const {
     return {};
 }
 
-std::string CQuenlorDlg::SaveExport(const std::string& path, const std::string& bytes) {
+std::string CQuenlorDlg::ExportName(const std::string& csvName) const {
+    if (!services_.SaveWorkbook || !csvName.ends_with(".csv")) {
+        return csvName;
+    }
+    return csvName.substr(0, csvName.size() - 4) + ".xlsx";
+}
+
+std::string CQuenlorDlg::SaveExport(const std::string& path, const std::string& csv,
+                                    const SheetTable& sheet) {
     if (std::string refusal = LedgerFileRefusalFor(path); !refusal.empty()) {
         return refusal;
     }
-    return services_.SaveFile(path, bytes);
+    std::string suffix = path.size() >= 5 ? path.substr(path.size() - 5) : std::string();
+    std::transform(suffix.begin(), suffix.end(), suffix.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (services_.SaveWorkbook && suffix == ".xlsx") {
+        return services_.SaveWorkbook(path, sheet);
+    }
+    return services_.SaveFile(path, csv);
 }
 
 void CQuenlorDlg::OnSerialListChosen(const std::string& path) {

@@ -12,7 +12,9 @@ namespace {
 
 // Ctrl+C copies the same rows in either list without the menu; the entry says so.
 constexpr const char* kCopyText = "复制\tCtrl+C";
-constexpr const char* kExportText = "导出 CSV...";
+// Where a workbook can be written the save box offers it first, CSV second.
+constexpr const char* kExportText = "导出...";
+constexpr const char* kExportCsvText = "导出 CSV...";
 constexpr const char* kBoardText = "看板";
 constexpr const char* kLedgerText = "烧写记录";
 constexpr const char* kReloadText = "重新载入列表";
@@ -26,13 +28,14 @@ std::vector<MenuEntry> CQuenlorDlg::ListMenu(int listId) {
         // The export and the batch take the whole scan when nothing is selected.
         const bool rows = std::any_of(results_.begin(), results_.end(),
                                       [](const ResultRow& row) { return row.Number > 0; });
-        menu.insert(menu.end(), {{kMenuExportCsv, kExportText, rows},
-                                 {kMenuRead, kReadCaption, selected},
-                                 {kMenuSeparator, "", false},
-                                 {kMenuBoard, kBoardText, true},
-                                 {kMenuLedger, kLedgerText, true},
-                                 {kMenuSeparator, "", false},
-                                 {kMenuBatchBurn, kBatchCaption, rows}});
+        menu.insert(menu.end(),
+                    {{kMenuExportCsv, services_.SaveWorkbook ? kExportText : kExportCsvText, rows},
+                     {kMenuRead, kReadCaption, selected},
+                     {kMenuSeparator, "", false},
+                     {kMenuBoard, kBoardText, true},
+                     {kMenuLedger, kLedgerText, true},
+                     {kMenuSeparator, "", false},
+                     {kMenuBatchBurn, kBatchCaption, rows}});
         return menu;
     }
     menu.push_back({kMenuReload, kReloadText, !view_.GetText(kIdImportPath).empty()});

@@ -81,6 +81,17 @@ QString Choose(QWidget* parent, const QString& title, const QString& start, cons
     OwnedBox owned(parent, title, start, filters, hidden);
     owned.box.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
     owned.box.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+    if (save) {
+        // A name typed without its ending gets the chosen type's, which decides what is written.
+        const auto follow = [&owned](const QString& filter) {
+            const qsizetype at = filter.indexOf(QStringLiteral("(*."));
+            const qsizetype end = filter.indexOf(QLatin1Char(')'), at);
+            owned.box.setDefaultSuffix(at < 0 || end < 0 ? QString()
+                                                         : filter.mid(at + 3, end - at - 3));
+        };
+        follow(owned.box.selectedNameFilter());
+        QObject::connect(&owned.box, &QFileDialog::filterSelected, &owned.box, follow);
+    }
     if (owned.box.exec() != QDialog::Accepted || owned.box.selectedFiles().isEmpty()) {
         return {};
     }

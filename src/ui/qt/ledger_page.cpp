@@ -32,7 +32,7 @@ LedgerPage::LedgerPage(DialogHandlers& controller, QWidget* parent)
     search_->setObjectName(QStringLiteral("ledgerSearch"));
     search_->setPlaceholderText(QStringLiteral("串号、MAC 或地址"));
     auto* refresh = new QPushButton(QStringLiteral("刷新"), this);
-    auto* save = new QPushButton(QStringLiteral("导出 CSV"), this);
+    auto* save = new QPushButton(QStringLiteral("导出..."), this);
     save->setObjectName(QStringLiteral("ledgerExport"));
     filters->addWidget(day_);
     filters->addWidget(outcome_);

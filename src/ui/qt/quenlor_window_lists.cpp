@@ -260,9 +260,13 @@ std::string QuenlorWindow::AskSavePath(const std::string& suggestedName) {
     if (savePathHandler_) {
         return savePathHandler_(suggestedName);
     }
-    return S(ChooseFileToSave(this, QStringLiteral("导出 CSV"), Q(suggestedName),
-                              QStringLiteral("CSV (*.csv);;所有文件 (*)"),
-                              controller_->FilesNotToList()));
+    // A workbook keeps serials and MACs as the text they are; CSV stays for other programs.
+    const bool workbook = QString::fromStdString(suggestedName).endsWith(QStringLiteral(".xlsx"));
+    return S(ChooseFileToSave(
+        this, workbook ? QStringLiteral("导出") : QStringLiteral("导出 CSV"), Q(suggestedName),
+        workbook ? QStringLiteral("Excel 工作簿 (*.xlsx);;CSV (*.csv);;所有文件 (*)")
+                 : QStringLiteral("CSV (*.csv);;所有文件 (*)"),
+        controller_->FilesNotToList()));
 }
 
 }  // namespace quenlor::ui::qt

@@ -243,12 +243,18 @@ void QuenlorWindow::OnCommand(int id, int code) {
     if (code == EN_CHANGE && id == kIdSerialField && !settingText_) {
         controller_->OnSerialEdited();  // typed, pasted, deleted: the operator's text now
     }
+    if (code == EN_CHANGE && id == kIdSerialField) {
+        // Also while a burn runs: a label scanned meanwhile waits for the next box, and the
+        // controller must see it arrive to keep it.
+        controller_->OnFormChanged();
+        return;
+    }
     if (busy_) {
         return;
     }
     if (code == EN_CHANGE) {
         // The IP address control reports a change of any of its parts as EN_CHANGE.
-        if (id == kIdSerialField || id == kIdBoxAddress) {
+        if (id == kIdBoxAddress) {
             controller_->OnFormChanged();
         }
         return;

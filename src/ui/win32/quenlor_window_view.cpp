@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <vector>
 
 #include "ui/dialog_handlers.h"
 #include "ui/win32/message_box.h"
@@ -200,10 +201,53 @@ void QuenlorWindow::FitColumns(int id) {
     HWND list = Control(id);
     HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
     const int columns = static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0));
+    std::vector<int> widths(static_cast<std::size_t>(std::max(columns, 0)));
+    std::vector<int> least(widths.size());
     for (int column = 0; column < columns; ++column) {
         // The wider of the title and the widest cell; the last column also fills the rest.
         SendMessageW(list, LVM_SETCOLUMNWIDTH, static_cast<WPARAM>(column),
                      LVSCW_AUTOSIZE_USEHEADER);
+        const auto c = static_cast<std::size_t>(column);
+        widths[c] = static_cast<int>(SendMessageW(list, LVM_GETCOLUMNWIDTH, c, 0));
+        wchar_t title[64] = {};
+        HDITEMW item{};
+        item.mask = HDI_TEXT;
+        item.pszText = title;
+        item.cchTextMax = 64;
+        SendMessageW(header, HDM_GETITEMW, c, reinterpret_cast<LPARAM>(&item));
+        const int titleWidth = static_cast<int>(
+            SendMessageW(list, LVM_GETSTRINGWIDTHW, 0, reinterpret_cast<LPARAM>(title)));
+        least[c] = std::min(widths[c], titleWidth + ScaledWidth(list, 16));
+    }
+    RECT client{};
+    GetClientRect(list, &client);
+    const int room = client.right;
+    const auto total = [&](int level) {
+        int sum = 0;
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            sum += std::max(least[c], std::min(widths[c], level));
+        }
+        return sum;
+    };
+    if (widths.empty() || total(room) <= room) {
+        return;
+    }
+    // Every column in sight rather than the last ones scrolled out sideways: the widest are
+    // narrowed to one width, none below its title (a row's 复制 still gives its whole text).
+    int level = 0;
+    for (int step = room; step > 0; step /= 2) {
+        while (level + step <= room && total(level + step) <= room) {
+            level += step;
+        }
+    }
+    int used = 0;
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        int width = std::max(least[c], std::min(widths[c], level));
+        if (c + 1 == widths.size()) {
+            width = std::max(width, room - used);
+        }
+        used += width;
+        SendMessageW(list, LVM_SETCOLUMNWIDTH, c, width);
     }
 }
 
