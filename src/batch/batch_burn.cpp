@@ -211,7 +211,7 @@ class BatchRun {
             box.Box.BoxId = result.BoxId;
         }
         box.Check = result.Check;
-        box.Burn = result.Burn;
+        box.Failure = result.Failure;
         box.Detail = result.Detail;
         // A failure that sent nothing gives the serial back to the pool: another box may get
         // it, so it is not said to be this one's.

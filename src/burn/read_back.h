@@ -70,6 +70,8 @@ struct FieldRead {
     std::string NoTool;            // the box lacks every hex-dump tool: the field cannot be read
     std::string Refusal;           // the box refused the read, or gave nothing: its words
     std::string TransportFailure;  // adb did not reach the box
+    AdbFault Fault = AdbFault::None;  // what the words of TransportFailure or Refusal say
+    bool NoReadFile = false;          // NoTool: the key store has no read file
 };
 
 // Reads fields in turn; the first hex-dump tool that answers is kept for the later fields, and
@@ -91,7 +93,11 @@ struct ReadBackResult {
     Verification Check = Verification::Off;
     std::string Detail;            // the operator's line: verified, mismatch or unverifiable
     std::string TransportFailure;  // set when adb failed during the read-back
-    std::string ReadFailure;       // set when the box refused a read or gave nothing for it
+    AdbFault TransportFault = AdbFault::None;
+    std::string ReadFailure;  // set when the box refused a read or gave nothing for it
+    // A mismatch's first differing field: the values in the field's form.
+    std::string Expected{};
+    std::string Read{};
     // Every field was read and none holds what the recipe wrote there.
     bool NothingKept = false;
 };

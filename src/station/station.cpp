@@ -52,7 +52,7 @@ StationEvent ResultEvent(const batch::BoxResult& box) {
     event.Outcome = batch::BoxStateName(box.State);
     event.Verification = ledger::VerificationName(box.Check);
     event.Detail = box.Detail;
-    event.Burn = box.Burn;
+    event.Failure = box.Failure;
     return event;
 }
 

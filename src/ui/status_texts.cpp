@@ -38,8 +38,8 @@ std::string OutcomeText(const std::string& clock, const std::string& message,
     return text;
 }
 
-std::string BurnFailureWords(BurnOutcome outcome, const std::string& detail) {
-    std::string words = OperatorWords(outcome, detail).Words;
+std::string BurnFailureWords(const BurnFailure& failure, const std::string& detail) {
+    std::string words = OperatorWords(failure);
     return words.empty() ? detail : words;
 }
 
@@ -50,7 +50,7 @@ std::string BatchStateText(const batch::BoxResult& box) {
         case batch::BoxState::Succeeded:
             return "成功 " + box.Serial;
         case batch::BoxState::Failed:
-            return box.Detail.empty() ? "失败" : "失败：" + BurnFailureWords(box.Burn, box.Detail);
+            return box.Detail.empty() ? "失败" : "失败：" + BurnFailureWords(box.Failure, box.Detail);
         case batch::BoxState::Unrecognised:
             return "跳过：型号未识别";
         case batch::BoxState::AlreadyBurnt:

@@ -46,7 +46,7 @@ TileState TileStateOf(batch::BoxState state) {
 std::string TileWordsOf(const batch::BoxResult& box) {
     switch (box.State) {
         case batch::BoxState::Failed:
-            return BurnFailureWords(box.Burn, box.Detail);
+            return BurnFailureWords(box.Failure, box.Detail);
         case batch::BoxState::Unrecognised:
             return "跳过：型号未识别";
         case batch::BoxState::NotStarted:
@@ -300,7 +300,7 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
             return;
         case station::EventKind::Failed:
             BoxFinished(event.Address, TileState::Failed, event.BoxSerial,
-                        BurnFailureWords(event.Burn, event.Detail), event.Detail);
+                        BurnFailureWords(event.Failure, event.Detail), event.Detail);
             MarkSerialRows();
             return;
         case station::EventKind::Skipped: {
