@@ -20,6 +20,8 @@
 namespace quenlor::batch {
 
 inline constexpr int kDefaultBatchJobs = 8;
+// An unrecognised box's detail.
+inline constexpr const char* kDetailUnrecognised = "型号未识别";
 
 enum class BoxState {
     Unrecognised,  // no model matched what the box reported: skipped

@@ -53,7 +53,8 @@ LineStep LinkLost(const SendLine& send) {
         return state;
     }
     const std::string answer = LastLine(state.Output);
-    state.TransportFailure = answer == "device" ? std::string{} : (answer.empty() ? kMsgAdbSilent : answer);
+    state.TransportFailure =
+        answer == "device" ? std::string{} : (answer.empty() ? kMsgAdbSilent : answer);
     state.Fault = answer.empty() ? AdbFault::None : FaultOf(answer);
     return state;
 }
@@ -124,11 +125,10 @@ BurnResult BurnSerial(int recipeId, const std::string& address, const std::strin
     // adb may say "connected to" before its server lists the box; a line sent in between
     // would find no such device.
     if (const LineStep ready = send("adb wait-for-device"); !ready.TransportFailure.empty()) {
-        return ready.AdbMissing
-                   ? Result(BurnOutcome::AdbNotStarted, FailureCause::AdbMissing,
-                            kStepConnect + ready.TransportFailure)
-                   : Result(BurnOutcome::NotConnected, CauseOf(ready.Fault, true),
-                            kStepConnect + ready.TransportFailure);
+        return ready.AdbMissing ? Result(BurnOutcome::AdbNotStarted, FailureCause::AdbMissing,
+                                         kStepConnect + ready.TransportFailure)
+                                : Result(BurnOutcome::NotConnected, CauseOf(ready.Fault, true),
+                                         kStepConnect + ready.TransportFailure);
     }
     // The box may have been swapped or reflashed since the scan: another model's recipe
     // would write where this box keeps nothing.

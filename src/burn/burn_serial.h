@@ -41,6 +41,8 @@ struct BurnResult {
     std::string Detail;
     // Why it failed, for the operator's words; None when it did not.
     BurnFailure Failure{};
+    // Why the read-back could not verify (Check Unverifiable), without the detail's prefix.
+    std::string Unverified{};
     // A line carrying the serial or its MAC was sent: the box may hold the serial now, whatever
     // the outcome, so the pool must never hand it to another box.
     bool SerialSent = false;
@@ -89,7 +91,7 @@ struct LineStep {
     std::string Output;
     // Empty when adb reached the box; otherwise why not, in adb's own words or ours (time-out).
     std::string TransportFailure;
-    bool AdbMissing = false;  // the adb client could not be started at all
+    bool AdbMissing = false;          // the adb client could not be started at all
     AdbFault Fault = AdbFault::None;  // what TransportFailure says went wrong
 };
 

@@ -96,6 +96,12 @@ ReadBackResult Finding(Verification check, std::string detail) {
     return result;
 }
 
+ReadBackResult Unverifiable(const std::string& cause) {
+    ReadBackResult result = Finding(Verification::Unverifiable, kUnverifiedPrefix + cause);
+    result.Unverified = cause;
+    return result;
+}
+
 }  // namespace
 
 std::vector<ReadBackItem> PlanReadBack(int recipeId, std::string_view serial) {
@@ -255,8 +261,7 @@ ReadBackResult VerifyRecipe(int recipeId, std::string_view /*address*/, std::str
     const std::vector<ReadBackItem> items = PlanReadBack(recipeId, serial);
     if (items.empty()) {
         // The operator knows models, not recipes.
-        return Finding(Verification::Unverifiable,
-                       std::string(kUnverifiedPrefix) + kMsgModelNotReadable);
+        return Unverifiable(kMsgModelNotReadable);
     }
     FieldReader reader(send);
     std::string cause;
@@ -299,7 +304,7 @@ ReadBackResult VerifyRecipe(int recipeId, std::string_view /*address*/, std::str
         return result;
     }
     if (!cause.empty()) {
-        return Finding(Verification::Unverifiable, kUnverifiedPrefix + cause);
+        return Unverifiable(cause);
     }
     return Finding(Verification::Verified, kMsgVerified);
 }
@@ -310,6 +315,7 @@ BurnResult ReadBackBurn(int recipeId, std::string_view address, std::string_view
     BurnResult result;
     result.Check = found.Check;
     result.Detail = found.Detail;
+    result.Unverified = found.Unverified;
     if (!found.TransportFailure.empty()) {
         result.Outcome = BurnOutcome::TransportFailed;
         result.Failure = {CauseOf(found.TransportFault, false)};
@@ -328,15 +334,13 @@ BurnResult ReadBackBurn(int recipeId, std::string_view address, std::string_view
     return result;
 }
 
-std::string PlainVerdictLine(Verification check, const std::string& detail) {
+std::string PlainVerdictLine(Verification check, const std::string& detail,
+                             const std::string& unverified) {
     switch (check) {
         case Verification::Verified:
             return "verified";
-        case Verification::Unverifiable: {
-            const std::string_view prefix = kUnverifiedPrefix;
-            return "unverifiable: " +
-                   (detail.rfind(prefix, 0) == 0 ? detail.substr(prefix.size()) : detail);
-        }
+        case Verification::Unverifiable:
+            return "unverifiable: " + unverified;
         case Verification::Mismatch:
             return detail;
         case Verification::Off:

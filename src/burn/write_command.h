@@ -50,6 +50,7 @@ struct WriteResult {
     // Why the burn itself failed, for the operator's words; None when it did not fail or never
     // started (an invalid serial).
     BurnFailure Failure{};
+    std::string Unverified{};      // why the read-back could not verify (BurnResult::Unverified)
     bool SerialSent = false;       // a line carrying the serial went out: the box may hold it
     bool NothingKept = false;      // the read-back found nothing of the serial on the box
     std::string PreviousSerial{};  // what the box held before, where its family can be read

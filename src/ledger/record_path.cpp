@@ -49,7 +49,7 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string 
                 return states.empty() || !states[0] ? std::string(kMsgClaimLost)
                                                     : NotSentText(*states[0]);
             } catch (const LedgerError& e) {
-                return std::string("串号池不可用, 未烧写: ") + e.what();
+                return kMsgPoolUnavailableNotBurnt + std::string(e.what());
             }
         });
     };
@@ -136,22 +136,24 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
     return [&ledger, guard, serial = std::move(serial), address = box.Address, allowOverwrite,
             alreadyBurnt, mark = std::move(mark)](const PresentIdentity& present) -> std::string {
         const std::string lease = LeaseKey(present.BoxId, address, ledger.Bench());
+        bool busyElsewhere = false;  // the lease is another burn's: not ours to give back
         std::string refusal = UnderGuard(guard, [&]() -> std::string {
             try {
                 if (!ledger.TakeLease(lease)) {
+                    busyElsewhere = true;
                     return kMsgBusyElsewhere;
                 }
                 std::optional<std::string> found =
                     RefusalFor(ledger, serial, present, allowOverwrite, *alreadyBurnt);
                 return found ? *found : std::string{};
             } catch (const LedgerError& e) {
-                return std::string("串号池不可用, 未烧写: ") + e.what();
+                return kMsgPoolUnavailableNotBurnt + std::string(e.what());
             }
         });
         if (refusal.empty()) {
             refusal = mark(present);
         }
-        if (!refusal.empty() && refusal != kMsgBusyElsewhere) {
+        if (!refusal.empty() && !busyElsewhere) {
             UnderGuard(guard, [&] {
                 GiveBackLease(ledger, lease);
                 return 0;
@@ -234,7 +236,7 @@ RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& reco
             return result;
         }
     } else {
-        result.Error = "烧写记录不可用";
+        result.Error = kMsgLedgerUnavailable;
     }
     if (spoolPath.empty()) {
         return result;

@@ -23,7 +23,8 @@ ConnectRefusal RefusalOf(const CommandResult& result) {
         return {kMsgAdbNoAnswer, AdbFault::NoAnswer};
     }
     const std::string last = LastLine(result.Output);
-    return last.empty() ? ConnectRefusal{kMsgAdbSilent, AdbFault::None} : ConnectRefusal{last, FaultOf(last)};
+    return last.empty() ? ConnectRefusal{kMsgAdbSilent, AdbFault::None}
+                        : ConnectRefusal{last, FaultOf(last)};
 }
 
 }  // namespace

@@ -20,7 +20,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr const char* kDetailUnrecognised = "型号未识别";
+constexpr const char* kDetailUnrecognised = batch::kDetailUnrecognised;
 constexpr auto kPollStep = std::chrono::milliseconds(10);
 
 std::string ModelText(int index, const DeviceRecord& box) {

@@ -196,7 +196,7 @@ class SystemLedgerService final : public LedgerService {
                 return "串号已作废";
             }
         } catch (const ledger::LedgerError& e) {
-            return std::string("串号池不可用, 未烧写: ") + e.what();
+            return ledger::kMsgPoolUnavailableNotBurnt + std::string(e.what());
         }
         request.BeforeCarrying = ledger::GuardedSentHook(*ledger_, &mutex_, request.SerialText, box,
                                                          allowOverwrite, std::move(alreadyBurnt));
@@ -297,7 +297,7 @@ class SystemLedgerService final : public LedgerService {
             return error_;
         }
         try {
-            return word() ? std::string{} : "串号 " + serial + " 已不是待处理状态";
+            return word() ? std::string{} : ledger::NotHeldText(serial);
         } catch (const ledger::LedgerError& e) {
             return e.what();
         }

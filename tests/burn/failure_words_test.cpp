@@ -81,8 +81,8 @@ TEST(FailureWords, BurnsRunThroughTheChain) {
              r.Answer("adb connect", "failed to connect to '127.0.0.1:5555': Connection refused\n");
          },
          "找不到机顶盒"},
-        {"adb says nothing at connecting", 4, true, [](FakeRunner& r) { r.Answer("adb connect", ""); },
-         "找不到机顶盒"},
+        {"adb says nothing at connecting", 4, true,
+         [](FakeRunner& r) { r.Answer("adb connect", ""); }, "找不到机顶盒"},
         {"connecting hangs", 4, true, [](FakeRunner& r) { r.Hang("adb connect"); }, "机顶盒无响应"},
         {"key never accepted", 4, true,
          [](FakeRunner& r) {

@@ -48,9 +48,9 @@ std::string TileWordsOf(const batch::BoxResult& box) {
         case batch::BoxState::Failed:
             return BurnFailureWords(box.Failure, box.Detail);
         case batch::BoxState::Unrecognised:
-            return "跳过：型号未识别";
+            return SkippedText(batch::kDetailUnrecognised);
         case batch::BoxState::NotStarted:
-            return "跳过：" + box.Detail;
+            return SkippedText(box.Detail);
         case batch::BoxState::Succeeded:
         case batch::BoxState::AlreadyBurnt:
         case batch::BoxState::Duplicate:
@@ -311,7 +311,7 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
             }
             const bool burnt = event.Outcome == batch::BoxStateName(batch::BoxState::AlreadyBurnt);
             BoxFinished(event.Address, burnt ? TileState::AlreadyBurnt : TileState::Skipped,
-                        event.BoxSerial, burnt ? event.Detail : "跳过：" + event.Detail, {});
+                        event.BoxSerial, burnt ? event.Detail : SkippedText(event.Detail), {});
             return;
         }
         case station::EventKind::Left: {
