@@ -219,7 +219,12 @@ struct IdleFigures {
     long long BoxProbes = 0;
     long long OtherProbes = 0;
     std::size_t Received = 0;  // lines the held boxes received
-    bool LeftAlone() const { return Others.empty() && BoxProbes == 0 && Received == 0; }
+    // A held box is reached only by one connect to its ADB port a round (adb would go on
+    // listing a box whose power was cut); nothing is sent to it.
+    bool LeftAlone(std::size_t boxes) const {
+        return Others.empty() && Received == 0 &&
+               BoxProbes <= static_cast<long long>((Listings + 1) * boxes);
+    }
 };
 
 IdleFigures IdleRounds(const KeepingRunner& runner, const CountingProbes& probes,
@@ -267,13 +272,77 @@ void PrintIdle(const IdleFigures& idle, std::size_t boxes, bool serverFound) {
         HostSeconds(idle.Used));
     row("the simulated boxes (not the host's)", idle.Used.Boxes);
     std::printf(
-        "adb calls other than `adb devices`: %zu; probes of held addresses: %lld (of the other "
-        "addresses: %lld); lines the held boxes received: %zu\n",
+        "adb calls other than `adb devices`: %zu; connects to held boxes' ports: %lld (probes of "
+        "the other addresses: %lld); lines the held boxes received: %zu\n",
         idle.Others.size(), idle.BoxProbes, idle.OtherProbes, idle.Received);
     for (std::size_t i = 0; i < idle.Others.size() && i < 10; ++i) {
         std::printf("  %s\n", idle.Others[i].c_str());
     }
-    std::printf("held boxes left alone by the idle rounds: %s\n", idle.LeftAlone() ? "yes" : "no");
+    std::printf("held boxes left alone by the idle rounds: %s\n",
+                idle.LeftAlone(boxes) ? "yes" : "no");
+}
+
+// The events at or after from.
+std::vector<Seen> SeenSince(const std::vector<Seen>& seen, SteadyClock::time_point from) {
+    std::vector<Seen> since;
+    for (const Seen& event : seen) {
+        if (event.At >= from) {
+            since.push_back(event);
+        }
+    }
+    return since;
+}
+
+// A wave's power cut while held (adb keeps listing the boxes), then a blank box booting at
+// each of its addresses: how long the station takes to see each box gone, and each blank box
+// from listening to succeeded; each blank one must be burnt once with a serial of its own.
+struct PowerCutFigures {
+    std::vector<double> ToLeft;
+    Waits Blank;
+    bool BurntOnce = false;
+};
+
+PowerCutFigures CutAndReplace(test::SimulatedBoxes& wave, int waveIndex, int delayMs,
+                              EventLog& events, const CountingProbes& probes,
+                              std::vector<std::unique_ptr<test::SimulatedBoxes>>& sets) {
+    PowerCutFigures figures;
+    const std::size_t finishedBefore = Finished(events);
+    const std::size_t leftBefore = events.Count(station::EventKind::Left);
+    const auto cut = SteadyClock::now();
+    if (!wave.PowerCut()) {
+        return figures;
+    }
+    const auto deadline = cut + 30s;
+    while (events.Count(station::EventKind::Left) < leftBefore + kWaveBoxes &&
+           SteadyClock::now() < deadline) {
+        std::this_thread::sleep_for(20ms);
+    }
+    for (const Seen& event : SeenSince(events.All(), cut)) {
+        if (event.Kind == station::EventKind::Left) {
+            figures.ToLeft.push_back(SecondsBetween(cut, event.At));
+        }
+    }
+    sets.push_back(std::make_unique<test::SimulatedBoxes>(Wave(waveIndex, delayMs)));
+    const auto listening = SteadyClock::now();
+    if (!sets.back()->Ready() || !AwaitFinished(events, finishedBefore + kWaveBoxes)) {
+        return figures;
+    }
+    std::map<std::string, SteadyClock::time_point> at;
+    std::set<std::string> stored;
+    figures.BurntOnce = figures.ToLeft.size() == kWaveBoxes;
+    for (std::size_t i = 0; i < kWaveBoxes; ++i) {
+        at[sets.back()->Address(i)] = listening;
+        std::size_t sent = 0;
+        for (const std::string& command : sets.back()->CommandLog(i)) {
+            sent += command.find(kSerialLine) != std::string::npos ? 1 : 0;
+        }
+        const std::string now = sets.back()->PartitionBytes(i, "mmcblk0p4", 0x54, 32);
+        figures.BurntOnce = figures.BurntOnce && sent == 1 && stored.insert(now).second &&
+                            now != wave.PartitionBytes(i, "mmcblk0p4", 0x54, 32);
+    }
+    figures.Blank = WaitsOf(SeenSince(events.All(), listening), at, probes);
+    figures.BurntOnce = figures.BurntOnce && figures.Blank.ToSucceeded.size() == kWaveBoxes;
+    return figures;
 }
 
 }  // namespace
@@ -372,6 +441,12 @@ int main(int argc, char** argv) {
         loneListening[At(kBoxes + 1)] = SteadyClock::now();
         ready = sets.back()->Ready() && AwaitFinished(events, kBoxes + 1);
     }
+    const std::vector<Seen> seenBeforeCut = events.All();
+    const std::size_t recordsBeforeCut = ledger->RecordsSince("").size();
+    PowerCutFigures cut;
+    if (ready && finished) {
+        cut = CutAndReplace(*sets[kWaves - 1], kWaves - 1, delayMs, events, probes, sets);
+    }
     stop.store(true);
     rounds.join();
     if (!ready || !finished) {
@@ -380,7 +455,7 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    const std::vector<Seen> seen = events.All();
+    const std::vector<Seen>& seen = seenBeforeCut;
     const Waits waits = WaitsOf(seen, listening, probes);
     const Waits lone = WaitsOf(seen, loneListening, probes);
     const double oneBurn = Mid(waits.Burns);
@@ -424,10 +499,23 @@ int main(int argc, char** argv) {
         atFinish.AdbServer - atStart.AdbServer, atFinish.Boxes - atStart.Boxes);
 
     std::vector<PlacedBox> all = waveBoxes;
-    all.push_back({sets.back().get(), 0});
-    const bool once = BurntOnce(all, seen, ledger->RecordsSince("").size());
+    all.push_back({sets[kWaves].get(), 0});
+    const bool once = BurntOnce(all, seen, recordsBeforeCut);
     PrintIdle(idle, waveBoxes.size(), adbServer > 0);
+    std::printf(
+        "\nwave %d's power cut (adb still lists its boxes), then a blank box booting at each of "
+        "its addresses, seconds (median / worst)\n\n",
+        kWaves);
+    std::printf("| the cut to left | %.2f | %.2f |\n", Mid(cut.ToLeft), Worst(cut.ToLeft));
+    std::printf("| a blank box: listening to arrived | %.2f | %.2f |\n", Mid(cut.Blank.ToArrived),
+                Worst(cut.Blank.ToArrived));
+    std::printf("| a blank box: listening to succeeded | %.2f | %.2f |\n",
+                Mid(cut.Blank.ToSucceeded), Worst(cut.Blank.ToSucceeded));
+    std::printf("| a blank box: its burn | %.2f | %.2f |\n", Mid(cut.Blank.Burns),
+                Worst(cut.Blank.Burns));
+    std::printf("each blank box burnt once with a serial of its own: %s\n",
+                cut.BurntOnce ? "yes" : "no");
     std::printf("summary: %d succeeded, %d failed, %d skipped\n", summary.Succeeded, summary.Failed,
                 summary.Skipped);
-    return once && idle.LeftAlone() ? 0 : 1;
+    return once && idle.LeftAlone(waveBoxes.size()) && cut.BurntOnce ? 0 : 1;
 }

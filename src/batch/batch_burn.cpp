@@ -15,6 +15,7 @@
 #include "burn/write_command.h"
 #include "ledger/burn_record.h"
 #include "ledger/ledger_text.h"
+#include "ledger/locked_ledger.h"
 #include "ledger/record_path.h"
 
 namespace quenlor::batch {
@@ -28,7 +29,11 @@ constexpr const char* kDetailPoolEmpty = ledger::kMsgPoolEmpty;
 class BatchRun {
   public:
     BatchRun(const BatchOptions& options, const BatchDependencies& deps, const BatchEvents& events)
-        : options_(options), deps_(deps), events_(events) {}
+        : options_(options),
+          deps_(deps),
+          events_(events),
+          runner_(deps.Runner, cancel_),
+          ledger_(ledger::Shared(deps.Ledger, ownLock_)) {}
 
     BatchReport Run(const std::vector<DeviceRecord>& boxes) {
         report_.Boxes.resize(boxes.size());
@@ -111,13 +116,12 @@ class BatchRun {
         if (options_.Overwrite) {
             return;
         }
-        std::lock_guard<std::mutex> lock(ledgerMutex_);
         for (BoxResult& box : report_.Boxes) {
             if (box.State != BoxState::NotStarted || box.Box.BoxId.empty()) {
                 continue;
             }
             try {
-                if (const auto earlier = deps_.Ledger.FindSucceededForBox(box.Box.BoxId)) {
+                if (const auto earlier = ledger_.FindSucceededForBox(box.Box.BoxId)) {
                     box.State = BoxState::AlreadyBurnt;
                     box.BoxSerial = earlier->Serial;
                     box.Detail = ledger::AlreadyBurntText(*earlier);
@@ -130,13 +134,12 @@ class BatchRun {
 
     // The serial held for this box by an earlier burn that failed after sending it.
     std::optional<std::string> TakeHeld(BoxResult& box) {
-        std::lock_guard<std::mutex> lock(ledgerMutex_);
         try {
             // By the box's identity as the scan read it; the burn reads it again before its
             // first write, and the pool refuses the serial to any other box.
             ledger::BoxRef ref = ledger::BoxFor(box.Box.Address, box.ModelIndex);
             ref.BoxId = box.Box.BoxId;
-            return deps_.Ledger.ReserveHeld(ref);
+            return ledger_.ReserveHeld(ref);
         } catch (const ledger::LedgerError& e) {
             box.State = BoxState::Failed;
             box.Detail = kDetailPoolUnavailable + std::string(e.what());
@@ -150,9 +153,9 @@ class BatchRun {
     // why).
     std::optional<std::string> TakeSerial(BoxResult& box, int wanted) {
         if (ahead_.empty() && !poolDry_) {
-            std::lock_guard<std::mutex> lock(ledgerMutex_);
             try {
-                const std::vector<std::string> taken = ledger::ReserveUnburnt(deps_.Ledger, wanted);
+                const std::vector<std::string> taken = ledger_.WithLock(
+                    [&](ledger::Ledger& book) { return ledger::ReserveUnburnt(book, wanted); });
                 poolDry_ = static_cast<int>(taken.size()) < wanted;
                 ahead_.assign(taken.begin(), taken.end());
             } catch (const ledger::LedgerError& e) {
@@ -173,10 +176,9 @@ class BatchRun {
     // Serials taken for boxes that a stop request then left unstarted. Should the ledger fail
     // here, the reservations expire by themselves; no box is given them meanwhile.
     void GiveBack() {
-        std::lock_guard<std::mutex> lock(ledgerMutex_);
         for (const std::string& serial : ahead_) {
             try {
-                deps_.Ledger.Release(serial);
+                ledger_.Release(serial);
             } catch (const ledger::LedgerError&) {
             }
         }
@@ -196,16 +198,16 @@ class BatchRun {
         request.Verify = options_.Verify;
         const auto alreadyBurnt = std::make_shared<std::optional<ledger::LedgerRecord>>();
         request.BeforeCarrying = ledger::GuardedSentHook(
-            deps_.Ledger, &ledgerMutex_, serial, ledger::BoxFor(box.Box.Address, box.ModelIndex),
-            options_.Overwrite, alreadyBurnt);
-        request.DuringCarrying = ledger::LeaseKeeper(deps_.Ledger, &ledgerMutex_, box.Box.Address);
+            ledger_, serial, ledger::BoxFor(box.Box.Address, box.ModelIndex), options_.Overwrite,
+            alreadyBurnt);
+        request.DuringCarrying = ledger::LeaseKeeper(ledger_, box.Box.Address);
         // The restart runs here, on this box's own thread, so the batch ends only once every
         // box has been sent its restart lines.
         const WriteResult result =
-            RunWriteCommand(request, WriteDependencies{deps_.Runner, deps_.Probes, {}, {}});
+            RunWriteCommand(request, WriteDependencies{runner_, deps_.Probes, {}, {}});
         const bool succeeded = result.Outcome == WriteOutcome::Succeeded;
         if (succeeded && options_.Reboot) {
-            RestartBox(deps_.Runner, BurnEndpoint(request));
+            RestartBox(runner_, BurnEndpoint(request));
         }
         box.State = succeeded ? BoxState::Succeeded : BoxState::Failed;
         // The box the serial went to is the one the burn found, whatever the scan saw there.
@@ -236,13 +238,10 @@ class BatchRun {
                 --running_;
             }
             slotFreed_.notify_one();
-            {
-                std::lock_guard<std::mutex> lock(ledgerMutex_);
-                try {
-                    deps_.Ledger.Release(serial);
-                } catch (const ledger::LedgerError&) {
-                    // Never sent: the reservation ages back to free by itself.
-                }
+            try {
+                ledger_.Release(serial);
+            } catch (const ledger::LedgerError&) {
+                // Never sent: the reservation ages back to free by itself.
             }
             box.Serial.clear();
             if (events_.OnFinished) {
@@ -268,7 +267,7 @@ class BatchRun {
     // rather than one each, in a row. A box's record is written when its Record returns.
     void Record(BoxResult& box, const WriteRequest& request, const WriteResult& result) {
         ledger::RecordChange change =
-            ledger::BurnRecordChange(request, result, deps_.Ledger, Now(), false);
+            ledger::BurnRecordChange(request, result, ledger_, Now(), false);
         if (!options_.Bench.empty()) {
             change.Record.Bench = options_.Bench;
         }
@@ -277,7 +276,11 @@ class BatchRun {
             std::lock_guard<std::mutex> lock(pendingMutex_);
             pending_.push_back({&box, std::move(change)});
         }
-        std::lock_guard<std::mutex> lock(ledgerMutex_);
+        ledger_.WithLock([&](ledger::Ledger& book) { RecordGroup(book); });
+    }
+
+    // Under the ledger's lock, which the boxes finishing meanwhile wait on with their records.
+    void RecordGroup(ledger::Ledger& book) {
         std::vector<PendingRecord> group;
         {
             std::lock_guard<std::mutex> pendingLock(pendingMutex_);
@@ -291,7 +294,7 @@ class BatchRun {
             records.push_back(each.Change);
         }
         const ledger::RecordResult recorded =
-            ledger::RecordOrSpool(&deps_.Ledger, records, deps_.SpoolPath);
+            ledger::RecordOrSpool(&book, records, deps_.SpoolPath);
         for (const PendingRecord& each : group) {
             each.Box->Recorded = recorded.Recorded;
             if (!recorded.Recorded) {
@@ -313,8 +316,11 @@ class BatchRun {
     const BatchOptions& options_;
     const BatchDependencies& deps_;
     const BatchEvents& events_;
+    CancelToken cancel_;  // this batch's own: a scan stopped beside it ends none of its calls
+    OperationRunner runner_;
     BatchReport report_;
-    std::mutex ledgerMutex_;
+    std::optional<ledger::LockedLedger> ownLock_;  // when the ledger given is not shared yet
+    ledger::LockedLedger& ledger_;                 // every box's thread calls it through this
     std::deque<std::string> ahead_;  // taken for the next boxes, in pool order; Run's thread only
     bool poolDry_ = false;           // the pool gave fewer than asked: ask no more
     std::mutex pendingMutex_;

@@ -67,8 +67,9 @@ struct BatchEvents {
 struct BatchDependencies {
     CommandRunner& Runner;  // shared by the boxes' threads
     Prober& Probes;
-    ledger::Ledger& Ledger;  // called by one thread at a time
-    ledger::Clock Clock;     // the records' time; the system's when empty
+    // Called by the boxes' threads under its LockedLedger's lock: the one given, when it is one.
+    ledger::Ledger& Ledger;
+    ledger::Clock Clock;  // the records' time; the system's when empty
     // Set by another thread to stop starting boxes; may be null.
     const std::atomic<bool>* Stop = nullptr;
     // Where records the ledger refuses are kept for its next open; empty: nowhere.

@@ -24,9 +24,14 @@
 namespace {
 
 std::atomic<bool> stopRequested{false};
+std::atomic<bool> powerCutRequested{false};
 
 void RequestStop(int) {
     stopRequested = true;
+}
+
+void RequestPowerCut(int) {
+    powerCutRequested = true;
 }
 
 std::filesystem::path SelfPath(const char* argv0) {
@@ -68,10 +73,14 @@ int main(int argc, char** argv) {
     action.sa_handler = RequestStop;
     sigaction(SIGTERM, &action, nullptr);
     sigaction(SIGINT, &action, nullptr);
+    struct sigaction cut {};
+    cut.sa_handler = RequestPowerCut;
+    sigaction(SIGUSR1, &cut, nullptr);
     sigset_t stopSignals;
     sigemptyset(&stopSignals);
     sigaddset(&stopSignals, SIGTERM);
     sigaddset(&stopSignals, SIGINT);
+    sigaddset(&stopSignals, SIGUSR1);
     pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
     const std::filesystem::path self = SelfPath(argv[0]);
@@ -106,6 +115,6 @@ int main(int argc, char** argv) {
     }
     std::fputs("ready\n", stdout);
     std::fflush(stdout);
-    server.Run(stopRequested);
+    server.Run(stopRequested, powerCutRequested);
     return quenlor::FinishStandardOutput("quenlor-boxsim", 0);
 }

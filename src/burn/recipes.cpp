@@ -3,6 +3,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdio>
+#include <string>
 #include <utility>
 
 #include "burn/recipe_ids.h"
@@ -19,9 +20,22 @@ namespace {
 // sent.
 inline constexpr std::size_t kMaxLines = 6;
 
+// How a dd line spells its seek and whether it asks dd to keep the rest of the partition: each
+// family has always been sent its own spelling, and a box must receive it byte for byte.
+enum class DdSpelling {
+    None,          // not a dd line: its text is whole
+    Decimal,       // seek=8, nothing after
+    Hex,           // seek=$((0x0)) conv=notrunc
+    HexTwoDigits,  // seek=$((0x00)) conv=notrunc
+};
+
+// A dd line's text is only what comes before its echo (the adb call up to the shell's quote):
+// the rest is formed from its data, so that the partition and offset a read-back looks at are
+// the ones the box was sent.
 struct RecipeLine {
     std::string_view Text;
     LineWrite Writes = {};
+    DdSpelling Dd = DdSpelling::None;
 };
 
 struct RecipeTemplate {
@@ -35,8 +49,9 @@ constexpr LineWrite Tool(HeldValue value) {
     return {Store::Firmware, value, {}, 0, {}, 0};
 }
 
-constexpr LineWrite Dd(HeldValue value, std::string_view partition, std::size_t offset) {
-    return {Store::Partition, value, partition, offset, {}, 0};
+constexpr RecipeLine Dd(std::string_view before, HeldValue value, std::string_view partition,
+                        std::size_t offset, DdSpelling spelling) {
+    return {before, {Store::Partition, value, partition, offset, {}, 0}, spelling};
 }
 
 constexpr LineWrite Key(Store store, std::string_view key, HeldValue value,
@@ -60,10 +75,8 @@ constexpr std::array<RecipeTemplate, kRecipeCount> kRecipes{{
         {R"~(adb shell pm uninstall com.android.settings)~"},
     }}},
     {recipe::P4MacTextAndSerial, 5555, {{
-        {R"~(adb shell " echo -ne "{mac}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x00)) conv=notrunc")~",
-         Dd(kMacText, kP4, 0x00)},
-        {R"~(adb shell " echo -ne "{serial}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x100)) conv=notrunc")~",
-         Dd(kSerialText, kP4, 0x100)},
+        Dd(R"~(adb shell " )~", kMacText, kP4, 0x00, DdSpelling::HexTwoDigits),
+        Dd(R"~(adb shell " )~", kSerialText, kP4, 0x100, DdSpelling::Hex),
     }}},
     {recipe::Unifykeys, 5555, {{
         {R"~(adb shell "echo 1 > /sys/class/unifykeys/attach")~"},
@@ -75,14 +88,11 @@ constexpr std::array<RecipeTemplate, kRecipeCount> kRecipes{{
          Key(Store::Unifykeys, "mac", kMacText)},
     }}},
     {recipe::TaggedSerialIntoP14, 5555, {{
-        {R"~(adb -s {address}:5555 shell " echo -ne "{tagged}" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")~",
-         Dd(kTagged, kP14, 8)},
+        Dd(R"~(adb -s {address}:5555 shell " )~", kTagged, kP14, 8, DdSpelling::Decimal),
     }}},
     {recipe::P4MacBytesAndSerial, 5555, {{
-        {R"~(adb shell "echo -ne "{escapes}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x24)) conv=notrunc")~",
-         Dd(kMacBytes, kP4, 0x24)},
-        {R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x54)) conv=notrunc")~",
-         Dd(kSerialText, kP4, 0x54)},
+        Dd(R"~(adb shell ")~", kMacBytes, kP4, 0x24, DdSpelling::Hex),
+        Dd(R"~(adb shell ")~", kSerialText, kP4, 0x54, DdSpelling::Hex),
     }}},
     {recipe::WriteDeviceInfo, 5555, {{
         {R"~(adb shell writedeviceinfo sn {serial})~", Tool(kSerialText)},
@@ -93,18 +103,13 @@ constexpr std::array<RecipeTemplate, kRecipeCount> kRecipes{{
         {R"~(adb shell skset mac {mac})~", Tool(kMacText)},
     }}},
     {recipe::P4AndP11OnPort5888, 5888, {{
-        {R"~(adb shell "echo -ne "{mac}" | dd of=/dev/block/mmcblk0p4 bs=1 seek=$((0x0)) conv=notrunc")~",
-         Dd(kMacText, kP4, 0x0)},
-        {R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x198)) conv=notrunc")~",
-         Dd(kSerialText, kP11, 0x198)},
-        {R"~(adb shell "echo -ne "{serial}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x248)) conv=notrunc")~",
-         Dd(kSerialText, kP11, 0x248)},
-        {R"~(adb shell "echo -ne "{mac}" | dd of=/dev/block/mmcblk0p11 bs=1 seek=$((0x458)) conv=notrunc")~",
-         Dd(kMacText, kP11, 0x458)},
+        Dd(R"~(adb shell ")~", kMacText, kP4, 0x0, DdSpelling::Hex),
+        Dd(R"~(adb shell ")~", kSerialText, kP11, 0x198, DdSpelling::Hex),
+        Dd(R"~(adb shell ")~", kSerialText, kP11, 0x248, DdSpelling::Hex),
+        Dd(R"~(adb shell ")~", kMacText, kP11, 0x458, DdSpelling::Hex),
     }}},
     {recipe::TaggedSerialIntoP14OnPort30016, 30016, {{
-        {R"~(adb -s {address}:30016 shell " echo -ne "{tagged}" | dd of=/dev/block/mmcblk0p14 bs=1 seek=8")~",
-         Dd(kTagged, kP14, 8)},
+        Dd(R"~(adb -s {address}:30016 shell " )~", kTagged, kP14, 8, DdSpelling::Decimal),
     }}},
     {recipe::UnifykeysWithRightsCheck, 5555, {{
         {R"~(adb shell "echo 1 > /sys/class/unifykeys/attach")~"},
@@ -127,6 +132,25 @@ constexpr std::array<RecipeTemplate, kRecipeCount> kRecipes{{
 }};
 // clang-format on
 
+// The field a dd line echoes: the text of what it writes, in the form it is written.
+constexpr std::string_view FieldOf(HeldValue value) {
+    switch (value) {
+        case HeldValue::Serial:
+            return "{serial}";
+        case HeldValue::TaggedSerial:
+            return "{tagged}";
+        case HeldValue::MacText:
+            return "{mac}";
+        case HeldValue::MacBytes:
+            return "{escapes}";
+        case HeldValue::SerialHex:
+        case HeldValue::MacHex:
+        case HeldValue::Other:
+            break;
+    }
+    return {};
+}
+
 // Each entry at its own number, and each line's data whole for its store: a slip here would
 // read back the wrong place rather than fail to build.
 constexpr bool TableHolds() {
@@ -141,7 +165,9 @@ constexpr bool TableHolds() {
             if ((w.Where == Store::None) != (w.Content == HeldValue::Other) ||
                 (w.Where == Store::Partition) == w.Partition.empty() || key == w.Key.empty() ||
                 hex != (w.HexDumped > 0) || (hex && w.Where != Store::AmlKeys) ||
-                (line.Text.empty() && w.Where != Store::None)) {
+                (line.Text.empty() && w.Where != Store::None) ||
+                (line.Dd != DdSpelling::None) != (w.Where == Store::Partition) ||
+                (w.Where == Store::Partition && FieldOf(w.Content).empty())) {
                 return false;
             }
         }
@@ -192,6 +218,30 @@ std::string Fill(std::string_view line, const Fields& fields) {
         }
     }
     return out;
+}
+
+// The line as a template for Fill: a dd line's echo and dd come from its data.
+std::string TemplateOf(const RecipeLine& line) {
+    std::string text(line.Text);
+    if (line.Dd == DdSpelling::None) {
+        return text;
+    }
+    const LineWrite& w = line.Writes;
+    text += "echo -ne \"";
+    text += FieldOf(w.Content);
+    text += "\" | dd of=";
+    text += w.Partition;
+    text += " bs=1 seek=";
+    if (line.Dd == DdSpelling::Decimal) {
+        text += std::to_string(w.Offset);
+    } else {
+        char seek[32];
+        std::snprintf(seek, sizeof seek, line.Dd == DdSpelling::Hex ? "$((0x%zx))" : "$((0x%02zx))",
+                      w.Offset);
+        text += seek;
+        text += " conv=notrunc";
+    }
+    return text + '"';
 }
 
 std::string UpperHex(std::string_view bytes) {
@@ -271,7 +321,7 @@ std::optional<RecipePlan> PlanRecipe(int recipeId, std::string_view address,
             carrying = true;
             plan.FirstCarrying = plan.Lines.size();
         }
-        plan.Lines.push_back(Fill(line.Text, fields));
+        plan.Lines.push_back(Fill(TemplateOf(line), fields));
         plan.Writes.push_back(line.Writes);
     }
     return plan;

@@ -78,10 +78,6 @@ std::unique_ptr<ledger::Ledger> OpenPoolLedgerOrSay(const std::string& location,
         std::fprintf(stderr, "quenlor-cli: %s: nothing burnt\n", verb);
         return nullptr;
     }
-    if (!ledger->HasPool()) {
-        std::fprintf(stderr, "quenlor-cli: %s: this ledger keeps no serial pool\n", verb);
-        return nullptr;
-    }
     return ledger;
 }
 
@@ -137,10 +133,6 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
     ledger::BoxRef box = ledger::BoxFor(request.Address, request.ModelIndex);
     try {
         if (next) {
-            if (!ledger_->HasPool()) {
-                std::fputs("quenlor-cli: burn: this ledger keeps no serial pool\n", stderr);
-                return kExitFailed;
-            }
             if (HeldForABoxHere(box.Address)) {
                 box.BoxId = BoxIdHere(box);
             }
@@ -186,8 +178,8 @@ std::optional<int> BurnLedger::Prepare(WriteRequest& request) {
         return kExitFailed;
     }
     request.BeforeCarrying =
-        ledger::GuardedSentHook(*ledger_, nullptr, serial, box, args_.Overwrite, alreadyBurnt_);
-    request.DuringCarrying = ledger::LeaseKeeper(*ledger_, nullptr, box.Address);
+        ledger::GuardedSentHook(*ledger_, serial, box, args_.Overwrite, alreadyBurnt_);
+    request.DuringCarrying = ledger::LeaseKeeper(*ledger_, box.Address);
     return std::nullopt;
 }
 

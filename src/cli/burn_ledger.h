@@ -32,7 +32,7 @@ void AddLedgerLocationOption(CLI::App* verb, std::string& location);
 // is made only when `create` or --create says so (pool import), else refused.
 std::unique_ptr<ledger::Ledger> OpenLedgerOrSay(const std::string& location, bool create = false);
 // As OpenLedgerOrSay, for a verb that burns from the pool: also says so, naming the verb, when
-// the ledger cannot be opened or keeps no pool (nothing returned then).
+// the ledger cannot be opened (nothing returned then).
 std::unique_ptr<ledger::Ledger> OpenPoolLedgerOrSay(const std::string& location, const char* verb);
 
 // The exit code of a verb that burns many boxes (batch, station), saying on standard error what

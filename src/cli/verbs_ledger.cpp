@@ -103,7 +103,7 @@ int OperatorsWord(ledger::Ledger& book, const LedgerVerbArgs& args, bool retire)
     } else {
         SetDiagnosticSink({});
         const ledger::HeldRelease release = ledger::ReleaseAfterLook(
-            book, nullptr, args.Serial, args.Reason, SystemRunner(), SystemProbes());
+            book, args.Serial, args.Reason, SystemRunner(), SystemProbes());
         for (const std::string& said : {release.Note, release.NotHeld ? "" : release.Refusal}) {
             if (!said.empty()) {
                 std::fprintf(stderr, "quenlor-cli: pool release: %s\n",
@@ -171,13 +171,9 @@ int PrintLedger(ledger::Ledger& book, const LedgerVerbArgs& args) {
 
 // Opens the ledger and runs one verb on it; a ledger error is one line and exit 1.
 template <typename Verb>
-int OnLedger(const std::string& location, bool needsPool, Verb&& verb, bool create = false) {
+int OnLedger(const std::string& location, Verb&& verb, bool create = false) {
     const std::unique_ptr<ledger::Ledger> book = OpenLedgerOrSay(location, create);
     if (!book) {
-        return kExitFailed;
-    }
-    if (needsPool && !book->HasPool()) {
-        std::fputs("quenlor-cli: this ledger keeps no serial pool\n", stderr);
         return kExitFailed;
     }
     try {
@@ -234,7 +230,7 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
             }
         }
         return OnLedger(
-            args->Location, true,
+            args->Location,
             [&](ledger::Ledger& book) {
                 if (import->parsed()) {
                     return ImportPool(book, args->File);
@@ -268,7 +264,7 @@ void AddLedgerVerbs(CLI::App& app, VerbTable& verbs) {
             std::fprintf(stderr, "quenlor-cli: ledger: %s\n", EscapeForTerminal(refused).c_str());
             return kExitUsage;
         }
-        return OnLedger(args->Location, false,
+        return OnLedger(args->Location,
                         [&](ledger::Ledger& book) { return PrintLedger(book, *args); });
     });
 }

@@ -99,6 +99,7 @@ int RunSettingsShow(bool withOrigins) {
         {"ParallelProbe", std::to_string(s.ParallelProbe)},
         {"StationIntervalMs", std::to_string(s.StationIntervalMs)},
         {"PoolLowWarning", std::to_string(s.PoolLowWarning)},
+        {"StationAbsentRounds", std::to_string(s.StationAbsentRounds)},
         {"LedgerLockTimeoutMs", std::to_string(s.LedgerLockTimeoutMs)},
         {"LedgerStatementTimeoutMs", std::to_string(s.LedgerStatementTimeoutMs)},
         {"LedgerIdleTimeoutMs", std::to_string(s.LedgerIdleTimeoutMs)},

@@ -56,6 +56,7 @@ int RunStationVerb(const StationArgs& args) {
                                                         : station::kDefaultStationIntervalMs;
     options.IdleMs = args.UntilIdleSeconds * 1000;
     options.PoolLowWarning = stored.PoolLowWarning;
+    options.AbsentRounds = stored.StationAbsentRounds;
     options.Batch.Jobs = args.Jobs;
     options.Batch.Verify = !args.NoVerify;
     options.Batch.Reboot = args.Reboot;

@@ -11,17 +11,17 @@ std::string NotHeldText(const std::string& serial) {
     return "串号 " + serial + " 已不是待处理状态";
 }
 
-HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::string& serial,
-                             const std::string& reason, CommandRunner& runner, Prober& prober) {
+HeldRelease ReleaseAfterLook(Ledger& ledger, const std::string& serial, const std::string& reason,
+                             CommandRunner& runner, Prober& prober) {
     HeldRelease release;
-    const std::optional<PoolEntry> entry = UnderGuard(guard, [&]() -> std::optional<PoolEntry> {
+    const std::optional<PoolEntry> entry = [&]() -> std::optional<PoolEntry> {
         for (PoolEntry& each : ledger.Held()) {
             if (PoolKey(each.Serial) == PoolKey(serial)) {
                 return std::move(each);
             }
         }
         return std::nullopt;
-    });
+    }();
     if (!entry) {
         release.NotHeld = true;
         release.Refusal = NotHeldText(serial);
@@ -30,7 +30,7 @@ HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::strin
     // A burn under way keeps its box's lease until its record: what the box holds now says
     // nothing of what that burn is about to write.
     const std::string lease = LeaseKey(entry->Box.BoxId, entry->Box.Address, entry->Bench);
-    if (!UnderGuard(guard, [&] { return ledger.TakeLease(lease); })) {
+    if (!ledger.TakeLease(lease)) {
         release.Refusal = std::string(kMsgReleaseWhileBurning);
         return release;
     }
@@ -39,23 +39,16 @@ HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::strin
     // Given back whatever comes of the release: a burn may start on the box again.
     struct DropAtEnd {
         Ledger& Book;
-        std::mutex* Guard;
         const std::string& Key;
-        ~DropAtEnd() {
-            UnderGuard(Guard, [&] {
-                GiveBackLease(Book, Key);
-                return 0;
-            });
-        }
-    } dropAtEnd{ledger, guard, lease};
+        ~DropAtEnd() { GiveBackLease(Book, Key); }
+    } dropAtEnd{ledger, lease};
     if (check.Refused) {
         release.Refusal = check.Text;
         return release;
     }
     release.Note = check.Text;
     const std::string recorded = check.Text.empty() ? reason : reason + " (" + check.Text + ")";
-    release.Released =
-        UnderGuard(guard, [&] { return ledger.ReleaseHeld(entry->Serial, recorded); });
+    release.Released = ledger.ReleaseHeld(entry->Serial, recorded);
     if (!release.Released) {
         release.NotHeld = true;
         release.Refusal = NotHeldText(serial);

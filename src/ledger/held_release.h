@@ -2,7 +2,6 @@
 // The operator's release of a held serial, for the window and the command line alike: the box
 // the serial went to is read first, and one that still holds the serial or its MAC keeps it
 // held. A box that could not be read is the operator's word, and the reason recorded says so.
-#include <mutex>
 #include <string>
 
 #include "ledger/ledger.h"
@@ -24,9 +23,9 @@ struct HeldRelease {
     std::string Note;      // what could not be checked, recorded with the reason
 };
 
-// Refused while a burn holds the box's lease (it may be writing the serial right now). Calls
-// the ledger under `guard` when one is given, never while the box is read.
-HeldRelease ReleaseAfterLook(Ledger& ledger, std::mutex* guard, const std::string& serial,
-                             const std::string& reason, CommandRunner& runner, Prober& prober);
+// Refused while a burn holds the box's lease (it may be writing the serial right now). A ledger
+// threads share is given as its LockedLedger: no lock is held while the box is read.
+HeldRelease ReleaseAfterLook(Ledger& ledger, const std::string& serial, const std::string& reason,
+                             CommandRunner& runner, Prober& prober);
 
 }  // namespace quenlor::ledger

@@ -208,9 +208,6 @@ class Ledger {
     virtual bool TakeLease(const std::string& key) = 0;
     // Gives this ledger object's lease back; another's is left alone.
     virtual void DropLease(const std::string& key) = 0;
-    // Every backend keeps one (the Windows journal too); a ledger without a pool answers false
-    // and throws from the pool calls, and callers refuse it plainly.
-    virtual bool HasPool() const { return true; }
 
     // What the pool holds of each serial (nothing for one not in the pool), in the order given.
     virtual std::vector<std::optional<PoolEntry>> PoolEntries(

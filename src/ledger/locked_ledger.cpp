@@ -2,6 +2,13 @@
 
 namespace quenlor::ledger {
 
+LockedLedger& Shared(Ledger& ledger, std::optional<LockedLedger>& own) {
+    if (auto* locked = dynamic_cast<LockedLedger*>(&ledger)) {
+        return *locked;
+    }
+    return own.emplace(ledger);
+}
+
 void LockedLedger::AddRecords(const std::vector<RecordChange>& records) {
     const std::lock_guard lock(mutex_);
     inner_.AddRecords(records);
@@ -35,11 +42,6 @@ int LockedLedger::ExpireReservations() {
 PoolCounts LockedLedger::Counts() {
     const std::lock_guard lock(mutex_);
     return inner_.Counts();
-}
-
-bool LockedLedger::HasPool() const {
-    const std::lock_guard lock(mutex_);
-    return inner_.HasPool();
 }
 
 std::optional<LedgerRecord> LockedLedger::FindSucceeded(const std::string& serial) {

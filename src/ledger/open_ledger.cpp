@@ -83,7 +83,6 @@ class GuardedLedger final : public Ledger {
     void DropLease(const std::string& key) override {
         Guard([&] { inner_->DropLease(key); });
     }
-    bool HasPool() const override { return inner_->HasPool(); }
     void SetParty(const std::string& bench, const std::string& operatorName) override {
         inner_->SetParty(bench, operatorName);
         Ledger::SetParty(bench, operatorName);

@@ -32,26 +32,23 @@ std::string LeaseKey(const std::string& boxId, const std::string& address,
     return boxId.empty() ? "address:" + address + "@" + bench : "box:" + boxId;
 }
 
-BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
-                                 BoxRef box) {
-    return [&ledger, guard, serial = std::move(serial),
+BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::string serial, BoxRef box) {
+    return [&ledger, serial = std::move(serial),
             box = std::move(box)](const PresentIdentity& present) -> std::string {
         // Bound to the box the first carrying line goes to, as read just now: whatever stood at
         // the address when the serial was taken may have been swapped since.
         BoxRef reached = box;
         reached.BoxId = present.BoxId;
-        return UnderGuard(guard, [&]() -> std::string {
-            try {
-                if (ledger.MarkSent(serial, reached)) {
-                    return {};
-                }
-                const std::vector<std::optional<PoolState>> states = ledger.PoolStates({serial});
-                return states.empty() || !states[0] ? std::string(kMsgClaimLost)
-                                                    : NotSentText(*states[0]);
-            } catch (const LedgerError& e) {
-                return kMsgPoolUnavailableNotBurnt + std::string(e.what());
+        try {
+            if (ledger.MarkSent(serial, reached)) {
+                return {};
             }
-        });
+            const std::vector<std::optional<PoolState>> states = ledger.PoolStates({serial});
+            return states.empty() || !states[0] ? std::string(kMsgClaimLost)
+                                                : NotSentText(*states[0]);
+        } catch (const LedgerError& e) {
+            return kMsgPoolUnavailableNotBurnt + std::string(e.what());
+        }
     };
 }
 
@@ -91,7 +88,7 @@ std::string DuplicateText(const LedgerRecord& earlier) {
 
 namespace {
 
-// What stops the burn before its first carrying line, or nothing. Called under the guard.
+// What stops the burn before its first carrying line, or nothing.
 std::optional<std::string> RefusalFor(Ledger& ledger, const std::string& serial,
                                       const PresentIdentity& present, bool allowOverwrite,
                                       std::optional<LedgerRecord>& alreadyBurnt) {
@@ -130,14 +127,17 @@ std::optional<std::string> RefusalFor(Ledger& ledger, const std::string& serial,
 
 }  // namespace
 
-BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
-                                    BoxRef box, bool allowOverwrite, AlreadyBurnt alreadyBurnt) {
-    BeforeFirstCarrying mark = MarkSentHook(ledger, guard, serial, box);
-    return [&ledger, guard, serial = std::move(serial), address = box.Address, allowOverwrite,
+BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::string serial, BoxRef box,
+                                    bool allowOverwrite, AlreadyBurnt alreadyBurnt) {
+    BeforeFirstCarrying mark = MarkSentHook(ledger, serial, box);
+    return [&ledger, serial = std::move(serial), address = box.Address, allowOverwrite,
             alreadyBurnt, mark = std::move(mark)](const PresentIdentity& present) -> std::string {
         const std::string lease = LeaseKey(present.BoxId, address, ledger.Bench());
+        // Each call on its own under a shared ledger's lock: once the lease is this burn's, no
+        // other burn in any process acts on the box, so nothing between the looks can change
+        // what they find of it.
         bool busyElsewhere = false;  // the lease is another burn's: not ours to give back
-        std::string refusal = UnderGuard(guard, [&]() -> std::string {
+        std::string refusal = [&]() -> std::string {
             try {
                 if (!ledger.TakeLease(lease)) {
                     busyElsewhere = true;
@@ -149,37 +149,31 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::stri
             } catch (const LedgerError& e) {
                 return kMsgPoolUnavailableNotBurnt + std::string(e.what());
             }
-        });
+        }();
         if (refusal.empty()) {
             refusal = mark(present);
         }
         if (!refusal.empty() && !busyElsewhere) {
-            UnderGuard(guard, [&] {
-                GiveBackLease(ledger, lease);
-                return 0;
-            });
+            GiveBackLease(ledger, lease);
         }
         return refusal;
     };
 }
 
-WhileCarrying LeaseKeeper(Ledger& ledger, std::mutex* guard, std::string address,
+WhileCarrying LeaseKeeper(Ledger& ledger, std::string address,
                           std::chrono::steady_clock::duration every) {
-    return [&ledger, guard, address = std::move(address), every,
+    return [&ledger, address = std::move(address), every,
             last = std::chrono::steady_clock::now()](const PresentIdentity& present) mutable {
         const auto now = std::chrono::steady_clock::now();
         if (now - last < every) {
             return;
         }
         last = now;
-        UnderGuard(guard, [&] {
-            try {
-                ledger.TakeLease(LeaseKey(present.BoxId, address, ledger.Bench()));
-            } catch (const LedgerError&) {
-                // Unreachable now: the burn goes on, and its record settles the box.
-            }
-            return 0;
-        });
+        try {
+            ledger.TakeLease(LeaseKey(present.BoxId, address, ledger.Bench()));
+        } catch (const LedgerError&) {
+            // Unreachable now: the burn goes on, and its record settles the box.
+        }
     };
 }
 

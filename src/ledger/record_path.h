@@ -5,7 +5,6 @@
 // after that holds it for its box instead of freeing it.
 #include <chrono>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,16 +32,6 @@ std::string LeaseKey(const std::string& boxId, const std::string& address,
 // Gives this ledger's lease on the key back; a ledger that cannot be reached lets it lapse.
 void GiveBackLease(Ledger& ledger, const std::string& key);
 
-// Runs `call` holding `guard` when one is given: a ledger shared by threads is called so.
-template <typename F>
-auto UnderGuard(std::mutex* guard, F&& call) {
-    std::unique_lock<std::mutex> lock;
-    if (guard != nullptr) {
-        lock = std::unique_lock<std::mutex>(*guard);
-    }
-    return call();
-}
-
 // Why the pool refused to send a serial in this state (MarkSent's false): burnt, held or sent for
 // another box (or the box gave no identity to tell), retired, or the claim lost.
 std::string NotSentText(PoolState state);
@@ -60,8 +49,8 @@ std::string InUseText(const PoolEntry& holder);
 
 // The burn's hook that marks the serial sent just before its first carrying line; it stops the
 // burn (nothing carrying sent) when the mark cannot be written or the serial is no longer this
-// ledger's. Calls the ledger under `guard` when one is given.
-BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::mutex* guard, std::string serial, BoxRef box);
+// ledger's. A ledger threads share is given as its LockedLedger.
+BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::string serial, BoxRef box);
 
 // "该机顶盒已有串号 S (TIME · BENCH)": a box that already holds a serial recorded as burnt, its
 // time as the operator's clock reads it.
@@ -92,8 +81,8 @@ std::string OtherPoolSerialText(const std::string& present, const std::string& h
 // back with the burn's record (RecordOrSpool), or here when the hook stops the burn.
 // A serial held for the address is burnt only into a box holding it or nothing of the pool
 // (OtherPoolSerialText otherwise, overwrite or not).
-BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::mutex* guard, std::string serial,
-                                    BoxRef box, bool allowOverwrite, AlreadyBurnt alreadyBurnt);
+BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::string serial, BoxRef box,
+                                    bool allowOverwrite, AlreadyBurnt alreadyBurnt);
 
 // What a burn's outcome does to its serial: burnt on success; free again when nothing carrying
 // it was sent; else held for the box, whatever the read-back found (a field read back empty
@@ -103,7 +92,7 @@ PoolChange ChangeFor(const WriteResult& result);
 // Keeps the lease GuardedSentHook took while the burn goes on: a slow box (up to adb's 20 s a
 // line, and the read-back's lines) can outlast a lease, and another burn must not start on it
 // then. Takes the lease again at most every `every`; one a crash left behind still lapses.
-WhileCarrying LeaseKeeper(Ledger& ledger, std::mutex* guard, std::string address,
+WhileCarrying LeaseKeeper(Ledger& ledger, std::string address,
                           std::chrono::steady_clock::duration every = kLeaseLifetime / 4);
 
 // The record of a burn, its pool change and who made it.

@@ -6,9 +6,9 @@
 
 namespace quenlor::ledger {
 
-SpoolKeeper::SpoolKeeper(Ledger& ledger, std::mutex& lock, std::string spoolPath,
+SpoolKeeper::SpoolKeeper(LockedLedger& ledger, std::string spoolPath,
                          std::chrono::milliseconds every)
-    : ledger_(ledger), lock_(lock), spool_(std::move(spoolPath)), every_(every) {
+    : ledger_(ledger), spool_(std::move(spoolPath)), every_(every) {
     if (!spool_.empty()) {
         thread_ = std::thread([this] { Run(); });
     }
@@ -29,14 +29,13 @@ void SpoolKeeper::Run() {
     std::unique_lock wait(waitLock_);
     while (!wake_.wait_for(wait, every_, [this] { return stop_; })) {
         wait.unlock();
-        {
-            const std::lock_guard ledger(lock_);
+        ledger_.WithLock([this](Ledger& ledger) {
             try {
-                ReplayPendingSpool(ledger_, spool_);
+                ReplayPendingSpool(ledger, spool_);
             } catch (const LedgerError&) {
                 // Still refused: the records stay in the spool for the next try.
             }
-        }
+        });
         wait.lock();
     }
 }

@@ -2,22 +2,21 @@
 // A window may stand idle for hours after the ledger refused a record (a server restarted, a
 // write lock held too long): while the record waits in the spool its serial's row stays sent,
 // and another bench's view of the pool is behind. The keeper brings the spool in on its own,
-// every so often, under the same lock as every other call on that ledger.
+// every so often, under the ledger's one lock.
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 
-#include "ledger/ledger.h"
+#include "ledger/locked_ledger.h"
 
 namespace quenlor::ledger {
 
 class SpoolKeeper {
   public:
-    // `ledger` and `lock` outlive the keeper; every call on the ledger is made under `lock`.
-    SpoolKeeper(Ledger& ledger, std::mutex& lock, std::string spoolPath,
-                std::chrono::milliseconds every);
+    // `ledger` outlives the keeper.
+    SpoolKeeper(LockedLedger& ledger, std::string spoolPath, std::chrono::milliseconds every);
     ~SpoolKeeper();  // at once, whatever the interval
     SpoolKeeper(const SpoolKeeper&) = delete;
     SpoolKeeper& operator=(const SpoolKeeper&) = delete;
@@ -25,8 +24,7 @@ class SpoolKeeper {
   private:
     void Run();
 
-    Ledger& ledger_;
-    std::mutex& lock_;
+    LockedLedger& ledger_;
     const std::string spool_;
     const std::chrono::milliseconds every_;
     std::mutex waitLock_;

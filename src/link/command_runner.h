@@ -26,4 +26,27 @@ class SystemCommandRunner final : public CommandRunner {
 
 CommandRunner& SystemRunner();
 
+// Runs each line on `inner` as a call of one operation, with that operation's token in its
+// options: cancelling it ends this operation's children and no other's. A call that already
+// carries a token (an operation run inside another) keeps it.
+class OperationRunner final : public CommandRunner {
+  public:
+    // Both must outlive this runner.
+    OperationRunner(CommandRunner& inner, const CancelToken& token)
+        : inner_(inner), token_(token) {}
+    using CommandRunner::Run;
+    CommandResult Run(const std::string& commandLine, const RunOptions& options) override {
+        if (options.Cancel != nullptr) {
+            return inner_.Run(commandLine, options);
+        }
+        RunOptions own = options;
+        own.Cancel = &token_;
+        return inner_.Run(commandLine, own);
+    }
+
+  private:
+    CommandRunner& inner_;
+    const CancelToken& token_;
+};
+
 }  // namespace quenlor

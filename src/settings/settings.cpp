@@ -105,6 +105,8 @@ Settings LoadSettingsFrom(const std::string& path, const std::string& systemPath
         GetProfileInt(text, kSettingsSection, "StationIntervalMs", defaults.StationIntervalMs);
     s.PoolLowWarning =
         GetProfileInt(text, kSettingsSection, "PoolLowWarning", defaults.PoolLowWarning);
+    s.StationAbsentRounds =
+        GetProfileInt(text, kSettingsSection, "StationAbsentRounds", defaults.StationAbsentRounds);
     s.LedgerLockTimeoutMs =
         GetProfileInt(text, kSettingsSection, "LedgerLockTimeoutMs", defaults.LedgerLockTimeoutMs);
     s.LedgerStatementTimeoutMs = GetProfileInt(text, kSettingsSection, "LedgerStatementTimeoutMs",

@@ -29,6 +29,9 @@ struct Settings {
     int StationIntervalMs = 2000;
     // Free serials in the pool below this are worth a warning before the line stops.
     int PoolLowWarning = 20;
+    // Rounds in a row a held box may leave its ADB port unanswered before the station takes it
+    // as gone (adb itself keeps listing a box whose power was cut).
+    int StationAbsentRounds = 2;
     // How long a PostgreSQL ledger session waits, in milliseconds, for a lock another session
     // holds, for one statement, and while a transaction is open and idle: a bench never waits
     // forever for another's lock (0: PostgreSQL's own, no limit).

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -13,7 +14,6 @@
 #include "ledger/locked_ledger.h"
 #include "ledger/record_spool.h"
 #include "station/adb_devices.h"
-#include "station/station_book.h"
 
 namespace quenlor::station {
 namespace {
@@ -22,6 +22,33 @@ using SteadyClock = std::chrono::steady_clock;
 
 constexpr const char* kDetailUnrecognised = batch::kDetailUnrecognised;
 constexpr auto kPollStep = std::chrono::milliseconds(10);
+// A box on the bench's own network answers a connect within milliseconds; the scan's probe
+// time may be set shorter than a busy box needs.
+constexpr int kPresenceMs = 300;
+
+int PortNumber(const std::string& port) {
+    int number = 0;
+    for (const char c : port) {
+        if (c < '0' || c > '9' || number > 65535) {
+            return 0;
+        }
+        number = number * 10 + (c - '0');
+    }
+    return number;
+}
+
+// The connections adb keeps to a box that is gone: the port it was found on, and any other
+// the burn reconnected on.
+std::vector<std::string> StaleEndpoints(const DeviceRecord& box, const DeviceListing& listing) {
+    std::vector<std::string> endpoints = {box.Address + ":" + box.Port};
+    for (const ListedDevice& device : listing.Devices) {
+        if (device.Address == box.Address && device.Port != 0 &&
+            std::find(endpoints.begin(), endpoints.end(), device.Endpoint) == endpoints.end()) {
+            endpoints.push_back(device.Endpoint);
+        }
+    }
+    return endpoints;
+}
 
 std::string ModelText(int index, const DeviceRecord& box) {
     return index >= 0 && index < kModelCount
@@ -81,15 +108,18 @@ struct Station::Impl {
         : options(std::move(o)),
           deps(std::move(d)),
           callbacks(std::move(c)),
-          locked(deps.Ledger, ledgerMutex),
-          scanner(deps.Runner, deps.Probes) {}
+          locked(ledger::Shared(deps.Ledger, ownLock)),
+          runner(deps.Runner, cancel),
+          scanner(runner, deps.Probes) {}
 
     StationOptions options;
     StationDependencies deps;
     StationCallbacks callbacks;
-    std::mutex ledgerMutex;
-    ledger::LockedLedger locked;  // the one way to the ledger for every burn and the station
-    Scanner scanner;              // the rounds' thread only
+    std::optional<ledger::LockedLedger> ownLock;  // when the ledger given is not shared yet
+    ledger::LockedLedger& locked;  // the one way to the ledger for every burn and the station
+    CancelToken cancel;  // this station's own: a scan stopped beside it ends none of its calls
+    OperationRunner runner;
+    Scanner scanner;  // the rounds' thread only
 
     struct Burn {
         std::thread Thread;
@@ -135,26 +165,49 @@ struct Station::Impl {
 
     void Departures() {
         std::vector<std::string> idle;
+        std::vector<Prober::Endpoint> ports;
         {
             std::lock_guard<std::mutex> lock(mutex);
             idle = book.Idle();
+            for (const std::string& address : idle) {
+                ports.emplace_back(address, PortNumber(book.Find(address)->Box.Port));
+            }
         }
         if (idle.empty()) {
             return;
         }
-        // Taken after the idle ones were named: a burn that ends meanwhile cannot be judged by
-        // a listing made while it had its connection down between two of its steps.
-        const DeviceListing listing = ParseAdbDevices(deps.Runner.Run(kDevicesLine).Output);
-        if (!listing.Valid) {
-            return;  // adb said nothing usable: nobody is judged gone on that
+        // Both taken after the idle ones were named: a burn that ends meanwhile cannot be
+        // judged by a look made while it had its connection down between two of its steps.
+        const DeviceListing listing = ParseAdbDevices(runner.Run(kDevicesLine).Output);
+        // adb keeps listing a box whose power was cut, so the box itself must answer.
+        const std::vector<bool> answered =
+            deps.Probes.ProbeTcpPorts(ports, std::max(options.Probe.ProbeTimeoutMs, kPresenceMs));
+        std::vector<PortAnswer> answers;
+        for (std::size_t i = 0; i < ports.size(); ++i) {
+            answers.push_back({ports[i].first, i < answered.size() && answered[i]});
         }
         std::vector<HeldBox> gone;
+        std::vector<HeldBox> silent;
         {
             std::lock_guard<std::mutex> lock(mutex);
-            gone = book.Departures(idle, listing);
+            if (listing.Valid) {  // else adb said nothing usable: nobody is judged gone on it
+                gone = book.Departures(idle, listing);
+            }
+            silent = book.Unanswered(answers, options.AbsentRounds);
         }
         for (const HeldBox& box : gone) {
             Emit(BoxEvent(EventKind::Left, box.Box, box.ModelIndex));
+        }
+        for (const HeldBox& box : silent) {
+            // adb would go on answering for the dead connection, and whatever comes up at the
+            // address next must be reached afresh.
+            for (const std::string& endpoint : StaleEndpoints(box.Box, listing)) {
+                runner.Run("adb disconnect " + endpoint);
+            }
+            StationEvent left = BoxEvent(EventKind::Left, box.Box, box.ModelIndex);
+            left.Detail =
+                "ADB 端口连续 " + std::to_string(box.Unanswered) + " 轮无应答，已断开 adb 连接";
+            Emit(left);
         }
     }
 
@@ -278,7 +331,7 @@ struct Station::Impl {
         };
         const batch::BatchReport report = batch::RunBatch(
             boxes, options.Batch,
-            {deps.Runner, deps.Probes, locked, deps.Clock, &stopBurns, deps.SpoolPath}, events);
+            {runner, deps.Probes, locked, deps.Clock, &stopBurns, deps.SpoolPath}, events);
         for (std::size_t i = 0; i < report.Boxes.size(); ++i) {
             if (told[i] == 0) {
                 Finish(report.Boxes[i]);  // never started: the pool, a stop, an unreadable pool

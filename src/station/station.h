@@ -1,7 +1,8 @@
 #pragma once
 // A production line's bench: boxes are plugged in and taken out while it runs, and each box
 // that arrives is burnt once. A round every interval looks at the boxes held (one `adb devices`
-// for all, no line sent to any), forgets those whose connection is gone, probes and identifies
+// for all and one TCP connect to each one's ADB port at once, no line sent to any), forgets
+// those whose connection is gone or whose port stopped answering, probes and identifies
 // what answers at the other addresses of the range (as the scan does, many at once), and hands
 // the recognised new boxes to the batch burn on a thread of their own, so the rounds go on
 // while they burn. No toolkit.
@@ -18,6 +19,7 @@
 #include "ledger/ledger.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
+#include "station/station_book.h"
 #include "station/station_events.h"
 
 namespace quenlor::station {
@@ -32,6 +34,8 @@ struct StationOptions {
     // When above 0, Run ends once no box has arrived or been burning for this long.
     int IdleMs = 0;
     int PoolLowWarning = kDefaultPoolLowWarning;  // free serials below this: OnPoolLow, once
+    // Rounds in a row a held box's port may go unanswered before it has left.
+    int AbsentRounds = kDefaultAbsentRounds;
     batch::BatchOptions Batch;
 };
 

@@ -8,9 +8,10 @@ namespace quenlor::station {
 
 namespace {
 
-// Whose failures count: the box wherever it is plugged in, else the address.
+// Whose failures count: the box wherever it is plugged in, else the address. Another box put
+// where a failing one stood does not inherit its wait.
 std::string BoxKey(const DeviceRecord& box) {
-    return box.Address;
+    return box.BoxId.empty() ? "@" + box.Address : box.BoxId;
 }
 
 }  // namespace
@@ -71,6 +72,24 @@ std::vector<HeldBox> StationBook::Departures(const std::vector<std::string>& idl
         }
         gone.push_back(std::move(found->second));
         held_.erase(found);
+    }
+    return gone;
+}
+
+std::vector<HeldBox> StationBook::Unanswered(const std::vector<PortAnswer>& answers,
+                                             int absentRounds) {
+    std::vector<HeldBox> gone;
+    for (const PortAnswer& answer : answers) {
+        const auto found = held_.find(answer.Address);
+        if (found == held_.end() || found->second.Phase == BoxPhase::Burning) {
+            continue;
+        }
+        HeldBox& box = found->second;
+        box.Unanswered = answer.Answered ? 0 : box.Unanswered + 1;
+        if (box.Unanswered >= std::max(1, absentRounds)) {
+            gone.push_back(std::move(box));
+            held_.erase(found);
+        }
     }
     return gone;
 }

@@ -1,8 +1,10 @@
 #pragma once
 // Which boxes a station holds, address by address, and the rules of arrival and departure:
 // an address is probed only while nothing is held there; a box is burnt once per arrival;
-// a box that leaves is forgotten, so whatever answers there next arrives afresh. Pure; the
-// station calls it under its own lock.
+// a box that leaves is forgotten, so whatever answers there next arrives afresh. A box leaves
+// when adb's listing loses it or when it stops answering at its port: adb keeps listing a box
+// whose power was cut (it sends nothing on an idle connection, so it never learns the peer is
+// gone). Pure; the station calls it under its own lock.
 #include <map>
 #include <string>
 #include <vector>
@@ -34,10 +36,21 @@ enum class Arrival {
 inline constexpr int kMostRoundsBackedOff = 64;
 int RoundsBackedOff(int failuresInARow);
 
+// Rounds in a row a held box may leave its port unanswered before it counts as gone (settings
+// key StationAbsentRounds): one missed connect may be the network's, not the box's.
+inline constexpr int kDefaultAbsentRounds = 2;
+
 struct HeldBox {
     DeviceRecord Box;
     int ModelIndex = -1;
     BoxPhase Phase = BoxPhase::Unrecognised;
+    int Unanswered = 0;  // rounds in a row its port did not answer
+};
+
+// One idle held box's port, and whether it answered this round.
+struct PortAnswer {
+    std::string Address;
+    bool Answered = false;
 };
 
 class StationBook {
@@ -61,6 +74,11 @@ class StationBook {
     // forgotten by Retry, is not among them).
     std::vector<HeldBox> Departures(const std::vector<std::string>& idleBefore,
                                     const DeviceListing& listing);
+
+    // Of the boxes probed (all idle before the probes), those whose port has now gone
+    // unanswered absentRounds rounds in a row: forgotten and returned. An answer clears the
+    // count; a box that started burning meanwhile, or was forgotten, is not judged.
+    std::vector<HeldBox> Unanswered(const std::vector<PortAnswer>& answers, int absentRounds);
 
     // The burn of the box at address ended so.
     void Finished(const std::string& address, BoxPhase phase);

@@ -351,6 +351,7 @@ class CQuenlorDlg {
     bool stationRunning_ = false;
     int stationIntervalMs_ = station::kDefaultStationIntervalMs;
     int poolLowWarning_ = station::kDefaultPoolLowWarning;
+    int stationAbsentRounds_ = station::kDefaultAbsentRounds;
     bool closeAfterStation_ = false;
     std::shared_ptr<std::atomic<bool>> stationStop_;
     std::shared_ptr<station::Station> station_;

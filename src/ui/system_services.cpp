@@ -55,7 +55,7 @@ class FileSettingsStore final : public SettingsStore {
 
 class SystemScanService final : public ScanService {
   public:
-    SystemScanService() : scanner_(SystemRunner(), SystemProbes()) {}
+    SystemScanService() : runner_(SystemRunner(), cancel_), scanner_(runner_, SystemProbes()) {}
     bool Start(std::vector<std::string> addresses, const ProbeOptions& options, ScanEvents events,
                ScanStrategy strategy) override {
         if (scanner_.Running()) {
@@ -69,14 +69,16 @@ class SystemScanService final : public ScanService {
         scanner_.Stop();
         if (scanner_.Running()) {
             // The adb call the scan waits on (a box that never answers) ends now rather than
-            // at its time limit, and the next scan or write finds the runner open again.
-            EndRunningCommands();
+            // at its time limit; a burn running beside it keeps its own.
+            cancel_.Cancel();
             scanner_.Wait();
-            ResumeCommands();
+            cancel_.Reset();
         }
     }
 
   private:
+    CancelToken cancel_;
+    OperationRunner runner_;
     Scanner scanner_;
 };
 
@@ -89,7 +91,7 @@ class SystemBurnService final : public BurnService {
             const std::lock_guard lock(mutex_);
             endpoint_ = BurnEndpoint(request);
         }
-        const WriteDependencies deps{SystemRunner(), SystemProbes(), std::move(writeSetting),
+        const WriteDependencies deps{runner_, SystemProbes(), std::move(writeSetting),
                                      std::move(startRestart)};
         return RunWriteCommand(request, deps);
     }
@@ -100,10 +102,12 @@ class SystemBurnService final : public BurnService {
             const std::lock_guard lock(mutex_);
             endpoint = endpoint_;
         }
-        RestartBox(SystemRunner(), endpoint);
+        RestartBox(runner_, endpoint);
     }
 
   private:
+    CancelToken cancel_;
+    OperationRunner runner_{SystemRunner(), cancel_};
     std::mutex mutex_;
     std::string endpoint_;
 };
@@ -143,8 +147,8 @@ class SystemLedgerService final : public LedgerService {
             error_ = e.what();
         }
         if (ledger_) {
-            keeper_ =
-                std::make_unique<ledger::SpoolKeeper>(*ledger_, mutex_, spool_, kSpoolLookEvery);
+            locked_ = std::make_shared<ledger::LockedLedger>(*ledger_);
+            keeper_ = std::make_unique<ledger::SpoolKeeper>(*locked_, spool_, kSpoolLookEvery);
         }
     }
     std::string OpenError() override { return error_; }
@@ -156,39 +160,36 @@ class SystemLedgerService final : public LedgerService {
             text += line + "\n";
         }
         std::optional<ledger::PoolImport> pooled;
-        Call([&] {
-            if (ledger_->HasPool()) {
-                pooled = ledger_->ImportSerials(ledger::ParsePoolList(text).Serials);
-            }
+        Call([&](ledger::Ledger& book) {
+            pooled = book.ImportSerials(ledger::ParsePoolList(text).Serials);
         });
         return pooled;
     }
     std::vector<ledger::SerialMark> Marks(const std::vector<std::string>& serials) override {
         std::vector<ledger::SerialMark> marks;
-        Call([&] { marks = ledger_->Marks(serials); });
+        Call([&](ledger::Ledger& book) { marks = book.Marks(serials); });
         return marks;
     }
     std::optional<ledger::LedgerRecord> FindSucceeded(const std::string& serial) override {
         std::optional<ledger::LedgerRecord> found;
-        Call([&] { found = ledger_->FindSucceeded(serial); });
+        Call([&](ledger::Ledger& book) { found = book.FindSucceeded(serial); });
         return found;
     }
     std::optional<ledger::LedgerRecord> LatestRecord(const std::string& serial) override {
         std::optional<ledger::LedgerRecord> found;
-        Call([&] { found = ledger::LatestRecordOf(*ledger_, serial); });
+        Call([&](ledger::Ledger& book) { found = ledger::LatestRecordOf(book, serial); });
         return found;
     }
     std::string Claim(WriteRequest& request, bool allowOverwrite,
                       ledger::AlreadyBurnt alreadyBurnt) override {
-        const std::lock_guard lock(mutex_);
-        if (!ledger_ || request.SerialText.size() != kSerialLength ||
+        if (!locked_ || request.SerialText.size() != kSerialLength ||
             !IsHexSerial(request.SerialText)) {
             return {};
         }
         ledger::BoxRef box = ledger::BoxFor(request.Address, request.ModelIndex);
         box.BoxId = request.ExpectedBoxId;
         try {
-            const ledger::SerialClaim claim = ledger_->ClaimSerial(request.SerialText, box);
+            const ledger::SerialClaim claim = locked_->ClaimSerial(request.SerialText, box);
             if (claim.Outcome == ledger::SerialClaim::Result::InUse) {
                 return ledger::InUseText(claim.Holder);
             }
@@ -198,112 +199,97 @@ class SystemLedgerService final : public LedgerService {
         } catch (const ledger::LedgerError& e) {
             return ledger::kMsgPoolUnavailableNotBurnt + std::string(e.what());
         }
-        request.BeforeCarrying = ledger::GuardedSentHook(*ledger_, &mutex_, request.SerialText, box,
+        request.BeforeCarrying = ledger::GuardedSentHook(*locked_, request.SerialText, box,
                                                          allowOverwrite, std::move(alreadyBurnt));
-        request.DuringCarrying = ledger::LeaseKeeper(*ledger_, &mutex_, box.Address);
+        request.DuringCarrying = ledger::LeaseKeeper(*locked_, box.Address);
         return {};
     }
     void GiveBack(const std::string& serial) override {
         // Should the ledger fail here, a reservation ages back to free by itself.
-        Call([&] { ledger_->Release(serial); });
+        Call([&](ledger::Ledger& book) { book.Release(serial); });
     }
     std::optional<std::vector<ledger::LedgerRecord>> RecordsSince(
         const std::string& since) override {
         std::optional<std::vector<ledger::LedgerRecord>> records;
-        Call([&] { records = ledger_->RecordsSince(since); });
+        Call([&](ledger::Ledger& book) { records = book.RecordsSince(since); });
         return records;
     }
     std::optional<ledger::PoolCounts> Counts() override {
         std::optional<ledger::PoolCounts> counts;
-        Call([&] {
-            if (ledger_->HasPool()) {
-                counts = ledger_->Counts();
-            }
-        });
+        Call([&](ledger::Ledger& book) { counts = book.Counts(); });
         return counts;
     }
     std::vector<ledger::PoolEntry> HeldSerials() override {
         std::vector<ledger::PoolEntry> held;
-        Call([&] {
-            if (ledger_->HasPool()) {
-                held = ledger_->Held();
-            }
-        });
+        Call([&](ledger::Ledger& book) { held = book.Held(); });
         return held;
     }
     std::string ReleaseHeld(const std::string& serial, const std::string& reason) override {
-        if (!ledger_) {
+        if (!locked_) {
             return error_;
         }
         // The box is read without the lock: a burn's record must not wait for it.
         try {
-            const ledger::HeldRelease release = ledger::ReleaseAfterLook(
-                *ledger_, &mutex_, serial, reason, SystemRunner(), SystemProbes());
+            const ledger::HeldRelease release =
+                ledger::ReleaseAfterLook(*locked_, serial, reason, SystemRunner(), SystemProbes());
             return release.Released ? std::string{} : release.Refusal;
         } catch (const ledger::LedgerError& e) {
             return e.what();
         }
     }
     std::string Retire(const std::string& serial, const std::string& reason) override {
-        return OperatorsWord(serial, [&] { return ledger_->Retire(serial, reason); });
+        return OperatorsWord(serial,
+                             [&](ledger::Ledger& book) { return book.Retire(serial, reason); });
     }
     bool Record(const WriteRequest& request, const WriteResult& result, bool reuse) override {
-        std::optional<ledger::RecordChange> change;
-        {
-            const std::lock_guard lock(mutex_);
-            if (ledger_) {
-                change = ledger::BurnRecordChange(request, result, *ledger_,
-                                                  std::chrono::system_clock::now(), reuse);
-            }
-        }
-        if (!change) {
-            ledger::LedgerRecord record = ledger::MakeBurnRecord(
+        if (!locked_) {
+            const ledger::LedgerRecord record = ledger::MakeBurnRecord(
                 request, result, bench_, std::chrono::system_clock::now(), reuse);
-            change = ledger::RecordChange{record, ledger::ChangeFor(result)};
+            return ledger::RecordOrSpool(nullptr, {{record, ledger::ChangeFor(result)}}, spool_)
+                .Recorded;
         }
-        const std::lock_guard lock(mutex_);
-        return ledger::RecordOrSpool(ledger_.get(), {*change}, spool_).Recorded;
+        const ledger::RecordChange change = ledger::BurnRecordChange(
+            request, result, *locked_, std::chrono::system_clock::now(), reuse);
+        // With the spool's replay, which the keeper's must not come between.
+        return locked_->WithLock([&](ledger::Ledger& book) {
+            return ledger::RecordOrSpool(&book, {change}, spool_).Recorded;
+        });
     }
     std::string SpoolPath() override { return spool_; }
     std::vector<std::string> OwnFiles() override { return ownFiles_; }
-    std::shared_ptr<ledger::Ledger> PoolLedger() override {
-        const std::lock_guard lock(mutex_);
-        if (!ledger_ || !ledger_->HasPool()) {
-            return nullptr;
-        }
-        return std::make_shared<ledger::LockedLedger>(*ledger_, mutex_);
-    }
+    std::shared_ptr<ledger::Ledger> PoolLedger() override { return locked_; }
     std::string Bench() override { return bench_; }
 
   private:
     template <typename F>
     bool Call(F&& call) {
-        const std::lock_guard lock(mutex_);
-        if (!ledger_) {
+        if (!locked_) {
             return false;
         }
-        try {
-            call();
-            return true;
-        } catch (const ledger::LedgerError&) {
-            return false;
-        }
+        return locked_->WithLock([&](ledger::Ledger& book) {
+            try {
+                call(book);
+                return true;
+            } catch (const ledger::LedgerError&) {
+                return false;
+            }
+        });
     }
 
     template <typename F>
     std::string OperatorsWord(const std::string& serial, F&& word) {
-        const std::lock_guard lock(mutex_);
-        if (!ledger_) {
+        if (!locked_) {
             return error_;
         }
-        try {
-            return word() ? std::string{} : ledger::NotHeldText(serial);
-        } catch (const ledger::LedgerError& e) {
-            return e.what();
-        }
+        return locked_->WithLock([&](ledger::Ledger& book) -> std::string {
+            try {
+                return word(book) ? std::string{} : ledger::NotHeldText(serial);
+            } catch (const ledger::LedgerError& e) {
+                return e.what();
+            }
+        });
     }
 
-    std::mutex mutex_;
     std::string bench_;
     std::string spool_;
     std::vector<std::string> ownFiles_;
@@ -311,6 +297,9 @@ class SystemLedgerService final : public LedgerService {
     bool password_ = false;    // the location names a password
     bool unverified_ = false;  // a server elsewhere, its certificate unchecked
     std::unique_ptr<ledger::Ledger> ledger_;
+    // The one way to ledger_ after the start, for the window's threads, the burns' hooks, the
+    // bench-wide burns and the keeper.
+    std::shared_ptr<ledger::LockedLedger> locked_;
     // Last: stopped before the ledger it reads goes.
     std::unique_ptr<ledger::SpoolKeeper> keeper_;
 };

@@ -87,7 +87,7 @@ TEST_F(HookBeforeCarrying, AHeldSerialGoesOnlyIntoABoxHoldingItOrNothingOfThePoo
         ASSERT_EQ(TakeForBox(*ledger_, box_), kHeld);
         const auto alreadyBurnt = std::make_shared<std::optional<LedgerRecord>>();
         const std::string refusal =
-            GuardedSentHook(*ledger_, nullptr, kHeld, box_, c.Overwrite, alreadyBurnt)(c.Present);
+            GuardedSentHook(*ledger_, kHeld, box_, c.Overwrite, alreadyBurnt)(c.Present);
         EXPECT_EQ(refusal.empty(), c.Goes) << refusal;
         if (c.Present.Serial == kFree) {
             EXPECT_EQ(refusal, OtherPoolSerialText(kFree, kHeld));
@@ -110,11 +110,10 @@ TEST_F(HookBeforeCarrying, AFreshSerialIntoABurntBoxNeedsTheOverwrite) {
     ASSERT_EQ(fresh, kFree);
     const PresentIdentity burnt{true, kBurnt, ""};
     const auto alreadyBurnt = std::make_shared<std::optional<LedgerRecord>>();
-    EXPECT_FALSE(
-        GuardedSentHook(*ledger_, nullptr, kFree, box_, false, alreadyBurnt)(burnt).empty());
+    EXPECT_FALSE(GuardedSentHook(*ledger_, kFree, box_, false, alreadyBurnt)(burnt).empty());
     ASSERT_TRUE(alreadyBurnt->has_value());
     EXPECT_EQ((*alreadyBurnt)->Serial, kBurnt);
-    EXPECT_TRUE(GuardedSentHook(*ledger_, nullptr, kFree, box_, true, alreadyBurnt)(burnt).empty());
+    EXPECT_TRUE(GuardedSentHook(*ledger_, kFree, box_, true, alreadyBurnt)(burnt).empty());
     EXPECT_EQ(ledger_->PoolStates({kFree})[0], PoolState::Sent);
 }
 
@@ -130,11 +129,10 @@ TEST_F(HookBeforeCarrying, OneBurnAtATimeOnABoxThenItIsBurntByItsIdentity) {
 
     ASSERT_EQ(ledger_->ReserveNext(), kFree);
     const auto none = std::make_shared<std::optional<LedgerRecord>>();
-    ASSERT_EQ(GuardedSentHook(*ledger_, nullptr, kFree, box_, false, none)(unreadable), "");
+    ASSERT_EQ(GuardedSentHook(*ledger_, kFree, box_, false, none)(unreadable), "");
     ASSERT_EQ(other->ReserveNext(), kFourth);
     const auto seen = std::make_shared<std::optional<LedgerRecord>>();
-    EXPECT_EQ(GuardedSentHook(*other, nullptr, kFourth, box_, false, seen)(unreadable),
-              kMsgBusyElsewhere);
+    EXPECT_EQ(GuardedSentHook(*other, kFourth, box_, false, seen)(unreadable), kMsgBusyElsewhere);
     EXPECT_EQ(other->PoolStates({kFourth})[0], PoolState::Reserved) << "nothing sent";
 
     LedgerRecord done = SampleRecord(kFree, kOutcomeSucceeded, "2026-12-15T10:00:00Z");
@@ -142,8 +140,7 @@ TEST_F(HookBeforeCarrying, OneBurnAtATimeOnABoxThenItIsBurntByItsIdentity) {
     done.BoxId = box_.BoxId;
     ASSERT_TRUE(RecordOrSpool(ledger_.get(), {{done, PoolChange::MarkBurnt}}, "").Recorded);
 
-    const std::string again =
-        GuardedSentHook(*other, nullptr, kFourth, box_, false, seen)(unreadable);
+    const std::string again = GuardedSentHook(*other, kFourth, box_, false, seen)(unreadable);
     EXPECT_EQ(again.rfind("该机顶盒已有串号 " + kFree, 0), 0u) << again;
     ASSERT_TRUE(seen->has_value());
     EXPECT_EQ((*seen)->BoxId, box_.BoxId);
@@ -164,8 +161,8 @@ TEST_F(HookBeforeCarrying, ALongBurnKeepsItsLeaseAndACrashedOneLetsItLapse) {
     const std::string key = LeaseKey(box_.BoxId, box_.Address, "台架一");
     ASSERT_EQ(burning->ReserveNext(), kFree);
     const auto none = std::make_shared<std::optional<LedgerRecord>>();
-    ASSERT_EQ(GuardedSentHook(*burning, nullptr, kFree, box_, false, none)(present), "");
-    WhileCarrying keep = LeaseKeeper(*burning, nullptr, box_.Address, {});
+    ASSERT_EQ(GuardedSentHook(*burning, kFree, box_, false, none)(present), "");
+    WhileCarrying keep = LeaseKeeper(*burning, box_.Address, {});
 
     *now += kLeaseLifetime - std::chrono::seconds(10);
     keep(present);  // a line goes out

@@ -4,7 +4,6 @@
 
 #include <chrono>
 #include <filesystem>
-#include <mutex>
 #include <thread>
 
 #include "ledger/record_spool.h"
@@ -24,31 +23,26 @@ TEST(SpoolKeeper, BringsTheSpoolInWhileTheProgramIdlesAndStopsAtOnce) {
     const std::string spool = (folder.Path() / "ledger.db.spool").string();
     const auto book = OpenLedger((folder.Path() / "ledger.db").string());
     book->ImportSerials({kSpooled});
-    std::mutex lock;
+    LockedLedger locked(*book);
     std::string error;
+    ASSERT_TRUE(SpoolRecords(spool,
+                             {{SampleRecord(kSpooled, kOutcomeSucceeded, "2026-12-18T01:00:00Z"),
+                               PoolChange::MarkBurnt}},
+                             error))
+        << error;
     {
-        const std::lock_guard hold(lock);
-        ASSERT_TRUE(
-            SpoolRecords(spool,
-                         {{SampleRecord(kSpooled, kOutcomeSucceeded, "2026-12-18T01:00:00Z"),
-                           PoolChange::MarkBurnt}},
-                         error))
-            << error;
-    }
-    {
-        const SpoolKeeper keeper(*book, lock, spool, 20ms);
+        const SpoolKeeper keeper(locked, spool, 20ms);
         bool in = false;
         for (int wait = 0; wait < 500 && !in; ++wait) {
             std::this_thread::sleep_for(10ms);
-            const std::lock_guard hold(lock);
-            in = book->RecordsSince("").size() == 1;
+            in = locked.RecordsSince("").size() == 1;
         }
         EXPECT_TRUE(in);
     }
     EXPECT_EQ(book->Counts().Burnt, 1);
     EXPECT_EQ(std::filesystem::file_size(spool), 0u);
     // An hour between looks: the destructor must not wait for the next.
-    const SpoolKeeper idle(*book, lock, spool, 1h);
+    const SpoolKeeper idle(locked, spool, 1h);
 }
 
 }  // namespace

@@ -12,8 +12,10 @@
 #include <fstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "child_program.h"
+#include "link/command_runner.h"
 
 namespace quenlor {
 namespace {
@@ -77,6 +79,58 @@ TEST(RunCommand, EndingStopsTheChildInFlightAndRefusesNewOnes) {
     EXPECT_FALSE(refused.Started);
     ResumeCommands();
     EXPECT_TRUE(RunCommand(ChildProgram() + " stderr").Started);
+}
+
+// One operation's token ends its own child in flight and refuses it new ones until reset; a
+// child of another operation runs on to its own end.
+TEST(RunCommand, ATokenEndsOnlyItsOwnOperationsChildren) {
+    CancelToken scan;
+    CancelToken burn;
+    RunOptions scanCall;
+    scanCall.TimeLimitMs = 0;
+    scanCall.Cancel = &scan;
+    RunOptions burnCall;
+    burnCall.TimeLimitMs = 1000;
+    burnCall.Cancel = &burn;
+    CommandResult burnt;
+    std::thread other([&] { burnt = RunCommand(ChildProgram() + " hang", burnCall); });
+    std::thread stopper([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        scan.Cancel();
+    });
+    const CommandResult scanned = RunCommand(ChildProgram() + " hang", scanCall);
+    stopper.join();
+    other.join();
+    EXPECT_TRUE(scanned.Ended);
+    EXPECT_FALSE(scanned.TimedOut);
+    EXPECT_FALSE(burnt.Ended);
+    EXPECT_TRUE(burnt.TimedOut);  // its own limit, not the other's stop
+    const CommandResult refused = RunCommand(ChildProgram() + " stderr", scanCall);
+    EXPECT_TRUE(refused.Ended);
+    EXPECT_FALSE(refused.Started);
+    EXPECT_TRUE(RunCommand(ChildProgram() + " stderr", burnCall).Started);
+    scan.Reset();
+    EXPECT_TRUE(RunCommand(ChildProgram() + " stderr", scanCall).Started);
+}
+
+// An operation's runner gives its calls its token; a call of an operation run inside it keeps
+// the inner one's.
+TEST(OperationRunner, GivesItsCallsItsTokenUnlessTheyCarryOne) {
+    struct Seen final : CommandRunner {
+        using CommandRunner::Run;
+        CommandResult Run(const std::string&, const RunOptions& options) override {
+            tokens.push_back(options.Cancel);
+            return {};
+        }
+        std::vector<const CancelToken*> tokens;
+    } seen;
+    CancelToken outer;
+    CancelToken inner;
+    OperationRunner station(seen, outer);
+    OperationRunner batch(station, inner);
+    station.Run("adb devices");
+    batch.Run("adb connect 127.0.0.1:5555");
+    EXPECT_EQ(seen.tokens, (std::vector<const CancelToken*>{&outer, &inner}));
 }
 
 TEST(RunCommand, LongOutputArrivesWholeAndInOrder) {

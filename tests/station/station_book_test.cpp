@@ -107,5 +107,42 @@ TEST(StationBook, ABoxThatKeepsFailingIsBackedOffRoundsThatGrow) {
     EXPECT_EQ(book.Arrive(Found("10.0.0.1")), Arrival::Burn) << "one failure in a row: no wait";
 }
 
+TEST(StationBook, ABoxPutWhereAFailingOneStoodIsNotKeptWaiting) {
+    StationBook book;
+    DeviceRecord failing = Found("10.0.0.1");
+    failing.BoxId = "cid-failing";
+    DeviceRecord other = Found("10.0.0.1");
+    other.BoxId = "cid-other";
+    for (int round = 0; round < 2; ++round) {
+        book.NextRound();
+        ASSERT_EQ(book.Arrive(failing), Arrival::Burn);
+        book.Finished("10.0.0.1", BoxPhase::Failed);
+        book.Departures({"10.0.0.1"}, Listing(""));
+    }
+    book.NextRound();
+    EXPECT_EQ(book.Arrive(failing), Arrival::Ignored) << "backed off";
+    EXPECT_EQ(book.Arrive(other), Arrival::Burn) << "another box inherits no wait";
+}
+
+TEST(StationBook, ABoxLeavesOnlyAfterItsPortWentUnansweredRoundsInARow) {
+    StationBook book;
+    book.Arrive(Found("10.0.0.1"));
+    book.Arrive(Found("10.0.0.2"));
+    book.Finished("10.0.0.1", BoxPhase::Succeeded);
+    // .2 is burning: a silent port then says nothing about it.
+    const std::vector<std::pair<std::vector<PortAnswer>, std::size_t>> rounds = {
+        {{{"10.0.0.1", false}, {"10.0.0.2", false}}, 0},
+        {{{"10.0.0.1", true}}, 0},  // an answer forgives the round before
+        {{{"10.0.0.1", false}, {"10.0.0.2", false}}, 0},
+        {{{"10.0.0.1", false}, {"10.0.0.2", false}}, 1},
+    };
+    for (const auto& [answers, gone] : rounds) {
+        EXPECT_EQ(book.Unanswered(answers, 2).size(), gone);
+    }
+    EXPECT_EQ(book.Find("10.0.0.1"), nullptr);
+    ASSERT_NE(book.Find("10.0.0.2"), nullptr);
+    EXPECT_EQ(book.Find("10.0.0.2")->Phase, BoxPhase::Burning);
+}
+
 }  // namespace
 }  // namespace quenlor::station

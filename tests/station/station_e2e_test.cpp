@@ -7,7 +7,6 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
-#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "pool_bench.h"
 #include "simulated_boxes.h"
 #include "station_events.h"
+#include "station_run.h"
 #include "temp_folder.h"
 #include "test_adb_server.h"
 
@@ -30,8 +30,6 @@ namespace {
 using namespace std::chrono_literals;
 using test::BoxSpec;
 
-constexpr const char* kSerialLine = "seek=$((0x54))";  // EC6108V9's line carrying the serial
-
 std::string At(int host) {
     return "127.0.191." + std::to_string(host);
 }
@@ -40,11 +38,10 @@ BoxSpec Box(int host, const std::string& model = "EC6108V9") {
     return test::ModelBox(At(host), model);
 }
 
-std::string PoolSerial(int n) {
-    return test::NumberedSerial("00112233445566778899aabb", n);
-}
-
 using Event = test::StationEvent;
+using test::ExpectDistinctSerials;
+using test::SerialLinesSent;
+using test::StoredSerial;
 
 std::string ReadFile(const std::string& path) {
     return test::ReadWholeFile(path);
@@ -64,48 +61,9 @@ bool AwaitEvents(const std::string& path, const std::string& name, const std::st
     return test::AwaitStationEvents(path, name, address, count);
 }
 
-std::size_t SerialLinesSent(const test::SimulatedBoxes& boxes, std::size_t box) {
-    std::size_t sent = 0;
-    for (const std::string& command : boxes.CommandLog(box)) {
-        sent += command.find(kSerialLine) != std::string::npos ? 1 : 0;
-    }
-    return sent;
-}
-
-std::string StoredSerial(const test::SimulatedBoxes& boxes, std::size_t box) {
-    const std::string stored = boxes.PartitionBytes(box, "mmcblk0p4", 0x54, 32);
-    return stored.find_first_not_of('\0') == std::string::npos ? std::string() : stored;
-}
-
-// A ledger with a pool, the folder the station runs in, and its output.
-struct Bench : test::PoolBench {
-    std::string Out = Dir + "/station.jsonl";
-
-    void Import(int count) { PoolBench::Import(count, PoolSerial); }
-
-    pid_t Start(int first, int last, const std::vector<std::string>& more = {"--until-idle", "3"}) {
-        std::vector<std::string> args = {"station",       At(first), "--end",    At(last),
-                                         "--interval-ms", "300",     "--format", "json",
-                                         "--ledger",      Ledger};
-        args.insert(args.begin() + 1, "--start");
-        args.insert(args.end(), more.begin(), more.end());
-        return test::StartCli(args, Dir, Out);
-    }
-
-    std::string Said() const { return ReadFile(Out) + ReadFile(Out + ".err"); }
+struct Bench : test::StationRun {
+    Bench() : StationRun(At) {}
 };
-
-// Every box given holds a serial of its own, or none.
-void ExpectDistinctSerials(
-    const std::vector<std::pair<const test::SimulatedBoxes*, std::size_t>>& boxes) {
-    std::set<std::string> seen;
-    for (const auto& [set, box] : boxes) {
-        const std::string stored = StoredSerial(*set, box);
-        if (!stored.empty()) {
-            EXPECT_TRUE(seen.insert(stored).second) << "on two boxes: " << stored;
-        }
-    }
-}
 
 TEST(StationEndToEnd, BoxesArrivingWhileItRunsAreBurntOnceAndAFailedOneIsNotRetried) {
     Bench bench;
@@ -217,7 +175,7 @@ TEST(StationEndToEnd, ABlankBoxWhereAFailedOneStoodGetsItsOwnSerial) {
     test::TestAdbServer adb;
     ASSERT_TRUE(adb.Started());
     BoxSpec failing = Box(41);
-    failing.DropOn = kSerialLine;  // after the MAC line went out
+    failing.DropOn = test::kEc6108SerialLine;  // after the MAC line went out
     auto first = std::make_unique<test::SimulatedBoxes>(std::vector<BoxSpec>{failing});
     ASSERT_TRUE(first->Ready()) << first->Error();
     const std::string firstId = first->CidOf(0);

@@ -1,9 +1,11 @@
 // The station's rounds with a scripted adb and a ledger file of the test's own: a present box
-// is looked at only through `adb devices`, once a round for all; a failed box is not burnt
-// again while present, but is on Retry with its held serial; a box whose connection is gone
-// is told as left and whatever answers there next is burnt as a new box.
+// is looked at only through `adb devices` and a connect to its port, once a round for all; a
+// failed box is not burnt again while present, but is on Retry with its held serial; a box
+// whose connection is gone, or whose port stops answering though adb still lists it, is told
+// as left and whatever answers there next is burnt as a new box.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -122,6 +124,40 @@ TEST_F(StationRounds, ABoxWhoseConnectionIsGoneLeavesAndWhatAnswersNextIsNew) {
     EXPECT_EQ(good[4], "arrived");
     EXPECT_NE(good[5], good[1]) << "a new box, a new serial";
     EXPECT_EQ(Told(kFailing)[3], "left");
+}
+
+TEST_F(StationRounds, ABoxThatStopsAnsweringLeavesThoughAdbStillListsIt) {
+    Round();
+    bench_.SetDevices(test::Listed(kGood + ":5555\tdevice\n" + kFailing + ":5555\tdevice"));
+    // One round unanswered is forgiven: the network's, not the box's.
+    bench_.SetPowered(kGood, false);
+    Round();
+    bench_.SetPowered(kGood, true);
+    Round();
+    bench_.SetPowered(kGood, false);
+    Round();
+    ASSERT_EQ(Told(kGood).size(), 3u);
+    Round();
+    std::vector<std::string> good = Told(kGood);
+    ASSERT_EQ(good.size(), 4u);
+    EXPECT_EQ(good[3], "left");
+    {
+        std::lock_guard<std::mutex> lock(eventsMutex_);
+        EXPECT_NE(events_.back().Detail.find("2 轮无应答"), std::string::npos)
+            << events_.back().Detail;
+    }
+    const std::vector<std::string> lines = bench_.Lines();
+    EXPECT_NE(std::find(lines.begin(), lines.end(), "adb disconnect " + kGood + ":5555"),
+              lines.end())
+        << "adb's dead connection must not answer for what comes up there next";
+    EXPECT_EQ(Told(kFailing).size(), 3u) << "the box that answers stays held";
+
+    bench_.SetPowered(kGood, true);  // a box comes up at the address
+    Round();
+    good = Told(kGood);
+    ASSERT_EQ(good.size(), 7u);
+    EXPECT_EQ(good[4], "arrived");
+    EXPECT_NE(good[5], good[1]) << "a new box, a new serial";
 }
 
 // A burn whose record the ledger refused waits in the spool, its serial's row saying only

@@ -2,6 +2,7 @@
 // A scripted bench of simulated boxes for the station's rounds and the window's station: no
 // process, no network. Safe from several threads once scripted.
 #include <mutex>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -40,6 +41,15 @@ class ScriptedBench final : public CommandRunner, public Prober {
         std::lock_guard<std::mutex> lock(mutex_);
         devices_ = output;
     }
+    // A box whose power is cut answers nothing, though adb may go on listing it.
+    void SetPowered(const std::string& address, bool powered) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (powered) {
+            unpowered_.erase(address);
+        } else {
+            unpowered_.insert(address);
+        }
+    }
     std::vector<std::string> Lines() const {
         std::lock_guard<std::mutex> lock(mutex_);
         return lines_;
@@ -61,10 +71,11 @@ class ScriptedBench final : public CommandRunner, public Prober {
     }
 
     bool ProbeTcpPort(const std::string& address, int port, int) override {
-        return port == 5555 && (address == good_ || address == failing_);
+        return port == 5555 && PingHost(address, 0);
     }
     bool PingHost(const std::string& address, int) override {
-        return address == good_ || address == failing_;
+        std::lock_guard<std::mutex> lock(mutex_);
+        return (address == good_ || address == failing_) && unpowered_.count(address) == 0;
     }
 
   private:
@@ -74,6 +85,7 @@ class ScriptedBench final : public CommandRunner, public Prober {
     test::FakeRunner inner_;  // safe from several threads once scripted
     std::string devices_ = "List of devices attached\n\n";
     std::vector<std::string> lines_;
+    std::set<std::string> unpowered_;
 };
 
 }  // namespace quenlor::test

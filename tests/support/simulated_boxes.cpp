@@ -210,8 +210,36 @@ SimulatedBoxes::~SimulatedBoxes() {
     }
 }
 
+bool SimulatedBoxes::PowerCut() {
+    if (pid_ <= 0 || dark_) {
+        return dark_;
+    }
+    kill(pid_, SIGUSR1);
+    int status = 0;
+    while (waitpid(pid_, &status, WUNTRACED) == pid_) {
+        if (WIFSTOPPED(status)) {
+            dark_ = true;
+            break;
+        }
+        if (WIFEXITED(status) || WIFSIGNALED(status)) {
+            pid_ = -1;
+            break;
+        }
+    }
+    return dark_;
+}
+
 void SimulatedBoxes::Stop() {
     if (pid_ <= 0) {
+        return;
+    }
+    if (dark_) {
+        // A stopped process takes no SIGTERM; its connections end only now.
+        kill(pid_, SIGKILL);
+        waitpid(pid_, nullptr, 0);
+        dark_ = false;
+        stoppedCleanly_ = false;
+        pid_ = -1;
         return;
     }
     kill(pid_, SIGTERM);

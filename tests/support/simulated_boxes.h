@@ -76,6 +76,11 @@ class SimulatedBoxes {
     // Every shell command line the box received, in order, exactly as received.
     std::vector<std::string> CommandLog(std::size_t box) const;
 
+    // Cuts the power of every box of this simulator: their ports stop answering and their
+    // connections go silent without a word to the host. Once cut, only Stop (a kill) or
+    // Restart (the same boxes powered up again, as they were) follow. True once it is dark.
+    bool PowerCut();
+
     // Stops the simulator now (the destructor does it otherwise); the folders stay until
     // destruction so they can still be inspected.
     void Stop();
@@ -95,6 +100,7 @@ class SimulatedBoxes {
     pid_t pid_ = -1;
     bool ready_ = false;
     bool stoppedCleanly_ = false;
+    bool dark_ = false;
     std::string error_;
 };
 

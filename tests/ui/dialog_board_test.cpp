@@ -84,10 +84,7 @@ TEST(BenchBoardTiles, EachTileShowsItsBoxsOwnSerialAndTheCountersCountBoxes) {
     burnt.Serial = earlier;
     burnt.Outcome = ledger::kOutcomeSucceeded;
     burnt.BoxId = cid;
-    {
-        const std::lock_guard lock(s.ledgerMutex);
-        s.store->AddRecords({{burnt, ledger::PoolChange::None}});
-    }
+    s.locked->AddRecords({{burnt, ledger::PoolChange::None}});
     s.runner->Script.Answer("adb -s 127.0.165.1:5555 shell \"cat /sys/block", cid + "\n\n");
     const std::string cid2 = "1123456789abcdef0123456789abcdef";
     s.runner->Script.Answer("adb -s 127.0.165.2:5555 shell \"cat /sys/block", cid2 + "\n\n");
@@ -107,10 +104,7 @@ TEST(BenchBoardTiles, EachTileShowsItsBoxsOwnSerialAndTheCountersCountBoxes) {
     EXPECT_EQ(board.At("127.0.165.3")->Serial, "") << "its serial went back to the pool";
     ASSERT_EQ(board.StateAt("127.0.165.4"), TileState::Succeeded);
     const std::string done = board.At("127.0.165.4")->Serial;
-    const std::vector<ledger::PoolEntry> holds = [&] {
-        const std::lock_guard lock(s.ledgerMutex);
-        return s.store->Held();
-    }();
+    const std::vector<ledger::PoolEntry> holds = s.locked->Held();
     ASSERT_EQ(holds.size(), 1u);
     EXPECT_EQ(held, holds[0].Serial);
     EXPECT_NE(done, held);
@@ -223,8 +217,8 @@ struct StationDialog {
     static constexpr const char* kGood = "127.0.164.1";
     static constexpr const char* kFailing = "127.0.164.2";
     test::TempFolder folder;
-    std::mutex ledgerMutex;
     std::unique_ptr<ledger::Ledger> store;
+    std::shared_ptr<ledger::LockedLedger> locked;  // store, as the window's threads share it
     std::shared_ptr<testing::FakeLedger> book = std::make_shared<testing::FakeLedger>();
     std::shared_ptr<test::ScriptedBench> bench =
         std::make_shared<test::ScriptedBench>(kGood, kFailing);
@@ -240,7 +234,8 @@ struct StationDialog {
             serials.push_back(Serial(n));
         }
         store->ImportSerials(serials);
-        book->PoolStore = std::make_shared<ledger::LockedLedger>(*store, ledgerMutex);
+        locked = std::make_shared<ledger::LockedLedger>(*store);
+        book->PoolStore = locked;
         Settings stored;
         stored.VerifyAfterWrite = 0;
         stored.MultiIP = 1;
@@ -301,12 +296,29 @@ TEST(BenchBoardStation, BurnsWhatArrivesOnceAndRetriesAFailureOnlyWhenAsked) {
     EXPECT_EQ(s.board.Counters.Failed, 2);
     EXPECT_TRUE(s.board.Counters.PoolLow) << "below the warning of 9";
     // The good box was burnt once: one record of success, no second one.
-    const std::lock_guard lock(s.ledgerMutex);
     int succeeded = 0;
-    for (const ledger::LedgerRecord& r : s.store->RecordsSince("")) {
+    for (const ledger::LedgerRecord& r : s.locked->RecordsSince("")) {
         succeeded += r.Outcome == ledger::kOutcomeSucceeded ? 1 : 0;
     }
     EXPECT_EQ(succeeded, 1);
+}
+
+// A box whose power is cut stays listed by adb: the board shows it leave once its port has gone
+// unanswered, and the box that boots at its address is burnt as a new box.
+TEST(BenchBoardStation, APowerCutBoxLeavesTheBoardAndWhatBootsThereIsBurnt) {
+    StationDialog s(10);
+    s.dialog->OnStationSwitch();
+    ASSERT_TRUE(s.Until(TileState::Succeeded, TileState::Failed));
+    const std::string first = s.board.At(s.kGood)->Serial;
+    s.bench->SetPowered(s.kGood, false);
+    ASSERT_TRUE(s.view.PumpUntil([&] { return s.board.StateAt(s.kGood) == TileState::Left; }));
+    s.bench->SetPowered(s.kGood, true);
+    ASSERT_TRUE(s.view.PumpUntil([&] {
+        return s.board.StateAt(s.kGood) == TileState::Succeeded &&
+               s.board.At(s.kGood)->Serial != first;
+    }));
+    s.Stop();
+    EXPECT_EQ(s.board.Counters.Succeeded, 2) << "two boxes, one after the other";
 }
 
 // The serial list's marks follow the station's burns as they land, not only when it stops;

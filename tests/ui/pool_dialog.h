@@ -2,7 +2,6 @@
 // The window against a scripted adb runner and a ledger file of the test's own, with a pool:
 // what the batch and the board tests start from.
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
@@ -24,8 +23,8 @@ inline std::string Serial(int n) {
 
 struct BatchDialog {
     test::TempFolder folder;
-    std::mutex ledgerMutex;
     std::unique_ptr<ledger::Ledger> store;
+    std::shared_ptr<ledger::LockedLedger> locked;  // store, as the window's threads share it
     std::shared_ptr<FakeLedger> book = std::make_shared<FakeLedger>();
     std::shared_ptr<GateRunner> runner = std::make_shared<GateRunner>();
     FakeDialogView view;
@@ -39,8 +38,9 @@ struct BatchDialog {
             serials.push_back(Serial(n));
         }
         store->ImportSerials(serials);
+        locked = std::make_shared<ledger::LockedLedger>(*store);
         if (keepsPool) {
-            book->PoolStore = std::make_shared<ledger::LockedLedger>(*store, ledgerMutex);
+            book->PoolStore = locked;
         }
         services.Settings->Stored = stored;
         services.Ledger = book;
@@ -73,14 +73,8 @@ struct BatchDialog {
         }
         return states;
     }
-    std::vector<ledger::LedgerRecord> Records() {
-        const std::lock_guard lock(ledgerMutex);
-        return store->RecordsSince("");
-    }
-    ledger::PoolCounts Counts() {
-        const std::lock_guard lock(ledgerMutex);
-        return store->Counts();
-    }
+    std::vector<ledger::LedgerRecord> Records() { return locked->RecordsSince(""); }
+    ledger::PoolCounts Counts() { return locked->Counts(); }
     bool Sent(const std::string& text) {
         for (const std::string& line : runner->Script.Lines()) {
             if (line.find(text) != std::string::npos) {

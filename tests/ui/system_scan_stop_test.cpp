@@ -1,5 +1,6 @@
 // The window's real scan service against a box that never answers a getprop: stopping the scan
-// ends the adb call it waits on, instead of leaving it to run out its time limit.
+// ends the adb call it waits on, instead of leaving it to run out its time limit, and only that
+// call: a burn running beside it in the same process goes on to its end.
 #include <dirent.h>
 #include <unistd.h>
 
@@ -12,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include "burn/write_command.h"
 #include "link/run_command.h"
+#include "sample_serials.h"
 #include "simulated_boxes.h"
 #include "test_adb_server.h"
 #include "ui/dialog_services.h"
@@ -75,6 +78,48 @@ TEST(SystemScanStop, EndsTheAdbCallTheScanWaitsOn) {
     const CommandResult next = RunCommand("adb version");
     EXPECT_TRUE(next.Started);
     EXPECT_FALSE(next.Ended);
+    std::filesystem::remove_all(folder);
+}
+
+TEST(SystemScanStop, LeavesABurnOnAnotherBoxRunning) {
+    TestAdbServer server;
+    ASSERT_TRUE(server.Started());
+    BoxSpec hung;
+    hung.Address = "127.0.94.11";
+    hung.Model = "HG680V";
+    hung.HangOn = "getprop";
+    BoxSpec slow;  // slow enough that the stop comes while its burn is under way
+    slow.Address = "127.0.94.12";
+    slow.DelayMs = 100;
+    SimulatedBoxes boxes({hung, slow});
+    ASSERT_TRUE(boxes.Ready()) << boxes.Error();
+
+    char folder[] = "/tmp/quenlor-scan-stop-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    DialogServices services = MakeSystemServices(std::string(folder) + "/config.ini");
+    ProbeOptions options;
+    options.StbOnly = false;
+    options.ProbeTimeoutMs = 200;
+    ASSERT_TRUE(
+        services.Scans->Start({hung.Address}, options, ScanEvents{}, ScanStrategy::Concurrent));
+    for (int i = 0; i < 200 && boxes.CommandLog(0).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_FALSE(boxes.CommandLog(0).empty());
+
+    WriteResult burnt;
+    std::thread burn([&] {
+        burnt = services.Burns->Write(
+            {test::kSerial, slow.Address, 10}, [](auto&&...) {}, [] {});
+    });
+    for (int i = 0; i < 200 && boxes.CommandLog(1).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_FALSE(boxes.CommandLog(1).empty());
+    services.Scans->Stop();
+    burn.join();
+    EXPECT_EQ(burnt.Outcome, WriteOutcome::Succeeded) << burnt.Detail;
+    EXPECT_EQ(burnt.Message, kMsgBurnSucceeded);
     std::filesystem::remove_all(folder);
 }
 

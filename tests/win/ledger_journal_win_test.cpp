@@ -48,7 +48,6 @@ class Journal : public ::testing::Test {
 TEST_F(Journal, RecordsReadBackAndGiveMarksAndTheReuseCheck) {
     {
         auto book = OpenLedger(path_);
-        EXPECT_TRUE(book->HasPool());
         EXPECT_EQ(Bytes(), FormatRecordsCsv({}));  // header written at once
         book->AddRecord(Record(kSerial, kOutcomeFailed, 1), PoolChange::MarkBurnt);
         book->AddRecord(Record("0123456789abcdef0123456789abcdef", kOutcomeSucceeded, 2));

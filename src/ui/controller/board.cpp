@@ -223,6 +223,7 @@ void CQuenlorDlg::OnStationSwitch() {
     options.Probe.ProbeTimeoutMs = services_.ProbeTimeoutMs;
     options.IntervalMs = stationIntervalMs_;
     options.PoolLowWarning = poolLowWarning_;
+    options.AbsentRounds = stationAbsentRounds_;
     options.Batch.Verify = VerifyAfterWrite;
     options.Batch.Reboot = RebootAfterWrite;
     options.Batch.Bench = services_.Ledger->Bench();

@@ -64,6 +64,7 @@ void CQuenlorDlg::OnInitDialog() {
     StoredModelIndex = stored.CurrentModel;
     stationIntervalMs_ = stored.StationIntervalMs;
     poolLowWarning_ = stored.PoolLowWarning;
+    stationAbsentRounds_ = stored.StationAbsentRounds;
     ApplyScanMode();
     LoadControls();
     view_.SetAddress(kIdStartAddress, AddressToNumbers(ParseAddressText(stored.StartIP)));
