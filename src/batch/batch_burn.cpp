@@ -8,6 +8,7 @@
 #include <optional>
 #include <thread>
 
+#include "burn/failure_words.h"
 #include "burn/model_recognition.h"
 #include "burn/model_table.h"
 #include "burn/recipes.h"
@@ -20,8 +21,9 @@
 namespace quenlor::batch {
 namespace {
 
-constexpr const char* kDetailUnrecognised = "型号未识别";
-constexpr const char* kDetailStopped = "已停止";
+constexpr const char* kDetailStopped = kWordsStopped;
+// Followed by the ledger's own error.
+constexpr const char* kDetailPoolUnavailable = "串号池不可用: ";
 constexpr const char* kDetailPoolEmpty = ledger::kMsgPoolEmpty;
 
 class BatchRun {
@@ -140,7 +142,7 @@ class BatchRun {
             return ledger_.ReserveHeld(ref);
         } catch (const ledger::LedgerError& e) {
             box.State = BoxState::Failed;
-            box.Detail = std::string("串号池不可用: ") + e.what();
+            box.Detail = kDetailPoolUnavailable + std::string(e.what());
             return std::nullopt;
         }
     }
@@ -158,7 +160,7 @@ class BatchRun {
                 ahead_.assign(taken.begin(), taken.end());
             } catch (const ledger::LedgerError& e) {
                 box.State = BoxState::Failed;
-                box.Detail = std::string("串号池不可用: ") + e.what();
+                box.Detail = kDetailPoolUnavailable + std::string(e.what());
                 return std::nullopt;
             }
         }
@@ -213,7 +215,7 @@ class BatchRun {
             box.Box.BoxId = result.BoxId;
         }
         box.Check = result.Check;
-        box.Burn = result.Burn;
+        box.Failure = result.Failure;
         box.Detail = result.Detail;
         // A failure that sent nothing gives the serial back to the pool: another box may get
         // it, so it is not said to be this one's.

@@ -20,6 +20,8 @@
 namespace quenlor::batch {
 
 inline constexpr int kDefaultBatchJobs = 8;
+// An unrecognised box's detail.
+inline constexpr const char* kDetailUnrecognised = "型号未识别";
 
 enum class BoxState {
     Unrecognised,  // no model matched what the box reported: skipped
@@ -43,7 +45,7 @@ struct BoxResult {
     std::string BoxSerial;
     std::string Mac;  // taken from the serial
     Verification Check = Verification::Off;
-    BurnOutcome Burn = BurnOutcome::Burned;  // how a failed burn failed
+    BurnFailure Failure{};  // why a failed burn failed; None when no burn failed
     std::string Detail;     // the operator's second line (the failed step, the read-back's finding)
     bool Recorded = false;  // the ledger holds a record of this box's burn
 };

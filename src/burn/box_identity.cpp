@@ -3,6 +3,7 @@
 #include <iterator>
 #include <optional>
 
+#include "burn/burn_texts.h"
 #include "burn/model_recognition.h"
 #include "burn/read_back.h"
 #include "burn/recipes.h"
@@ -11,6 +12,7 @@
 #include "discovery/property_text.h"
 #include "link/adb_connect.h"
 #include "link/adb_verdict.h"
+#include "link/link_texts.h"
 
 namespace quenlor {
 namespace {
@@ -47,10 +49,11 @@ std::vector<ReadBackItem> ReadForms(int recipeId) {
     return PlanReadBack(recipeId, kPlanSerial);
 }
 
-BoxIdentity Failed(std::string why, bool link) {
+BoxIdentity Failed(std::string why, bool link, AdbFault fault) {
     BoxIdentity identity;
     identity.Failure = std::move(why);
     identity.LinkFailed = link;
+    identity.Fault = fault;
     return identity;
 }
 
@@ -70,14 +73,15 @@ BoxIdentity ReadIdentity(int recipeId, const SendLine& send) {
     for (const ReadBackItem& item : items) {
         const FieldRead read = reader.Read(item);
         if (!read.TransportFailure.empty()) {
-            return Failed(read.TransportFailure, true);
+            return Failed(read.TransportFailure, true, read.Fault);
         }
         if (!read.Refusal.empty()) {
-            return Failed(item.Field + ": " + read.Refusal, false);
+            return Failed(item.Field + ": " + read.Refusal, false, read.Fault);
         }
         if (!read.Bytes) {
             noTool = true;
             identity.Note = read.NoTool;
+            identity.NoReadFile = read.NoReadFile;
             continue;
         }
         const auto found = Decode(item, *read.Bytes);
@@ -104,25 +108,27 @@ BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRun
                             Prober& prober) {
     const int port = RecipePort(recipeId);
     if (port == 0) {
-        return Failed("没有配方 " + std::to_string(recipeId), false);
+        return Failed("没有配方 " + std::to_string(recipeId), false, AdbFault::None);
     }
     // Also a family without a read form connects: its box id is what tells a box burnt before.
     const std::string endpoint = address + ":" + std::to_string(port);
     // A stale connection of this box may be offline; only this box's is dropped.
     if (!runner.Run("adb disconnect " + endpoint).Started) {
-        return Failed("adb 未能启动", true);
+        return Failed(kMsgAdbNotStarted, true, AdbFault::NotStarted);
     }
     std::string refusal;
-    if (AdbConnect(address, port, runner, prober, &refusal) != AdbConnectOutcome::Connected) {
-        return Failed("连接失败: " + (refusal.empty() ? std::string("adb 未能启动") : refusal),
-                      true);
+    AdbFault fault = AdbFault::NotStarted;  // kept when adb could not be started
+    if (AdbConnect(address, port, runner, prober, &refusal, &fault) !=
+        AdbConnectOutcome::Connected) {
+        return Failed(kStepConnect + (refusal.empty() ? std::string(kMsgAdbNotStarted) : refusal),
+                      true, fault);
     }
     const SendLine send = BoxLineSender(runner, endpoint);
     BoxIdentity identity;
     if (const LineStep ready = send("adb wait-for-device"); !ready.TransportFailure.empty()) {
-        identity = Failed("连接失败: " + ready.TransportFailure, true);
+        identity = Failed(kStepConnect + ready.TransportFailure, true, ready.Fault);
     } else if (BoxIdReading id = ReadBoxId(endpoint, send); !id.Failure.empty()) {
-        identity = Failed("读取盒子标识时: " + id.Failure, true);
+        identity = Failed(kStepReadBoxId + id.Failure, true, id.Fault);
     } else {
         identity = ReadIdentity(recipeId, send);
         identity.BoxId = std::move(id.BoxId);
@@ -131,7 +137,8 @@ BoxIdentity ReadBoxIdentity(int recipeId, const std::string& address, CommandRun
         const std::string answer =
             state.TransportFailure.empty() ? LastLine(state.Output) : state.TransportFailure;
         if (identity.Failure.empty() && answer != "device") {
-            identity = Failed(answer.empty() ? "adb 没有输出" : answer, true);
+            identity = Failed(answer.empty() ? std::string(kMsgAdbSilent) : answer, true,
+                              state.TransportFailure.empty() ? FaultOf(answer) : state.Fault);
         }
     }
     runner.Run("adb disconnect " + endpoint);
@@ -146,9 +153,11 @@ ModelReading ReadBoxModel(const std::string& endpoint, const SendLine& send) {
         if (!step.TransportFailure.empty()) {
             reading.Failure = step.TransportFailure;
             reading.LinkFailed = true;
+            reading.Fault = step.Fault;
             return reading;
         }
         if (std::string refusal = BoxRefusal(step.Output); !refusal.empty()) {
+            reading.Fault = FaultOf(refusal);
             reading.Failure = std::move(refusal);
             return reading;
         }
@@ -163,6 +172,7 @@ BoxIdReading ReadBoxId(const std::string& endpoint, const SendLine& send) {
     BoxIdReading reading;
     if (!step.TransportFailure.empty()) {
         reading.Failure = step.TransportFailure;
+        reading.Fault = step.Fault;
     } else {
         reading.BoxId = ParseBoxId(step.Output);
     }

@@ -21,6 +21,8 @@ struct BoxIdentity {
     std::string Note;         // what the read form cannot show (aml_keys keeps 20 characters)
     std::string Failure;      // why the box could not be reached or read; empty otherwise
     bool LinkFailed = false;  // Failure is adb's: the box was not reached, rather than refused
+    AdbFault Fault = AdbFault::None;  // what adb's or the box's words in Failure say
+    bool NoReadFile = false;          // the store has no read file (Note says so)
     // The box's hardware identity (discovery/box_hardware_id.h), read by ReadBoxIdentity for
     // every family, also those without a read form; empty when the box names none.
     std::string BoxId{};
@@ -40,6 +42,7 @@ struct ModelReading {
     int ModelIndex = -1;  // a ModelTable index, or kModelNotRecognised
     std::string Failure;  // adb's words, or the box's refusal; empty when read
     bool LinkFailed = false;
+    AdbFault Fault = AdbFault::None;
 };
 ModelReading ReadBoxModel(const std::string& endpoint, const SendLine& send);
 
@@ -48,6 +51,7 @@ ModelReading ReadBoxModel(const std::string& endpoint, const SendLine& send);
 struct BoxIdReading {
     std::string BoxId;    // lower case; empty when the box names none
     std::string Failure;  // adb's words; empty when the box answered
+    AdbFault Fault = AdbFault::None;
 };
 BoxIdReading ReadBoxId(const std::string& endpoint, const SendLine& send);
 

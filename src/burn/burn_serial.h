@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "burn/burn_failure.h"
 #include "link/command_runner.h"
 #include "link/probes.h"
 #include "link/run_command.h"
@@ -24,9 +25,6 @@ enum class BurnOutcome {
     ModelChanged,     // the box reports another model than the one chosen
 };
 
-// How the detail of a failed read before the first write begins: nothing was written.
-inline constexpr const char* kReadBeforeWritePrefix = "读取现有串号时: ";
-
 // What the read-back after the recipe's lines found.
 enum class Verification {
     Off,           // not asked for, the burn failed before it, or a read failed
@@ -41,6 +39,10 @@ struct BurnResult {
     // The operator's second line: the failed step and adb's own words, the read-back's
     // finding, or empty.
     std::string Detail;
+    // Why it failed, for the operator's words; None when it did not.
+    BurnFailure Failure{};
+    // Why the read-back could not verify (Check Unverifiable), without the detail's prefix.
+    std::string Unverified{};
     // A line carrying the serial or its MAC was sent: the box may hold the serial now, whatever
     // the outcome, so the pool must never hand it to another box.
     bool SerialSent = false;
@@ -89,7 +91,8 @@ struct LineStep {
     std::string Output;
     // Empty when adb reached the box; otherwise why not, in adb's own words or ours (time-out).
     std::string TransportFailure;
-    bool AdbMissing = false;  // the adb client could not be started at all
+    bool AdbMissing = false;          // the adb client could not be started at all
+    AdbFault Fault = AdbFault::None;  // what TransportFailure says went wrong
 };
 
 // Sends one command line to the box a burn is working on (targeted and time-limited).

@@ -3,9 +3,8 @@
 // the burn's own detail (the failed step, adb's or the box's words) kept beside it for whoever
 // looks closer. Pure.
 #include <string>
-#include <string_view>
 
-#include "burn/burn_serial.h"
+#include "burn/burn_failure.h"
 
 namespace quenlor {
 
@@ -13,7 +12,6 @@ inline constexpr const char* kWordsBoxGone = "机顶盒已断开";
 inline constexpr const char* kWordsNoBox = "找不到机顶盒";
 inline constexpr const char* kWordsUnauthorized = "机顶盒未授权: 请在机顶盒上允许 USB 调试";
 inline constexpr const char* kWordsAdbNotStarted = "adb 无法启动";
-inline constexpr const char* kWordsAdbMissing = "未找到 adb 程序";
 inline constexpr const char* kWordsNoWriteRights = "无写入权限";
 inline constexpr const char* kWordsMissingOnBox = "机顶盒缺少写入所需的工具或分区";
 inline constexpr const char* kWordsNoAnswer = "机顶盒无响应";
@@ -25,14 +23,9 @@ inline constexpr const char* kWordsStopped = "已停止";
 inline constexpr const char* kWordsNoRecipe = "该型号无烧写方式";
 inline constexpr const char* kWordsFailed = "烧写失败";
 
-struct FailureWords {
-    std::string Words;  // the operator's phrase; empty for a burn that did not fail
-    std::string Raw;    // the burn's detail, unchanged
-};
-
-// The operator's words for a burn's outcome and its detail (BurnResult::Detail). A mismatch
-// names the value expected and the value read, in the field's own form; words the table does
-// not know give the plain "烧写失败", never adb's English.
-FailureWords OperatorWords(BurnOutcome outcome, std::string_view detail);
+// The operator's phrase for a failure; empty for FailureCause::None. A mismatch names the value
+// expected and the value read, in the field's own form; a cause without words of its own
+// gives the plain "烧写失败", never adb's English.
+std::string OperatorWords(const BurnFailure& failure);
 
 }  // namespace quenlor

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "burn/burn_texts.h"
 #include "burn/recipes.h"
 #include "link/adb_verdict.h"
 #include "text/terminal_text.h"
@@ -92,6 +93,12 @@ ReadBackResult Finding(Verification check, std::string detail) {
     ReadBackResult result;
     result.Check = check;
     result.Detail = std::move(detail);
+    return result;
+}
+
+ReadBackResult Unverifiable(const std::string& cause) {
+    ReadBackResult result = Finding(Verification::Unverifiable, kUnverifiedPrefix + cause);
+    result.Unverified = cause;
     return result;
 }
 
@@ -187,6 +194,7 @@ FieldRead FieldReader::ReadPartition(const ReadBackItem& item) {
         const LineStep step = send_(PartitionReadLine(item, tool_));
         if (!step.TransportFailure.empty()) {
             read.TransportFailure = step.TransportFailure;
+            read.Fault = step.Fault;
             return read;
         }
         if (auto dump = ParseHexDump(step.Output)) {
@@ -202,7 +210,9 @@ FieldRead FieldReader::ReadPartition(const ReadBackItem& item) {
         // Only the shell saying the tool is missing sends for the next one.
         const std::string refusal = BoxRefusal(step.Output);
         if (!refusal.ends_with("not found")) {
-            read.Refusal = PrintableBytes(refusal.empty() ? LastLine(step.Output) : refusal);
+            const std::string said = refusal.empty() ? LastLine(step.Output) : refusal;
+            read.Refusal = PrintableBytes(said);
+            read.Fault = FaultOf(said);
             return read;
         }
     }
@@ -220,6 +230,7 @@ FieldRead FieldReader::ReadKey(const ReadBackItem& item) {
         LineStep step = send_(*line);
         if (!step.TransportFailure.empty()) {
             read.TransportFailure = step.TransportFailure;
+            read.Fault = step.Fault;
             return read;
         }
         // cat's own complaint about the read file (missing, refused) is not a value.
@@ -232,10 +243,12 @@ FieldRead FieldReader::ReadKey(const ReadBackItem& item) {
         if (line == &item.ReadLine && IsMissingFile(refusal)) {
             read.Bytes.reset();  // the name line's empty answer is no value
             read.NoTool = kMsgNoReadFile;
+            read.NoReadFile = true;
             return read;
         }
         if (!refusal.empty()) {
             read.Refusal = PrintableBytes(refusal);
+            read.Fault = FaultOf(refusal);
             return read;
         }
         read.Bytes = WithoutLineEnd(std::move(step.Output));
@@ -248,18 +261,20 @@ ReadBackResult VerifyRecipe(int recipeId, std::string_view /*address*/, std::str
     const std::vector<ReadBackItem> items = PlanReadBack(recipeId, serial);
     if (items.empty()) {
         // The operator knows models, not recipes.
-        return Finding(Verification::Unverifiable,
-                       std::string(kUnverifiedPrefix) + kMsgModelNotReadable);
+        return Unverifiable(kMsgModelNotReadable);
     }
     FieldReader reader(send);
     std::string cause;
     std::string mismatch;
+    std::string expected;
+    std::string readValue;
     std::size_t differing = 0;
     for (const ReadBackItem& item : items) {
         const FieldRead read = reader.Read(item);
         if (!read.TransportFailure.empty()) {
             ReadBackResult result;
             result.TransportFailure = read.TransportFailure;
+            result.TransportFault = read.Fault;
             return result;
         }
         if (!read.Refusal.empty()) {
@@ -274,19 +289,22 @@ ReadBackResult VerifyRecipe(int recipeId, std::string_view /*address*/, std::str
         if (*read.Bytes != item.Expected) {
             ++differing;
             if (mismatch.empty()) {
-                mismatch = kMismatchPrefix + item.Field + kMismatchExpected +
-                           FieldText(item, item.Expected) + kMismatchRead +
-                           FieldText(item, *read.Bytes) + "\"";
+                expected = FieldText(item, item.Expected);
+                readValue = FieldText(item, *read.Bytes);
+                mismatch = kMismatchPrefix + item.Field + kMismatchExpected + expected +
+                           kMismatchRead + readValue + "\"";
             }
         }
     }
     if (!mismatch.empty()) {
         ReadBackResult result = Finding(Verification::Mismatch, mismatch);
+        result.Expected = std::move(expected);
+        result.Read = std::move(readValue);
         result.NothingKept = differing == items.size();
         return result;
     }
     if (!cause.empty()) {
-        return Finding(Verification::Unverifiable, kUnverifiedPrefix + cause);
+        return Unverifiable(cause);
     }
     return Finding(Verification::Verified, kMsgVerified);
 }
@@ -297,14 +315,18 @@ BurnResult ReadBackBurn(int recipeId, std::string_view address, std::string_view
     BurnResult result;
     result.Check = found.Check;
     result.Detail = found.Detail;
+    result.Unverified = found.Unverified;
     if (!found.TransportFailure.empty()) {
         result.Outcome = BurnOutcome::TransportFailed;
-        result.Detail = "读回时 adb 出错: " + found.TransportFailure;
+        result.Failure = {CauseOf(found.TransportFault, false)};
+        result.Detail = kStepReadBackLink + found.TransportFailure;
     } else if (!found.ReadFailure.empty()) {
         result.Outcome = BurnOutcome::ReadFailed;
-        result.Detail = "读回失败: " + found.ReadFailure;
+        result.Failure = {FailureCause::ReadFailed};
+        result.Detail = kStepReadBack + found.ReadFailure;
     } else if (found.Check == Verification::Mismatch) {
         result.Outcome = BurnOutcome::Mismatch;
+        result.Failure = {FailureCause::Mismatch, found.Expected, found.Read};
         result.NothingKept = found.NothingKept;
     } else {
         result.Outcome = BurnOutcome::Burned;
@@ -312,15 +334,13 @@ BurnResult ReadBackBurn(int recipeId, std::string_view address, std::string_view
     return result;
 }
 
-std::string PlainVerdictLine(Verification check, const std::string& detail) {
+std::string PlainVerdictLine(Verification check, const std::string& detail,
+                             const std::string& unverified) {
     switch (check) {
         case Verification::Verified:
             return "verified";
-        case Verification::Unverifiable: {
-            const std::string_view prefix = kUnverifiedPrefix;
-            return "unverifiable: " +
-                   (detail.rfind(prefix, 0) == 0 ? detail.substr(prefix.size()) : detail);
-        }
+        case Verification::Unverifiable:
+            return "unverifiable: " + unverified;
         case Verification::Mismatch:
             return detail;
         case Verification::Off:

@@ -67,9 +67,11 @@ std::vector<std::pair<std::string, std::string>> HealthyReadBack(
 // What one field read gave: its bytes, or why not.
 struct FieldRead {
     std::optional<std::string> Bytes;  // a key's without its line end
-    std::string NoTool;            // the box lacks every hex-dump tool: the field cannot be read
-    std::string Refusal;           // the box refused the read, or gave nothing: its words
-    std::string TransportFailure;  // adb did not reach the box
+    std::string NoTool;               // the box lacks every hex-dump tool: the field cannot be read
+    std::string Refusal;              // the box refused the read, or gave nothing: its words
+    std::string TransportFailure;     // adb did not reach the box
+    AdbFault Fault = AdbFault::None;  // what the words of TransportFailure or Refusal say
+    bool NoReadFile = false;          // NoTool: the key store has no read file
 };
 
 // Reads fields in turn; the first hex-dump tool that answers is kept for the later fields, and
@@ -90,8 +92,13 @@ class FieldReader {
 struct ReadBackResult {
     Verification Check = Verification::Off;
     std::string Detail;            // the operator's line: verified, mismatch or unverifiable
+    std::string Unverified{};      // unverifiable: why, without kUnverifiedPrefix
     std::string TransportFailure;  // set when adb failed during the read-back
-    std::string ReadFailure;       // set when the box refused a read or gave nothing for it
+    AdbFault TransportFault = AdbFault::None;
+    std::string ReadFailure;  // set when the box refused a read or gave nothing for it
+    // A mismatch's first differing field: the values in the field's form.
+    std::string Expected{};
+    std::string Read{};
     // Every field was read and none holds what the recipe wrote there.
     bool NothingKept = false;
 };
@@ -116,7 +123,9 @@ std::string PrintableBytes(const std::string& bytes);
 std::string FieldText(const ReadBackItem& item, const std::string& bytes);
 
 // What is printed for a verdict on a line of its own, for a text-only caller: "verified",
-// "unverifiable: CAUSE" or the mismatch line; empty when there was no read-back.
-std::string PlainVerdictLine(Verification check, const std::string& detail);
+// "unverifiable: CAUSE" (the read-back's Unverified) or the mismatch line (its Detail); empty
+// when there was no read-back.
+std::string PlainVerdictLine(Verification check, const std::string& detail,
+                             const std::string& unverified);
 
 }  // namespace quenlor

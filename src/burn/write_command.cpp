@@ -16,7 +16,8 @@ WriteResult Result(WriteOutcome outcome, const char* message) {
 
 // What the burn found that the caller's record and pool change need.
 void Carry(WriteResult& result, const BurnResult& burn) {
-    result.Burn = burn.Outcome;
+    result.Failure = burn.Failure;
+    result.Unverified = burn.Unverified;
     result.Check = burn.Check;
     result.SerialSent = burn.SerialSent;
     result.NothingKept = burn.NothingKept;

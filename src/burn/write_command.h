@@ -47,9 +47,10 @@ struct WriteResult {
     // adb's own words ("第 2 行: error: device offline", "连接失败: ...").
     std::string Detail;
     Verification Check = Verification::Off;  // what the read-back after the recipe found
-    // How the burn itself ended, so its failure can be put in the operator's words; Burned
-    // when it never started (an invalid serial).
-    BurnOutcome Burn = BurnOutcome::Burned;
+    // Why the burn itself failed, for the operator's words; None when it did not fail or never
+    // started (an invalid serial).
+    BurnFailure Failure{};
+    std::string Unverified{};      // why the read-back could not verify (BurnResult::Unverified)
     bool SerialSent = false;       // a line carrying the serial went out: the box may hold it
     bool NothingKept = false;      // the read-back found nothing of the serial on the box
     std::string PreviousSerial{};  // what the box held before, where its family can be read

@@ -75,7 +75,7 @@ int DryRun(const std::vector<DeviceRecord>& boxes, const ReportArgs& report) {
         const int index = RecognizeModel(box.Equipment, box.BuildId, box.Model);
         if (index == kModelNotRecognised) {
             row.State = batch::BoxState::Unrecognised;
-            row.Detail = "型号未识别";
+            row.Detail = batch::kDetailUnrecognised;
         } else {
             row.ModelIndex = index;
             row.Detail = "dry run: recipe " + std::to_string(RecipeForModel(index)) + ", port " +

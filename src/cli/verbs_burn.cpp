@@ -189,7 +189,7 @@ int RunBurn(const BurnArgs& args, bool modelByName) {
     // A read-back that stands is part of the result; a mismatch or adb's error is a failure's
     // cause and goes where errors go.
     if (result.Check == Verification::Verified || result.Check == Verification::Unverifiable) {
-        std::puts(PlainVerdictLine(result.Check, result.Detail).c_str());
+        std::puts(PlainVerdictLine(result.Check, result.Detail, result.Unverified).c_str());
     } else if (!result.Detail.empty()) {
         std::fflush(stdout);
         std::fprintf(stderr, "%s\n", EscapeForTerminal(result.Detail).c_str());

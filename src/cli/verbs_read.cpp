@@ -6,6 +6,7 @@
 #include <string>
 
 #include "burn/box_identity.h"
+#include "burn/burn_texts.h"
 #include "burn/model_recognition.h"
 #include "burn/model_table.h"
 #include "burn/recipes.h"
@@ -18,6 +19,7 @@
 #include "link/adb_connect.h"
 #include "link/command_runner.h"
 #include "link/ipv4_text.h"
+#include "link/link_texts.h"
 #include "link/probes.h"
 #include "text/standard_output.h"
 #include "text/terminal_text.h"
@@ -49,7 +51,7 @@ std::optional<int> RecogniseBox(const std::string& address, int port) {
         port = FindAdbPort(address, options, SystemProbes());
     }
     if (port == 0) {
-        Fail("连接失败: " + address + " 无响应");
+        Fail(kStepConnect + address + " 无响应");
         return std::nullopt;
     }
     CommandRunner& runner = SystemRunner();
@@ -58,7 +60,7 @@ std::optional<int> RecogniseBox(const std::string& address, int port) {
     std::string refusal;
     if (AdbConnect(address, port, runner, SystemProbes(), &refusal) !=
         AdbConnectOutcome::Connected) {
-        Fail("连接失败: " + (refusal.empty() ? std::string("adb 未能启动") : refusal));
+        Fail(kStepConnect + (refusal.empty() ? std::string(kMsgAdbNotStarted) : refusal));
         return std::nullopt;
     }
     const SendLine send = BoxLineSender(runner, endpoint);
@@ -69,7 +71,7 @@ std::optional<int> RecogniseBox(const std::string& address, int port) {
         reading = ReadBoxModel(endpoint, send);
     }
     if (!reading.Failure.empty()) {
-        Fail("读取型号时: " + reading.Failure);
+        Fail(kStepReadModel + reading.Failure);
         return std::nullopt;
     }
     if (reading.ModelIndex == kModelNotRecognised) {
@@ -136,12 +138,13 @@ std::string Text(const std::string& address, int port, const std::string& model,
                  bool askedLedger) {
     std::string text =
         "机顶盒: " + address + ":" + std::to_string(port) + "\n型号: " + model + "\n";
-    text += "盒子标识: " + (box.BoxId.empty() ? std::string("(无)") : box.BoxId) + "\n";
+    const auto orNone = [](const std::string& value) { return value.empty() ? "(无)" : value; };
+    text += "盒子标识: " + orNone(box.BoxId) + "\n";
     if (!box.Readable) {
         return text + box.Note + "\n";
     }
-    text += "串号: " + (box.Serial.empty() ? std::string("(无)") : box.Serial) + "\n";
-    text += "MAC: " + (box.Mac.empty() ? std::string("(无)") : box.Mac) + "\n";
+    text += "串号: " + orNone(box.Serial) + "\n";
+    text += "MAC: " + orNone(box.Mac) + "\n";
     if (!box.Note.empty()) {
         text += "说明: " + box.Note + "\n";
     }

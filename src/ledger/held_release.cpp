@@ -7,6 +7,10 @@
 
 namespace quenlor::ledger {
 
+std::string NotHeldText(const std::string& serial) {
+    return "串号 " + serial + " 已不是待处理状态";
+}
+
 HeldRelease ReleaseAfterLook(Ledger& ledger, const std::string& serial, const std::string& reason,
                              CommandRunner& runner, Prober& prober) {
     HeldRelease release;
@@ -20,7 +24,7 @@ HeldRelease ReleaseAfterLook(Ledger& ledger, const std::string& serial, const st
     }();
     if (!entry) {
         release.NotHeld = true;
-        release.Refusal = "串号 " + serial + " 已不是待处理状态";
+        release.Refusal = NotHeldText(serial);
         return release;
     }
     // A burn under way keeps its box's lease until its record: what the box holds now says
@@ -47,7 +51,7 @@ HeldRelease ReleaseAfterLook(Ledger& ledger, const std::string& serial, const st
     release.Released = ledger.ReleaseHeld(entry->Serial, recorded);
     if (!release.Released) {
         release.NotHeld = true;
-        release.Refusal = "串号 " + serial + " 已不是待处理状态";
+        release.Refusal = NotHeldText(serial);
     }
     return release;
 }

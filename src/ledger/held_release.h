@@ -13,6 +13,9 @@ namespace quenlor::ledger {
 inline constexpr const char* kMsgReleaseWhileBurning =
     "该串号的机顶盒正在烧写, 不能释放 (请等烧写结束)";
 
+// "串号 S 已不是待处理状态": a serial the operator picked is no longer held.
+std::string NotHeldText(const std::string& serial);
+
 struct HeldRelease {
     bool Released = false;
     bool NotHeld = false;  // the serial is not (or no longer) held: nothing to release

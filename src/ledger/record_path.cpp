@@ -47,7 +47,7 @@ BeforeFirstCarrying MarkSentHook(Ledger& ledger, std::string serial, BoxRef box)
             return states.empty() || !states[0] ? std::string(kMsgClaimLost)
                                                 : NotSentText(*states[0]);
         } catch (const LedgerError& e) {
-            return std::string("串号池不可用, 未烧写: ") + e.what();
+            return kMsgPoolUnavailableNotBurnt + std::string(e.what());
         }
     };
 }
@@ -136,22 +136,24 @@ BeforeFirstCarrying GuardedSentHook(Ledger& ledger, std::string serial, BoxRef b
         // Each call on its own under a shared ledger's lock: once the lease is this burn's, no
         // other burn in any process acts on the box, so nothing between the looks can change
         // what they find of it.
+        bool busyElsewhere = false;  // the lease is another burn's: not ours to give back
         std::string refusal = [&]() -> std::string {
             try {
                 if (!ledger.TakeLease(lease)) {
+                    busyElsewhere = true;
                     return kMsgBusyElsewhere;
                 }
                 std::optional<std::string> found =
                     RefusalFor(ledger, serial, present, allowOverwrite, *alreadyBurnt);
                 return found ? *found : std::string{};
             } catch (const LedgerError& e) {
-                return std::string("串号池不可用, 未烧写: ") + e.what();
+                return kMsgPoolUnavailableNotBurnt + std::string(e.what());
             }
         }();
         if (refusal.empty()) {
             refusal = mark(present);
         }
-        if (!refusal.empty() && refusal != kMsgBusyElsewhere) {
+        if (!refusal.empty() && !busyElsewhere) {
             GiveBackLease(ledger, lease);
         }
         return refusal;
@@ -228,7 +230,7 @@ RecordResult RecordOrSpool(Ledger* ledger, const std::vector<RecordChange>& reco
             return result;
         }
     } else {
-        result.Error = "烧写记录不可用";
+        result.Error = kMsgLedgerUnavailable;
     }
     if (spoolPath.empty()) {
         return result;

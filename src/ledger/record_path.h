@@ -21,6 +21,9 @@ inline constexpr const char* kMsgNotThisBox =
     "串号已绑定另一台机顶盒 (或机顶盒未报硬件标识), 未烧写";
 inline constexpr const char* kMsgRetired = "串号已作废, 未烧写";
 inline constexpr const char* kMsgBusyElsewhere = "该机顶盒正在另一处烧写, 未烧写";
+inline constexpr const char* kMsgLedgerUnavailable = "烧写记录不可用";
+// Followed by the ledger's own error.
+inline constexpr const char* kMsgPoolUnavailableNotBurnt = "串号池不可用, 未烧写: ";
 
 // The lease that keeps two burns off one box, in any processes on any benches: the box's
 // hardware identity, or where it gave none, its address on this bench.

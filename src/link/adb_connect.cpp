@@ -1,6 +1,7 @@
 #include "link/adb_connect.h"
 
 #include "link/adb_verdict.h"
+#include "link/link_texts.h"
 
 namespace quenlor {
 namespace {
@@ -9,24 +10,33 @@ namespace {
 // is deliberately not used.
 constexpr int kPortProbeMs = 30;
 
-std::string RefusalReason(const CommandResult& result) {
+struct ConnectRefusal {
+    std::string Reason;
+    AdbFault Fault = AdbFault::None;
+};
+
+ConnectRefusal RefusalOf(const CommandResult& result) {
     if (result.Ended) {
-        return "已中止";
+        return {kMsgCallEnded, AdbFault::Stopped};
     }
     if (result.TimedOut) {
-        return "adb 无响应";
+        return {kMsgAdbNoAnswer, AdbFault::NoAnswer};
     }
     const std::string last = LastLine(result.Output);
-    return last.empty() ? "adb 没有输出" : last;
+    return last.empty() ? ConnectRefusal{kMsgAdbSilent, AdbFault::None}
+                        : ConnectRefusal{last, FaultOf(last)};
 }
 
 }  // namespace
 
 AdbConnectOutcome AdbConnect(const std::string& address, int port, CommandRunner& runner,
-                             Prober& prober, std::string* reason) {
+                             Prober& prober, std::string* reason, AdbFault* fault) {
     if (!prober.ProbeTcpPort(address, port, kPortProbeMs)) {
         if (reason != nullptr) {
             *reason = "端口 " + std::to_string(port) + " 无响应";
+        }
+        if (fault != nullptr) {
+            *fault = AdbFault::None;  // no words: nothing answered
         }
         return AdbConnectOutcome::PortClosed;
     }
@@ -40,8 +50,12 @@ AdbConnectOutcome AdbConnect(const std::string& address, int port, CommandRunner
     if (AdbSaysConnected(result.Output, endpoint)) {
         return AdbConnectOutcome::Connected;
     }
+    ConnectRefusal refusal = RefusalOf(result);
     if (reason != nullptr) {
-        *reason = RefusalReason(result);
+        *reason = std::move(refusal.Reason);
+    }
+    if (fault != nullptr) {
+        *fault = refusal.Fault;
     }
     return AdbConnectOutcome::Refused;
 }

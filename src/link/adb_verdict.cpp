@@ -107,7 +107,60 @@ bool IsBoxRefusal(std::string_view line) {
     return false;
 }
 
+struct Clue {
+    std::string_view Text;  // lower case; looked for anywhere in the words
+    AdbFault Means;
+};
+
+// adb's words are those of its client and server; the box's those of mksh, toybox and
+// busybox. The first clue found decides, so adb's words about the link go before the shell's.
+constexpr std::array<Clue, 23> kClues = {{
+    {"cannot connect to daemon", AdbFault::NotStarted},
+    {"unauthorized", AdbFault::Unauthorized},
+    {"still authorizing", AdbFault::Unauthorized},
+    {"failed to authenticate", AdbFault::Unauthorized},
+    {"timed out", AdbFault::NoAnswer},
+    {"timeout", AdbFault::NoAnswer},
+    {"offline", AdbFault::LinkLost},
+    {"error: closed", AdbFault::LinkLost},
+    {"connection reset", AdbFault::LinkLost},
+    {"protocol fault", AdbFault::LinkLost},
+    {"no devices", AdbFault::LinkLost},
+    {"no emulators", AdbFault::LinkLost},
+    {"still connecting", AdbFault::LinkLost},
+    {"error: device '", AdbFault::LinkLost},  // "error: device 'ADDRESS:PORT' not found"
+    {"connection refused", AdbFault::LinkLost},
+    {"failed to connect", AdbFault::LinkLost},
+    {"unable to connect", AdbFault::LinkLost},
+    {"permission denied", AdbFault::NoRights},
+    {"read-only file system", AdbFault::NoRights},
+    {": not found", AdbFault::MissingOnBox},
+    {"inaccessible or not found", AdbFault::MissingOnBox},
+    {"command not found", AdbFault::MissingOnBox},
+    {"no such file or directory", AdbFault::MissingOnBox},
+}};
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return lower;
+}
+
 }  // namespace
+
+AdbFault FaultOf(std::string_view words) {
+    const std::string lower = AsciiLower(words);
+    for (const Clue& clue : kClues) {
+        if (lower.find(clue.Text) != std::string::npos) {
+            return clue.Means;
+        }
+    }
+    return AdbFault::None;
+}
 
 bool AdbSaysConnected(std::string_view output, std::string_view endpoint) {
     for (std::string_view line : Lines(output)) {

@@ -6,6 +6,23 @@
 
 namespace quenlor {
 
+// What the adb client's or the box shell's own words say went wrong. Judged once, where adb's
+// output is read; the burn turns it into its failure cause (burn/burn_failure.h).
+enum class AdbFault {
+    None,          // no words that say more than "it failed"
+    Stopped,       // the caller ended the adb call in flight
+    NotStarted,    // the adb client or its server could not be started
+    Unauthorized,  // the box wants this host's key accepted on its screen
+    NoAnswer,      // a time limit ran out, ours or adb's
+    LinkLost,      // adb lost the box, or never had it
+    NoRights,      // the box's shell may not write there
+    MissingOnBox,  // a program, file or partition the recipe names is not on the box
+};
+
+// What a line of adb's (AdbClientError, LastLine of "adb connect") or of the box's shell
+// (BoxRefusal) says, by the words those programs print; None for any other text.
+AdbFault FaultOf(std::string_view words);
+
 // True when a line of the output is "connected to ENDPOINT" or "already connected to
 // ENDPOINT" for exactly this "ADDRESS:PORT".
 bool AdbSaysConnected(std::string_view output, std::string_view endpoint);

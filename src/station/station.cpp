@@ -20,7 +20,7 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr const char* kDetailUnrecognised = "型号未识别";
+constexpr const char* kDetailUnrecognised = batch::kDetailUnrecognised;
 constexpr auto kPollStep = std::chrono::milliseconds(10);
 // A box on the bench's own network answers a connect within milliseconds; the scan's probe
 // time may be set shorter than a busy box needs.
@@ -79,7 +79,7 @@ StationEvent ResultEvent(const batch::BoxResult& box) {
     event.Outcome = batch::BoxStateName(box.State);
     event.Verification = ledger::VerificationName(box.Check);
     event.Detail = box.Detail;
-    event.Burn = box.Burn;
+    event.Failure = box.Failure;
     return event;
 }
 

@@ -25,8 +25,8 @@ struct StationEvent {
     std::string Outcome;       // a finished box's state ("succeeded", "already-burnt", ...)
     std::string Verification;  // what the read-back found ("verified", "off", ...)
     std::string Detail;        // the operator's second line: why, in the burn's own words
-    // How a failed burn failed; not printed (Detail says it), for the window's words.
-    BurnOutcome Burn = BurnOutcome::Burned;
+    // Why a failed burn failed; not printed (Detail says it), for the window's words.
+    BurnFailure Failure{};
 };
 
 // "arrived", "burning", "succeeded", "failed", "skipped", "left".

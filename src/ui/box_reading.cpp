@@ -1,5 +1,6 @@
 #include "ui/box_reading.h"
 
+#include "ledger/record_path.h"
 #include "ui/ledger_page.h"
 
 namespace quenlor::ui {
@@ -31,7 +32,7 @@ ReadingReport MakeReadingReport(const std::string& address, const std::string& m
     if (!reading.Serial.empty()) {
         detail += "\n记录: ";
         if (!ledgerOpen) {
-            detail += "烧写记录不可用";
+            detail += ledger::kMsgLedgerUnavailable;
         } else if (!reading.Latest) {
             detail += "不在记录中";
         } else {

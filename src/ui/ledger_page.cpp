@@ -6,6 +6,8 @@
 #include <set>
 #include <utility>
 
+#include "burn/failure_words.h"
+
 namespace quenlor::ui {
 namespace {
 
@@ -44,7 +46,7 @@ bool OutcomeShown(const ledger::LedgerRecord& record, OutcomeFilter filter) {
 std::string VerificationWord(const std::string& verification) {
     static const std::pair<const char*, const char*> kWords[] = {
         {"verified", "已校验"},
-        {"mismatch", "校验不符"},
+        {"mismatch", kWordsMismatch},
         {"unverifiable", "无法校验"},
         {"off", "未校验"},
     };

@@ -38,9 +38,13 @@ std::string OutcomeText(const std::string& clock, const std::string& message,
     return text;
 }
 
-std::string BurnFailureWords(BurnOutcome outcome, const std::string& detail) {
-    std::string words = OperatorWords(outcome, detail).Words;
+std::string BurnFailureWords(const BurnFailure& failure, const std::string& detail) {
+    std::string words = OperatorWords(failure);
     return words.empty() ? detail : words;
+}
+
+std::string SkippedText(const std::string& why) {
+    return "跳过：" + why;
 }
 
 // The list shows plain text: nothing is escaped for a terminal here, or a byte the read-back
@@ -50,11 +54,12 @@ std::string BatchStateText(const batch::BoxResult& box) {
         case batch::BoxState::Succeeded:
             return "成功 " + box.Serial;
         case batch::BoxState::Failed:
-            return box.Detail.empty() ? "失败" : "失败：" + BurnFailureWords(box.Burn, box.Detail);
+            return box.Detail.empty() ? "失败"
+                                      : "失败：" + BurnFailureWords(box.Failure, box.Detail);
         case batch::BoxState::Unrecognised:
-            return "跳过：型号未识别";
+            return SkippedText(batch::kDetailUnrecognised);
         case batch::BoxState::AlreadyBurnt:
-            return "跳过：" + box.Detail;
+            return SkippedText(box.Detail);
         case batch::BoxState::Duplicate:
             return box.Detail;
         case batch::BoxState::NotStarted:

@@ -22,7 +22,10 @@ std::string OutcomeText(const std::string& clock, const std::string& message,
 
 // A failed burn in the operator's words (OperatorWords); a failure before any burn (the pool
 // unreadable) keeps its own detail, which is ours already.
-std::string BurnFailureWords(BurnOutcome outcome, const std::string& detail);
+std::string BurnFailureWords(const BurnFailure& failure, const std::string& detail);
+
+// "跳过：" and why a box was left alone.
+std::string SkippedText(const std::string& why);
 
 // A box's cell in the result list's state column once the batch is done with it: "成功 S",
 // "失败：" and the operator's words, "跳过：型号未识别", "跳过：该机顶盒已有串号 …", "未开始".

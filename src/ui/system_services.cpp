@@ -197,7 +197,7 @@ class SystemLedgerService final : public LedgerService {
                 return "串号已作废";
             }
         } catch (const ledger::LedgerError& e) {
-            return std::string("串号池不可用, 未烧写: ") + e.what();
+            return ledger::kMsgPoolUnavailableNotBurnt + std::string(e.what());
         }
         request.BeforeCarrying = ledger::GuardedSentHook(*locked_, request.SerialText, box,
                                                          allowOverwrite, std::move(alreadyBurnt));
@@ -283,7 +283,7 @@ class SystemLedgerService final : public LedgerService {
         }
         return locked_->WithLock([&](ledger::Ledger& book) -> std::string {
             try {
-                return word(book) ? std::string{} : "串号 " + serial + " 已不是待处理状态";
+                return word(book) ? std::string{} : ledger::NotHeldText(serial);
             } catch (const ledger::LedgerError& e) {
                 return e.what();
             }

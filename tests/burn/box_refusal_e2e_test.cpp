@@ -117,7 +117,7 @@ TEST_P(BurnIntoRefusingBox, FailsWithTheBoxsWordsAndKeepsNothing) {
 
     EXPECT_EQ(result.Outcome, fault.Outcome) << result.Detail;
     EXPECT_EQ(result.Detail.rfind(fault.DetailStart, 0), 0u) << result.Detail;
-    EXPECT_EQ(OperatorWords(result.Outcome, result.Detail).Words, fault.Words) << result.Detail;
+    EXPECT_EQ(OperatorWords(result.Failure), fault.Words) << result.Detail;
     EXPECT_EQ(result.SerialSent, fault.SerialSent);
     EXPECT_FALSE(result.NothingKept);  // none of them read every field and found it empty
     EXPECT_TRUE(fault.HoldsNothing(boxes));

@@ -91,7 +91,7 @@ TEST_P(BurnIntoFaultyBox, FailsWithAdbsReasonAndWritesNothingAfterIt) {
     } else {
         EXPECT_EQ(result.Detail, detail);
     }
-    EXPECT_EQ(OperatorWords(result.Outcome, result.Detail).Words, fault.Words) << result.Detail;
+    EXPECT_EQ(OperatorWords(result.Failure), fault.Words) << result.Detail;
     const bool reached = !detail.starts_with("连接失败");
     // The box id and two reads of what the box holds come before the recipe.
     EXPECT_EQ(boxes.CommandLog(0).size(), reached ? 3 + fault.RecipeLinesReceived : 0);

@@ -373,7 +373,7 @@ TEST(BurnSerial, AStoreWithoutItsReadFileIsBurntUnverifiedWhenTheBoxNamesItself)
         } else {
             EXPECT_EQ(result.Outcome, BurnOutcome::ReadFailed);
             EXPECT_FALSE(result.SerialSent);
-            EXPECT_EQ(OperatorWords(result.Outcome, result.Detail).Words, "无法读取现有串号");
+            EXPECT_EQ(OperatorWords(result.Failure), "无法读取现有串号");
         }
     }
 }

@@ -398,11 +398,11 @@ TEST(ReadBack, FieldTextShowsEachFieldInItsOwnForm) {
 }
 
 TEST(ReadBack, PlainVerdictLines) {
-    EXPECT_EQ(PlainVerdictLine(Verification::Verified, kMsgVerified), "verified");
-    EXPECT_EQ(PlainVerdictLine(Verification::Unverifiable, "未校验: no tool"),
+    EXPECT_EQ(PlainVerdictLine(Verification::Verified, kMsgVerified, ""), "verified");
+    EXPECT_EQ(PlainVerdictLine(Verification::Unverifiable, "未校验: no tool", "no tool"),
               "unverifiable: no tool");
-    EXPECT_EQ(PlainVerdictLine(Verification::Mismatch, "校验失败: x"), "校验失败: x");
-    EXPECT_EQ(PlainVerdictLine(Verification::Off, ""), "");
+    EXPECT_EQ(PlainVerdictLine(Verification::Mismatch, "校验失败: x", ""), "校验失败: x");
+    EXPECT_EQ(PlainVerdictLine(Verification::Off, "", ""), "");
 }
 
 }  // namespace

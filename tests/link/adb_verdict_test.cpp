@@ -100,6 +100,48 @@ TEST(AdbVerdict, BoxRefusalsAreTheShellsAndToolsOwnWords) {
     }
 }
 
+// What adb's and the box's own lines say went wrong; the burn turns it into its cause.
+TEST(AdbVerdict, FaultsAreReadFromAdbsAndTheShellsOwnWords) {
+    using F = AdbFault;
+    const struct {
+        const char* Words;
+        AdbFault Fault;
+    } cases[] = {
+        {"failed to connect to '127.0.0.1:5555': Connection refused", F::LinkLost},
+        {"failed to connect to 127.0.0.1:5555", F::LinkLost},
+        {"unable to connect to 127.0.0.1:5555", F::LinkLost},
+        {"protocol fault (couldn't read status): Connection reset by peer", F::LinkLost},
+        {"error: device offline", F::LinkLost},
+        {"error: closed", F::LinkLost},
+        {"error: device '127.0.0.1:5555' not found", F::LinkLost},
+        {"error: no devices/emulators found", F::LinkLost},
+        {"error: device still connecting", F::LinkLost},
+        {"offline", F::LinkLost},  // adb get-state's answer
+        {"failed to authenticate to 127.0.0.1:5555", F::Unauthorized},
+        {"error: device unauthorized.", F::Unauthorized},
+        {"error: device still authorizing", F::Unauthorized},
+        {"failed to connect to '127.0.0.1:5555': Connection timed out", F::NoAnswer},
+        {"error: cannot connect to daemon", F::NotStarted},
+        // adb's words about the link go before the shell's.
+        {"adb: error: failed to get feature set: device offline", F::LinkLost},
+        {"E: sh: swdevinfo: inaccessible or not found", F::MissingOnBox},
+        {"/system/bin/sh: writedeviceinfo: not found", F::MissingOnBox},
+        {"bash: skset: command not found", F::MissingOnBox},
+        {"sh: /sys/class/unifykeys/name: No such file or directory", F::MissingOnBox},
+        {"dd: /dev/block/mmcblk0p11: Permission denied", F::NoRights},
+        {"/system/bin/sh: can't create /sys/class/unifykeys/attach: Read-only file system",
+         F::NoRights},
+        // Words that say nothing more than that it failed.
+        {"dd: /dev/block/mmcblk0p4: No space left on device", F::None},
+        {"error: more than one device/emulator", F::None},
+        {"unknown", F::None},
+        {"", F::None},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(FaultOf(c.Words), c.Fault) << c.Words;
+    }
+}
+
 TEST(AdbVerdict, LastLineSkipsBlankEndings) {
     EXPECT_EQ(LastLine("* daemon started\nfailed to connect to 'x'\r\n\n"),
               "failed to connect to 'x'");

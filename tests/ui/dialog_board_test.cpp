@@ -161,7 +161,7 @@ TEST(BenchBoardTiles, ASingleBurnUpdatesItsBoxsTile) {
     s.view.Texts[kIdSerialField] = Serial(7);
     s.services.Burns->Answer = {
         WriteOutcome::Failed, kMsgBurnFailed, "第 2 行: error: device offline", {}};
-    s.services.Burns->Answer.Burn = BurnOutcome::TransportFailed;
+    s.services.Burns->Answer.Failure = {FailureCause::BoxGone};
     for (const bool sent : {false, true}) {
         SCOPED_TRACE(sent);
         s.services.Burns->Answer.SerialSent = sent;

@@ -26,11 +26,11 @@ TileState TileStateOf(batch::BoxState state) {
 std::string TileWordsOf(const batch::BoxResult& box) {
     switch (box.State) {
         case batch::BoxState::Failed:
-            return BurnFailureWords(box.Burn, box.Detail);
+            return BurnFailureWords(box.Failure, box.Detail);
         case batch::BoxState::Unrecognised:
-            return "跳过：型号未识别";
+            return SkippedText(batch::kDetailUnrecognised);
         case batch::BoxState::NotStarted:
-            return "跳过：" + box.Detail;
+            return SkippedText(box.Detail);
         case batch::BoxState::Succeeded:
         case batch::BoxState::AlreadyBurnt:
         case batch::BoxState::Duplicate:

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "burn/serial_rules.h"
+#include "ledger/held_release.h"
 #include "ui/quenlor_dlg.h"
 #include "ui/serial_input.h"
 
@@ -37,7 +38,7 @@ void CQuenlorDlg::SettleHeld(const std::string& serial, bool retire) {
     });
     if (entry == held.end()) {
         MarkSerialRows();
-        view_.ShowMessage("串号 " + serial + " 已不是待处理状态", MessageKind::Warning);
+        view_.ShowMessage(ledger::NotHeldText(serial), MessageKind::Warning);
         return;
     }
     const std::string question = retire ? "作废串号 " + entry->Serial + "? 作废后不再使用。"

@@ -157,7 +157,7 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
             return;
         case station::EventKind::Failed:
             BoxFinished(event.Address, TileState::Failed, event.BoxSerial,
-                        BurnFailureWords(event.Burn, event.Detail), event.Detail);
+                        BurnFailureWords(event.Failure, event.Detail), event.Detail);
             MarkSerialRows();
             return;
         case station::EventKind::Skipped: {
@@ -168,7 +168,7 @@ void CQuenlorDlg::ShowStationEvent(const station::StationEvent& event) {
             }
             const bool burnt = event.Outcome == batch::BoxStateName(batch::BoxState::AlreadyBurnt);
             BoxFinished(event.Address, burnt ? TileState::AlreadyBurnt : TileState::Skipped,
-                        event.BoxSerial, burnt ? event.Detail : "跳过：" + event.Detail, {});
+                        event.BoxSerial, burnt ? event.Detail : SkippedText(event.Detail), {});
             return;
         }
         case station::EventKind::Left: {

@@ -191,7 +191,7 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
         // A serial never sent went back to the pool and may be the next box's.
         BoxFinished(address, TileState::Failed,
                     ledger::ChangeFor(result) == ledger::PoolChange::Hold ? serial : std::string{},
-                    BurnFailureWords(result.Burn, result.Detail), result.Detail);
+                    BurnFailureWords(result.Failure, result.Detail), result.Detail);
     }
     // A label scanned while the burn ran is the operator's next serial: the list's next one
     // does not replace it.
@@ -211,7 +211,7 @@ void CQuenlorDlg::FinishWrite(const WriteResult& result, const std::string& seri
     OnFormChanged();
     // The board's words for a failure; adb's own line stays in the status bar and the tile.
     const std::string words = result.Outcome == WriteOutcome::Failed
-                                  ? BurnFailureWords(result.Burn, result.Detail)
+                                  ? BurnFailureWords(result.Failure, result.Detail)
                                   : result.Detail;
     std::string text = result.Message;
     if (!words.empty()) {
