@@ -10,25 +10,12 @@
 #include "cli_process.h"
 #include "ledger/ledger.h"
 #include "temp_folder.h"
+#include "workbook_cells.h"
 
 namespace quenlor::test {
 namespace {
 
 using ledger::LedgerRecord;
-
-// Each cell as TYPE:VALUE, a row a line, after the frozen pane and the filter's range.
-constexpr const char* kReader = R"(
-import sys, openpyxl
-sheet = openpyxl.load_workbook(sys.argv[1]).active
-print(sheet.freeze_panes, sheet.auto_filter.ref)
-for row in sheet.iter_rows():
-    cells = []
-    for cell in row:
-        v = cell.value
-        text = "" if v is None else v.isoformat() if hasattr(v, "isoformat") else str(v)
-        cells.append(type(v).__name__ + ":" + text)
-    print("|".join(cells))
-)";
 
 LedgerRecord Burnt(const std::string& serial, const std::string& mac, const std::string& boxId) {
     LedgerRecord record;
@@ -63,12 +50,9 @@ TEST(LedgerExport, AWorkbookGivesBackEverySerialMacAndAddressAsText) {
     const CliResult exported = RunCli(
         {"ledger", "--format", "xlsx", "--output", "out.xlsx", "--ledger", db}, folder.Path());
     ASSERT_EQ(exported.ExitCode, 0) << exported.Err;
-    const CliResult read =
-        RunProgram("/usr/bin/python3", {"-c", kReader, (folder.Path() / "out.xlsx").string()},
-                   folder.Path(), std::nullopt);
-    ASSERT_EQ(read.ExitCode, 0) << read.Err;
+    const std::string cells = WorkbookCells(folder.Path() / "out.xlsx");
     const std::string head =
-        "A2 A1:P4\n"
+        "ledger A2 A1:P4\n"
         "str:time|str:bench|str:address|str:port|str:model|str:recipe|str:serial|str:mac|"
         "str:outcome|str:verification|str:detail|str:reuse|str:operator|str:previous_serial|"
         "str:previous_mac|str:box_id\n";
@@ -80,7 +64,7 @@ TEST(LedgerExport, AWorkbookGivesBackEverySerialMacAndAddressAsText) {
                "|str:succeeded|str:verified|NoneType:|str:no|str:王工|NoneType:|NoneType:|" +
                (boxId.empty() ? "NoneType:" : "str:" + boxId) + "\n";
     };
-    EXPECT_EQ(read.Out,
+    EXPECT_EQ(cells,
               head +
                   row("12345678901234567890123456789012", "23:45:67:89:01:2C", "1234567890123456") +
                   row("0000000000000000000000000000E012", "00:00:00:00:E0:12", "00000000000e0012") +

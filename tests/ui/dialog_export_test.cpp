@@ -14,23 +14,10 @@
 #include "fake_board_view.h"
 #include "started_dialog.h"
 #include "temp_folder.h"
+#include "workbook_cells.h"
 
 namespace quenlor::ui {
 namespace {
-
-// Each cell as TYPE:VALUE, a row a line, after the frozen pane and the filter's range.
-constexpr const char* kReader = R"(
-import sys, openpyxl
-sheet = openpyxl.load_workbook(sys.argv[1]).active
-print(sheet.title, sheet.freeze_panes, sheet.auto_filter.ref)
-for row in sheet.iter_rows():
-    cells = []
-    for cell in row:
-        v = cell.value
-        text = "" if v is None else v.isoformat() if hasattr(v, "isoformat") else str(v)
-        cells.append(type(v).__name__ + ":" + text)
-    print("|".join(cells))
-)";
 
 // The serials a CSV opened in a spreadsheet loses: a 32-digit number, one read as 0E012, and
 // one of letters.
@@ -66,10 +53,7 @@ bool Logged(const testing::FakeDialogView& view, const std::string& line) {
 }
 
 std::string ReadBack(const std::filesystem::path& book) {
-    const test::CliResult read = test::RunProgram(
-        "/usr/bin/python3", {"-c", kReader, book.string()}, book.parent_path(), std::nullopt);
-    EXPECT_EQ(read.ExitCode, 0) << read.Err;
-    return read.Out;
+    return test::WorkbookCells(book);
 }
 
 TEST(WindowWorkbook, TheLedgerPagesExportGivesBackEverySerialMacAndBoxIdAsText) {
