@@ -47,6 +47,27 @@ int AdbChildren() {
     return count;
 }
 
+// The window's system services, in a folder of their own (returned, for removal), with their
+// scan started on the first box and held there: the box has its first getprop and keeps it.
+std::string StartHeldScan(const SimulatedBoxes& boxes, const std::string& address,
+                          DialogServices& services) {
+    char folder[] = "/tmp/quenlor-scan-stop-XXXXXX";
+    if (::mkdtemp(folder) == nullptr) {
+        ADD_FAILURE() << "no temporary folder";
+        return {};
+    }
+    services = MakeSystemServices(std::string(folder) + "/config.ini");
+    ProbeOptions options;
+    options.StbOnly = false;
+    options.ProbeTimeoutMs = 200;
+    EXPECT_TRUE(services.Scans->Start({address}, options, ScanEvents{}, ScanStrategy::Concurrent));
+    for (int i = 0; i < 200 && boxes.CommandLog(0).empty(); ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    EXPECT_FALSE(boxes.CommandLog(0).empty());
+    return folder;
+}
+
 TEST(SystemScanStop, EndsTheAdbCallTheScanWaitsOn) {
     TestAdbServer server;
     ASSERT_TRUE(server.Started());
@@ -57,19 +78,9 @@ TEST(SystemScanStop, EndsTheAdbCallTheScanWaitsOn) {
     SimulatedBoxes boxes({spec});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
 
-    char folder[] = "/tmp/quenlor-scan-stop-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    DialogServices services = MakeSystemServices(std::string(folder) + "/config.ini");
-    ProbeOptions options;
-    options.StbOnly = false;
-    options.ProbeTimeoutMs = 200;
-    ASSERT_TRUE(
-        services.Scans->Start({spec.Address}, options, ScanEvents{}, ScanStrategy::Concurrent));
-    // The scan is on the box once the box has the first getprop and holds it.
-    for (int i = 0; i < 200 && boxes.CommandLog(0).empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_FALSE(boxes.CommandLog(0).empty());
+    DialogServices services;
+    const std::string folder = StartHeldScan(boxes, spec.Address, services);
+    ASSERT_FALSE(HasFailure());
     ASSERT_EQ(AdbChildren(), 1);
 
     services.Scans->Stop();
@@ -94,18 +105,9 @@ TEST(SystemScanStop, LeavesABurnOnAnotherBoxRunning) {
     SimulatedBoxes boxes({hung, slow});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
 
-    char folder[] = "/tmp/quenlor-scan-stop-XXXXXX";
-    ASSERT_NE(::mkdtemp(folder), nullptr);
-    DialogServices services = MakeSystemServices(std::string(folder) + "/config.ini");
-    ProbeOptions options;
-    options.StbOnly = false;
-    options.ProbeTimeoutMs = 200;
-    ASSERT_TRUE(
-        services.Scans->Start({hung.Address}, options, ScanEvents{}, ScanStrategy::Concurrent));
-    for (int i = 0; i < 200 && boxes.CommandLog(0).empty(); ++i) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_FALSE(boxes.CommandLog(0).empty());
+    DialogServices services;
+    const std::string folder = StartHeldScan(boxes, hung.Address, services);
+    ASSERT_FALSE(HasFailure());
 
     WriteResult burnt;
     std::thread burn([&] {
