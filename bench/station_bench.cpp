@@ -166,6 +166,18 @@ Waits WaitsOf(const std::vector<Seen>& seen,
     return waits;
 }
 
+std::size_t SerialLinesSent(const test::SimulatedBoxes& boxes, std::size_t box) {
+    std::size_t sent = 0;
+    for (const std::string& command : boxes.CommandLog(box)) {
+        sent += command.find(kSerialLine) != std::string::npos ? 1 : 0;
+    }
+    return sent;
+}
+
+std::string StoredSerial(const test::SimulatedBoxes& boxes, std::size_t box) {
+    return boxes.PartitionBytes(box, "mmcblk0p4", 0x54, 32);
+}
+
 // One box of a simulator.
 struct PlacedBox {
     const test::SimulatedBoxes* Set;
@@ -183,17 +195,14 @@ bool BurntOnce(const std::vector<PlacedBox>& boxes, const std::vector<Seen>& see
     bool once = records == boxes.size();
     std::set<std::string> stored;
     for (const PlacedBox& box : boxes) {
-        std::size_t sent = 0;
-        for (const std::string& command : box.Set->CommandLog(box.Index)) {
-            sent += command.find(kSerialLine) != std::string::npos ? 1 : 0;
-        }
+        const std::size_t sent = SerialLinesSent(*box.Set, box.Index);
         const std::string address = box.Set->Address(box.Index);
         if (sent != 1 || successes[address] != 1) {
             once = false;
             std::printf("%s: %zu lines carrying a serial, told as succeeded %d times\n",
                         address.c_str(), sent, successes[address]);
         }
-        stored.insert(box.Set->PartitionBytes(box.Index, "mmcblk0p4", 0x54, 32));
+        stored.insert(StoredSerial(*box.Set, box.Index));
     }
     once = once && stored.size() == boxes.size();
     std::printf("each box burnt once: %s (%zu boxes, %zu distinct serials stored, %zu records)\n",
@@ -332,13 +341,9 @@ PowerCutFigures CutAndReplace(test::SimulatedBoxes& wave, int waveIndex, int del
     figures.BurntOnce = figures.ToLeft.size() == kWaveBoxes;
     for (std::size_t i = 0; i < kWaveBoxes; ++i) {
         at[sets.back()->Address(i)] = listening;
-        std::size_t sent = 0;
-        for (const std::string& command : sets.back()->CommandLog(i)) {
-            sent += command.find(kSerialLine) != std::string::npos ? 1 : 0;
-        }
-        const std::string now = sets.back()->PartitionBytes(i, "mmcblk0p4", 0x54, 32);
-        figures.BurntOnce = figures.BurntOnce && sent == 1 && stored.insert(now).second &&
-                            now != wave.PartitionBytes(i, "mmcblk0p4", 0x54, 32);
+        const std::string now = StoredSerial(*sets.back(), i);
+        figures.BurntOnce = figures.BurntOnce && SerialLinesSent(*sets.back(), i) == 1 &&
+                            stored.insert(now).second && now != StoredSerial(wave, i);
     }
     figures.Blank = WaitsOf(SeenSince(events.All(), listening), at, probes);
     figures.BurntOnce = figures.BurntOnce && figures.Blank.ToSucceeded.size() == kWaveBoxes;

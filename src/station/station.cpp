@@ -1,6 +1,7 @@
 #include "station/station.h"
 
 #include <algorithm>
+#include <charconv>
 #include <condition_variable>
 #include <list>
 #include <mutex>
@@ -20,7 +21,6 @@ namespace {
 
 using SteadyClock = std::chrono::steady_clock;
 
-constexpr const char* kDetailUnrecognised = batch::kDetailUnrecognised;
 constexpr auto kPollStep = std::chrono::milliseconds(10);
 // A box on the bench's own network answers a connect within milliseconds; the scan's probe
 // time may be set shorter than a busy box needs.
@@ -28,13 +28,8 @@ constexpr int kPresenceMs = 300;
 
 int PortNumber(const std::string& port) {
     int number = 0;
-    for (const char c : port) {
-        if (c < '0' || c > '9' || number > 65535) {
-            return 0;
-        }
-        number = number * 10 + (c - '0');
-    }
-    return number;
+    const auto [end, error] = std::from_chars(port.data(), port.data() + port.size(), number);
+    return error == std::errc() && end == port.data() + port.size() ? number : 0;
 }
 
 // The connections adb keeps to a box that is gone: the port it was found on, and any other
@@ -293,7 +288,7 @@ struct Station::Impl {
             if (arrival == Arrival::Unrecognised) {
                 StationEvent skipped = BoxEvent(EventKind::Skipped, record, modelIndex);
                 skipped.Outcome = batch::BoxStateName(batch::BoxState::Unrecognised);
-                skipped.Detail = kDetailUnrecognised;
+                skipped.Detail = batch::kDetailUnrecognised;
                 {
                     std::lock_guard<std::mutex> lock(mutex);
                     ++summary.Skipped;

@@ -47,6 +47,15 @@ int AdbChildren() {
     return count;
 }
 
+// A box whose shell never answers a getprop: the scan's identification waits on it.
+BoxSpec HungBox(const std::string& address) {
+    BoxSpec box;
+    box.Address = address;
+    box.Model = "HG680V";
+    box.HangOn = "getprop";
+    return box;
+}
+
 // The window's system services, in a folder of their own (returned, for removal), with their
 // scan started on the first box and held there: the box has its first getprop and keeps it.
 std::string StartHeldScan(const SimulatedBoxes& boxes, const std::string& address,
@@ -71,10 +80,7 @@ std::string StartHeldScan(const SimulatedBoxes& boxes, const std::string& addres
 TEST(SystemScanStop, EndsTheAdbCallTheScanWaitsOn) {
     TestAdbServer server;
     ASSERT_TRUE(server.Started());
-    BoxSpec spec;
-    spec.Address = "127.0.94.10";
-    spec.Model = "HG680V";
-    spec.HangOn = "getprop";
+    const BoxSpec spec = HungBox("127.0.94.10");
     SimulatedBoxes boxes({spec});
     ASSERT_TRUE(boxes.Ready()) << boxes.Error();
 
@@ -95,10 +101,7 @@ TEST(SystemScanStop, EndsTheAdbCallTheScanWaitsOn) {
 TEST(SystemScanStop, LeavesABurnOnAnotherBoxRunning) {
     TestAdbServer server;
     ASSERT_TRUE(server.Started());
-    BoxSpec hung;
-    hung.Address = "127.0.94.11";
-    hung.Model = "HG680V";
-    hung.HangOn = "getprop";
+    const BoxSpec hung = HungBox("127.0.94.11");
     BoxSpec slow;  // slow enough that the stop comes while its burn is under way
     slow.Address = "127.0.94.12";
     slow.DelayMs = 100;
